@@ -1,0 +1,50 @@
+#include "platform/DesktopWorkspace.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace telvane {
+
+namespace {
+constexpr int kFileManagerTimeoutMs = 5000;
+}
+
+void DesktopWorkspace::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+void DesktopWorkspace::revealFolder(const QString& path)
+{
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{folder.toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call, kFileManagerTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* finished) {
+                         // No file manager service, or one that failed: open the folder itself.
+                         if (finished->isError())
+                             QDesktopServices::openUrl(folder);
+                         finished->deleteLater();
+                     });
+}
+
+void DesktopWorkspace::openRemountUrl(const QUrl& url)
+{
+    // gio mounts the share through the desktop's volume monitor without opening a window.
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty() && QProcess::startDetached(gio, {QStringLiteral("mount"), url.toString()}))
+        return;
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace telvane
