@@ -1,0 +1,159 @@
+#pragma once
+
+#include "settings/FtpSettings.h"
+#include "supervision/KeepAwakeMode.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+#include <optional>
+#include <qcorotask.h>
+
+namespace telvane {
+
+class Keychain;
+class LoginItem;
+class VolumeLookup;
+class Workspace;
+class WorkspaceNotifications;
+
+// What the settings model needs from the platform. The composition root passes the real
+// backends; tests pass fakes or real ones on private buses. Every pointer must outlive the model.
+struct SettingsPlatform
+{
+    Keychain* keychain = nullptr;
+    LoginItem* loginItem = nullptr;
+    VolumeLookup* volumes = nullptr;
+    Workspace* workspace = nullptr;
+    WorkspaceNotifications* notifications = nullptr;
+    // The base folders of the user's application data and state; empty means the XDG defaults
+    // ($XDG_DATA_HOME, $XDG_STATE_HOME or their fallbacks under the home folder).
+    QString dataHome;
+    QString stateHome;
+    // One second between the checks of a reconnect; tests may shorten it.
+    int reconnectIntervalMs = 1000;
+    int reconnectChecks = 30;
+};
+
+// The one settings model: loads every preference and secret at construction, publishes each
+// setting, and writes every assignment straight through to the store it came from. An assignment
+// notifies and writes through even when the value does not change.
+class AppSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> mediaRoot READ mediaRoot WRITE setMediaRoot NOTIFY mediaRootChanged)
+    Q_PROPERTY(bool folderOnline READ folderOnline NOTIFY folderOnlineChanged)
+    Q_PROPERTY(int port READ port WRITE setPort NOTIFY portChanged)
+    Q_PROPERTY(QString viewerPassword READ viewerPassword WRITE setViewerPassword NOTIFY viewerPasswordChanged)
+    Q_PROPERTY(QString anthropicKey READ anthropicKey WRITE setAnthropicKey NOTIFY anthropicKeyChanged)
+    Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
+    Q_PROPERTY(QString aiToken READ aiToken WRITE setAiToken NOTIFY aiTokenChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(bool showInDock READ showInDock WRITE setShowInDock NOTIFY showInDockChanged)
+    Q_PROPERTY(bool keepOriginals READ keepOriginals WRITE setKeepOriginals NOTIFY keepOriginalsChanged)
+
+public:
+    explicit AppSettings(const SettingsPlatform& platform, QObject* parent = nullptr);
+    ~AppSettings() override;
+
+    // Where the application keeps its files. Constant after construction.
+    QString supportDir() const { return m_supportDir; }
+    QString dataDir() const { return m_dataDir; }
+    QString logFile() const { return m_logFile; }
+    QString nextAuthSecret() const { return m_nextAuthSecret; }
+    QSettings& defaults() { return m_defaults; }
+
+    std::optional<QString> mediaRoot() const { return m_mediaRoot; }
+    void setMediaRoot(const std::optional<QString>& root);
+    bool hasMediaRoot() const;
+    QString folderName() const;
+
+    bool folderOnline() const { return m_folderOnline; }
+    std::optional<QUrl> remountURL() const { return m_remountURL; }
+
+    int port() const { return m_port; }
+    void setPort(int port);
+
+    QString viewerPassword() const { return m_viewerPassword; }
+    void setViewerPassword(const QString& value);
+    QString anthropicKey() const { return m_anthropicKey; }
+    void setAnthropicKey(const QString& value);
+    QString tmdbKey() const { return m_tmdbKey; }
+    void setTmdbKey(const QString& value);
+    QString aiToken() const { return m_aiToken; }
+    void setAiToken(const QString& value);
+
+    FtpSettings ftp() const { return m_ftp; }
+    void setFtp(const FtpSettings& ftp);
+
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    void setLaunchAtLogin(bool enabled);
+    bool showInDock() const { return m_showInDock; }
+    void setShowInDock(bool show);
+    KeepAwakeMode keepAwake() const { return m_keepAwake; }
+    void setKeepAwake(KeepAwakeMode mode);
+    bool keepOriginals() const { return m_keepOriginals; }
+    void setKeepOriginals(bool keep);
+
+    // The server's data files.
+    void syncFromServerConfig();
+    QString originalsMode() const;
+    void setOriginalsMode(const QString& mode);
+
+    // The video folder's status.
+    void refreshFolderStatus();
+    // Mounts the folder's share again when it is offline and waits for it; the final folderOnline.
+    QCoro::Task<bool> reconnectVideoFolder();
+
+    // Before a server start without an own API key: keep a built-in AI token the service still
+    // accepts, or register for a new one.
+    QCoro::Task<void> prepareBuiltInClaude();
+
+signals:
+    void mediaRootChanged();
+    void folderOnlineChanged();
+    void remountURLChanged();
+    void portChanged();
+    void viewerPasswordChanged();
+    void anthropicKeyChanged();
+    void tmdbKeyChanged();
+    void aiTokenChanged();
+    void ftpChanged();
+    void launchAtLoginChanged();
+    void showInDockChanged();
+    void keepAwakeChanged();
+    void keepOriginalsChanged();
+
+private:
+    // Implementation detail: the settings engineer fills these in.
+    void writeMediaConfig();
+    static std::optional<QString> readMediaRoot(const QString& path);
+    void applyLaunchAtLogin();
+    void setFolderOnline(bool online);
+    void setRemountURL(const std::optional<QUrl>& url);
+    void handleWorkspaceNotification(bool isWake);
+
+    SettingsPlatform m_platform;
+    QSettings m_defaults;
+    QString m_supportDir;
+    QString m_dataDir;
+    QString m_logFile;
+    std::optional<QString> m_mediaRoot;
+    bool m_folderOnline = false;
+    std::optional<QUrl> m_remountURL;
+    int m_port = 3000;
+    QString m_viewerPassword;
+    QString m_anthropicKey;
+    QString m_tmdbKey;
+    QString m_aiToken;
+    FtpSettings m_ftp;
+    bool m_launchAtLogin = false;
+    bool m_showInDock = false;
+    KeepAwakeMode m_keepAwake = KeepAwakeMode::always;
+    bool m_keepOriginals = true;
+    QString m_nextAuthSecret;
+};
+
+} // namespace telvane
