@@ -71,7 +71,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now } = 
 function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {
   return new Promise((resolve, reject) => {
     const url = new URL(base);
-    const req = http.request({ host: url.hostname, port: url.port, path: pathname, method, headers: { ...headers, ...(lan ? { 'x-test-peer': 'lan' } : {}) } }, (res) => {
+    const req = http.request({ host: url.hostname.replace(/^\[|\]$/g, ''), port: url.port, path: pathname, method, headers: { ...headers, ...(lan ? { 'x-test-peer': 'lan' } : {}) } }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => {
