@@ -51,7 +51,7 @@ function main() {
     log(`Stopping (${signal})`);
     prober.stop();
     server.close(() => process.exit(0));
-    server.closeAllConnections();
+    if (server.closeAllConnections) server.closeAllConnections(); // Node 18.2 and later
     // A client that holds on to a stream must not keep the process alive.
     setTimeout(() => process.exit(0), 2000).unref();
   }

@@ -8,7 +8,7 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { isLoopbackAddress, safeNext } = require('./auth');
+const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
@@ -189,7 +189,9 @@ function createApp({ config, library, remote, auth, webTest, log, isLocalPeer = 
     const local = isLocalPeer(req);
     const ctx = { url, local, signedIn: auth.required && auth.hasSession(req), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
     const access = accessOf(pathname);
-    if (access === 'app' && !local) return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
+    if (access === 'app' && !(local && isLocalHostHeader(req.headers.host, config.localNames))) {
+      return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
+    }
     if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
       if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
       return sendJson(res, 401, { ok: false, message: 'Sign in first.' });

@@ -3,6 +3,7 @@
 // once and get an HttpOnly cookie "{expiry}.{HMAC-SHA256(secret, expiry)}".
 
 const crypto = require('node:crypto');
+const net = require('node:net');
 
 const COOKIE = 'tl_viewer';
 const SESSION_SECONDS = 30 * 24 * 3600;
@@ -11,6 +12,16 @@ function isLoopbackAddress(address) {
   if (typeof address !== 'string') return false;
   const a = address.toLowerCase();
   return a === '::1' || a.startsWith('127.') || a.startsWith('::ffff:127.');
+}
+
+// A web page elsewhere can point its own domain name at 127.0.0.1 (DNS
+// rebinding) and so reach the loopback-only controls through the user's
+// browser. Such requests carry that domain in Host; the app and local browsers
+// name an address, "localhost" or this machine.
+function isLocalHostHeader(host, names) {
+  if (typeof host !== 'string' || host === '') return false;
+  const name = host.replace(/:\d+$/, '').replace(/^\[|\]$/g, '').toLowerCase();
+  return net.isIP(name) !== 0 || name === 'localhost' || names.includes(name);
 }
 
 // Hashing both sides first makes the comparison constant-time whatever the lengths.
@@ -64,4 +75,4 @@ function safeNext(next) {
   return typeof next === 'string' && /^\/(?![/\\])/.test(next) ? next : '/player';
 }
 
-module.exports = { createAuth, isLoopbackAddress, safeEqual, parseCookies, safeNext, COOKIE };
+module.exports = { createAuth, isLoopbackAddress, isLocalHostHeader, safeEqual, parseCookies, safeNext, COOKIE };

@@ -54,6 +54,18 @@ function displayAddress(env, port) {
   return `http://${name}:${port}`;
 }
 
+// Names this machine answers to in a Host header, besides addresses and "localhost".
+function localNames(display) {
+  const host = os.hostname().toLowerCase();
+  const names = new Set([host, host.endsWith('.local') ? host.slice(0, -6) : `${host}.local`]);
+  try {
+    names.add(new URL(display).hostname.toLowerCase());
+  } catch {
+    // not a URL: nothing to add
+  }
+  return [...names];
+}
+
 function ftpSettings(env) {
   return {
     host: nonEmpty(env.FTP_HOST),
@@ -72,11 +84,13 @@ function loadConfig(env = process.env, cwd = process.cwd()) {
   const ffprobe = nonEmpty(env.FFPROBE_PATH);
   const ffmpeg = nonEmpty(env.FFMPEG_PATH);
   const secret = nonEmpty(env.NEXTAUTH_SECRET);
+  const display = displayAddress(env, port);
   return {
     port,
     dataDir,
     mediaRoot: readMediaRoot(dataDir),
-    displayAddress: displayAddress(env, port),
+    displayAddress: display,
+    localNames: localNames(display),
     viewerPassword: nonEmpty(env.VIEWER_PASSWORD),
     // Without a configured secret, viewer sessions last as long as this process.
     authSecret: secret || crypto.randomBytes(32).toString('hex'),

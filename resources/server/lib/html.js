@@ -73,7 +73,7 @@ function formatBytes(bytes) {
     n /= 1000;
     u++;
   }
-  return u === 0 ? `${n} bytes` : `${n.toFixed(1)} ${units[u]}`;
+  return u === 0 ? `${n} ${n === 1 ? 'byte' : 'bytes'}` : `${n.toFixed(1)} ${units[u]}`;
 }
 
 function formatDuration(seconds) {

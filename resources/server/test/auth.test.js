@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
-const { createAuth, isLoopbackAddress, safeNext } = require('../lib/auth');
+const { createAuth, isLoopbackAddress, isLocalHostHeader, safeNext } = require('../lib/auth');
 const { tempDir, makeTree, startApp, request } = require('./helpers');
 
 const env = { VIEWER_PASSWORD: 'open sesame', NEXTAUTH_SECRET: 'server-secret' };
@@ -100,4 +100,19 @@ test('without a viewer password the player is open to the network, the controls 
 test('a sign-in only ever leads to a page of this server', () => {
   const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player']];
   for (const [next, expected] of cases) assert.equal(safeNext(next), expected, String(next));
+});
+
+test('loopback controls refuse requests that name a foreign host', async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v', 'Telvane Originals/o.mp4': 'o' });
+  const { base, config } = await startApp(t, { mediaRoot: root, env: { NEXTAUTH_URL: 'http://den.local:3000' } });
+  const port = new URL(base).port;
+  for (const host of ['evil.example', `evil.example:${port}`, `127.0.0.1.evil.example:${port}`]) {
+    const res = await request(base, '/api/convert/originals', { method: 'DELETE', headers: { Host: host } });
+    assert.equal(res.status, 403, host);
+  }
+  assert.equal((await request(base, '/api/setup')).json().originals.files, 1);
+  assert.ok(!isLocalHostHeader('', []) && !isLocalHostHeader(undefined, []));
+  for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`, `den.local:${port}`, 'LOCALHOST', config.localNames[0]]) {
+    assert.equal((await request(base, '/api/setup', { headers: { Host: host } })).status, 200, host);
+  }
 });
