@@ -80,6 +80,7 @@ function formatDuration(seconds) {
   const s = Math.round(seconds);
   const h = Math.floor(s / 3600);
   const m = Math.floor((s % 3600) / 60);
+  if (s < 60) return `${s} s`;
   return h ? `${h} h ${m} min` : `${m} min`;
 }
 

@@ -149,7 +149,8 @@ class Library {
         }
       }
       this.publish(true, walked.videos);
-      this.log(`Library: ${walked.videos.length} videos in ${this.channels.length} channels`);
+      const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+      this.log(`Library: ${count(walked.videos.length, 'video')} in ${count(this.channels.length, 'channel')}`);
       await this.saveCatalog();
       if (toProbe.length > 0) {
         const durations = await this.prober.probeAll(toProbe.map((v) => path.join(walked.realRoot, ...v.path.split('/'))));
