@@ -1,0 +1,217 @@
+'use strict';
+// Routes of the media server. Three kinds of request:
+//  - open: readiness and sign-in, for everyone;
+//  - viewer: the player, its media and the listings it reads; people on the
+//    network sign in first when a viewer password is set;
+//  - app: studio, admin and every control; only from this machine (loopback),
+//    where the app itself calls them without credentials.
+
+const fsp = require('node:fs/promises');
+const path = require('node:path');
+const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
+const { resolveInLibrary, isVideoName } = require('./files');
+const { sendFile } = require('./media');
+const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
+const views = require('./views');
+const pages = require('./pages');
+const { playerPage } = require('./player');
+
+const ORIGINALS_FRESH_MS = 10000;
+
+function createApp({ config, library, remote, auth, webTest, log, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+  let originalsCache = null;
+  async function originals(fresh = false) {
+    if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
+      originalsCache = { at: now(), stats: await originalsStats(library.root) };
+    }
+    return originalsCache.stats;
+  }
+
+  async function channelsOf(source) {
+    if (source === 'remote') {
+      const r = await remote.channels();
+      return { configured: r.configured, channels: views.remoteChannels(r.channels), problem: r.problem, stale: r.stale };
+    }
+    return { configured: Boolean(library.root), channels: views.localChannels(library) };
+  }
+
+  const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
+  const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
+
+  const routes = {
+    'GET /api/auth/verify': (req, res, ctx) => (library.loaded ? sendJson(res, 200, { ok: true, viewer: ctx.local || ctx.signedIn }) : notReady(res)),
+
+    'GET /api/source': (req, res) => {
+      if (!library.loaded) return notReady(res);
+      sendJson(res, 200, {
+        ok: true,
+        local: { configured: Boolean(library.root), root: library.root || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
+        remote: remoteInfo(),
+      });
+    },
+
+    'POST /api/library/scan': (req, res) => {
+      library.scan().catch((err) => log(`Library scan failed: ${err.message}`));
+      sendJson(res, 202, { ok: true, scanning: true });
+    },
+
+    'GET /api/library': (req, res) =>
+      sendJson(res, 200, {
+        videos: library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url })),
+        channels: library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos })),
+      }),
+
+    'GET /api/setup': async (req, res) => {
+      const o = await originals();
+      sendJson(res, 200, {
+        library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
+        channels: views.localChannels(library).map(views.channelSummary),
+        convert: { active: 0, queued: 0, available: Boolean(config.ffmpeg), batch: null },
+        originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
+        remote: remoteInfo(),
+        services: { ffprobe: Boolean(config.ffprobe), ffmpeg: Boolean(config.ffmpeg), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
+      });
+    },
+
+    'GET /api/channels': async (req, res, ctx) => {
+      const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      const r = await channelsOf(source);
+      const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
+      if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
+      sendJson(res, 200, answer);
+    },
+
+    'DELETE /api/convert': (req, res) => sendJson(res, 200, { ok: true, active: 0, stopped: 0 }),
+
+    // Revealing is the app's business; the server only says where the folder is.
+    'POST /api/convert/originals': async (req, res) => {
+      const o = await originals(true);
+      const folder = originalsFolder(library.root) || null;
+      const exists = folder ? await fsp.lstat(folder).then((s) => s.isDirectory(), () => false) : false;
+      sendJson(res, 200, { ok: true, folder, exists, files: o.files, bytes: o.bytes });
+    },
+
+    'DELETE /api/convert/originals': async (req, res) => {
+      try {
+        const done = await deleteOriginals(library.root);
+        originalsCache = null;
+        if (done.removed) log(`Deleted the originals: ${done.files} files, ${done.bytes} bytes`);
+        sendJson(res, 200, { ok: true, deleted: { files: done.files, bytes: done.bytes } });
+      } catch (err) {
+        originalsCache = null;
+        sendJson(res, 500, { ok: false, message: `Couldn't delete every original (${err.code || err.message}).` });
+      }
+    },
+
+    'POST /api/web-server/test': async (req, res) => sendJson(res, 200, await webTest(config.ftp)),
+
+    'GET /api/find/link': (req, res, ctx) => {
+      const q = (ctx.url.searchParams.get('q') || '').slice(0, 200);
+      res.writeHead(302, { Location: `https://www.themoviedb.org/search?query=${encodeURIComponent(q)}`, 'Content-Length': 0 });
+      res.end();
+    },
+
+    'GET /login': (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
+
+    'POST /login': async (req, res) => {
+      const form = (await readForm(req)) || {};
+      const next = safeNext(form.next);
+      if (auth.checkPassword(form.password)) return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
+    },
+
+    'POST /logout': (req, res) => redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() }),
+
+    'GET /': (req, res) => redirect(res, '/player'),
+
+    'GET /studio': async (req, res, ctx) => {
+      const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      const r = source === 'remote' ? await channelsOf('remote') : undefined;
+      const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
+      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
+    },
+
+    'GET /studio/setup': (req, res, ctx) => sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress })),
+
+    'GET /admin': async (req, res, ctx) =>
+      sendHtml(res, 200, pages.adminPage({
+        inApp: ctx.inApp,
+        local: views.localView(library),
+        originals: { ...(await originals()), folder: originalsFolder(library.root) },
+        convert: { available: Boolean(config.ffmpeg) },
+        services: { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
+        remote: remoteInfo(),
+      })),
+
+    'GET /admin/upload': (req, res, ctx) => sendHtml(res, 200, pages.uploadPage({ inApp: ctx.inApp, local: views.localView(library) })),
+
+    'GET /admin/find': (req, res, ctx) => sendHtml(res, 200, pages.findPage({ inApp: ctx.inApp })),
+
+    'GET /player': async (req, res, ctx) => {
+      const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      const r = await channelsOf(source);
+      sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
+    },
+  };
+
+  async function channelNow(req, res, ctx, id) {
+    const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+    const channel = (await channelsOf(source)).channels.find((c) => c.id === id);
+    const playing = channel && views.nowPlaying(channel, now());
+    if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
+    sendJson(res, 200, playing);
+  }
+
+  async function media(req, res, rel) {
+    const found = await resolveInLibrary(library.root, rel);
+    if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
+    if (!isVideoName(path.basename(found.file))) return sendJson(res, 403, { ok: false, message: 'Refused: not a video.' });
+    const st = await fsp.stat(found.file).catch(() => null);
+    if (!st || !st.isFile()) return sendJson(res, 404, { ok: false, message: 'Not found.' });
+    sendFile(req, res, found.file, st);
+  }
+
+  function accessOf(pathname) {
+    if (pathname === '/api/auth/verify' || pathname === '/api/source' || pathname === '/login' || pathname === '/logout' || pathname === '/') return 'open';
+    if (pathname === '/player' || pathname.startsWith('/media/') || pathname === '/api/library' || pathname.startsWith('/api/channels') || pathname === '/api/find/link') return 'viewer';
+    return 'app';
+  }
+
+  return async function handle(req, res) {
+    let url;
+    try {
+      url = new URL(req.url, 'http://localhost');
+    } catch {
+      return sendJson(res, 400, { ok: false, message: 'Bad request.' });
+    }
+    const pathname = url.pathname.length > 1 ? url.pathname.replace(/\/+$/, '') : url.pathname;
+    const local = isLocalPeer(req);
+    const ctx = { url, local, signedIn: auth.required && auth.hasSession(req), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
+    const access = accessOf(pathname);
+    if (access === 'app' && !(local && isLocalHostHeader(req.headers.host, config.localNames))) {
+      return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
+    }
+    if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
+      if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
+      return sendJson(res, 401, { ok: false, message: 'Sign in first.' });
+    }
+    const method = req.method === 'HEAD' ? 'GET' : req.method;
+    try {
+      const route = routes[`${method} ${pathname}`];
+      if (route) return await route(req, res, ctx);
+      const nowMatch = /^\/api\/channels\/([^/]+)\/now$/.exec(pathname);
+      if (nowMatch && method === 'GET') return await channelNow(req, res, ctx, decodeURIComponent(nowMatch[1]));
+      if (pathname.startsWith('/media/') && method === 'GET') return await media(req, res, decodeURIComponent(pathname.slice('/media/'.length)));
+      const known = Object.keys(routes).some((k) => k.endsWith(` ${pathname}`));
+      sendJson(res, known ? 405 : 404, { ok: false, message: known ? 'Method not allowed.' : 'Not found.' });
+    } catch (err) {
+      if (err instanceof URIError) return sendJson(res, 400, { ok: false, message: 'Bad request.' });
+      log(`Request ${req.method} ${pathname} failed: ${err.message}`);
+      if (!res.headersSent) sendJson(res, 500, { ok: false, message: 'Something went wrong.' });
+      else res.destroy();
+    }
+  };
+}
+
+module.exports = { createApp };

@@ -1,0 +1,75 @@
+'use strict';
+// The player: tunes in to a channel at the right video and offset (on the wall
+// clock, as the server reckons it), or plays one file. Media comes with range requests.
+
+const { html, page, scriptJson } = require('./html');
+
+const PLAYER_STYLE = `
+.screen{background:#000;border-radius:10px;overflow:hidden;position:relative}video{width:100%;max-height:70vh;display:block;background:#000}
+#tap{position:absolute;inset:0;display:none;align-items:center;justify-content:center;background:rgba(0,0,0,.45)}
+.chips{display:flex;flex-wrap:wrap;gap:8px}.chips button.on{background:var(--accent);color:#fff;border-color:var(--accent)}`;
+
+const PLAYER_SCRIPT = `
+const video = document.getElementById('video'), title = document.getElementById('title'), next = document.getElementById('next'), tap = document.getElementById('tap');
+const params = new URLSearchParams(location.search);
+const source = params.get('source') === 'remote' ? 'remote' : 'local';
+let channel = params.get('channel'), lastIndex = -1;
+
+function start(seek){
+  video.addEventListener('loadedmetadata', function once(){
+    video.removeEventListener('loadedmetadata', once);
+    if (seek > 0 && (!isFinite(video.duration) || seek < video.duration)) video.currentTime = seek;
+  });
+  video.play().then(() => { tap.style.display = 'none'; }).catch(() => { tap.style.display = 'flex'; });
+}
+tap.querySelector('button').onclick = () => { video.play(); tap.style.display = 'none'; };
+
+async function tune(id, afterEnd){
+  channel = id;
+  document.querySelectorAll('.chips button').forEach(b => b.classList.toggle('on', b.dataset.id === id));
+  const asked = Date.now();
+  const r = await fetch('/api/channels/' + encodeURIComponent(id) + '/now?source=' + source);
+  if (r.status === 401) { location.href = '/login?next=' + encodeURIComponent(location.pathname + location.search); return; }
+  if (!r.ok) { title.textContent = 'This channel is off the air.'; return; }
+  const now = await r.json();
+  let index = now.index, offset = now.offset + (Date.now() - asked) / 2000;
+  // A video shorter than its nominal length ends before the clock moves on: go to the next one.
+  if (afterEnd && index === lastIndex) { index = (index + 1) % now.videos.length; offset = 0; }
+  lastIndex = index;
+  const v = now.videos[index], n = now.videos[(index + 1) % now.videos.length];
+  title.textContent = now.channel.name + ' · ' + v.name;
+  next.textContent = now.videos.length > 1 ? 'Up next: ' + n.name : '';
+  video.src = v.url;
+  start(offset);
+}
+
+video.addEventListener('ended', () => { if (channel) tune(channel, true); });
+
+const picks = INITIAL.channels;
+document.getElementById('chips').innerHTML = '';
+for (const c of picks) {
+  const b = document.createElement('button');
+  b.textContent = c.name; b.dataset.id = c.id; b.onclick = () => tune(c.id, false);
+  document.getElementById('chips').appendChild(b);
+}
+if (params.get('file')) {
+  const file = params.get('file');
+  title.textContent = file.split('/').pop();
+  video.src = '/media/' + file.split('/').map(encodeURIComponent).join('/');
+  start(0);
+} else if (channel || picks.length) {
+  tune(channel || picks[0].id, false);
+} else {
+  title.textContent = 'Nothing on the air yet.';
+}`;
+
+// channels: [{ id, name }] of the source, shown as buttons to switch between.
+function playerPage({ inApp, channels, source }) {
+  const body = html`<style>${PLAYER_STYLE}</style>
+<div class="screen"><video id="video" controls playsinline preload="auto"></video><div id="tap"><button class="primary">Play</button></div></div>
+<h1 id="title" style="margin-top:14px">Tuning in…</h1><p class="muted" id="next"></p>
+<h2>Channels${source === 'remote' ? ' on the web server' : ''}</h2><div class="chips" id="chips"></div>`;
+  return page({ title: 'Telvane Player', inApp, body, script: `const INITIAL = ${scriptJson({ channels }).text};${PLAYER_SCRIPT}` });
+}
+
+module.exports = { playerPage };

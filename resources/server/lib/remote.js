@@ -1,0 +1,112 @@
+'use strict';
+// The web server library: an index file published beside the videos at the
+// public address (REMOTE_MEDIA_BASE), read over HTTP(S).
+
+const path = require('node:path');
+const { buildChannels, slugOf } = require('./library');
+
+const FETCH_TIMEOUT_MS = 8000;
+const FRESH_MS = 30000;
+const MAX_INDEX_BYTES = 8 * 1024 * 1024;
+
+function indexUrl(ftp) {
+  if (!ftp.publicBase) return undefined;
+  const name = ftp.remotePath ? path.posix.basename(ftp.remotePath) : 'media-index.json';
+  try {
+    return new URL(encodeURIComponent(name || 'media-index.json'), ftp.publicBase).href;
+  } catch {
+    return undefined;
+  }
+}
+
+function absoluteUrl(value, base) {
+  try {
+    const url = new URL(value, base);
+    return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function lastSegment(url) {
+  const raw = new URL(url).pathname.split('/').pop() || 'video';
+  try {
+    return decodeURIComponent(raw);
+  } catch {
+    return raw;
+  }
+}
+
+function normaliseVideo(item, base, nominal) {
+  const entry = typeof item === 'string' ? { path: item } : item;
+  if (!entry || typeof entry !== 'object') return undefined;
+  const rel = typeof entry.path === 'string' ? entry.path.replace(/^\/+/, '') : undefined;
+  const url = absoluteUrl(typeof entry.url === 'string' ? entry.url : rel && rel.split('/').map(encodeURIComponent).join('/'), base);
+  if (!url) return undefined;
+  const name = typeof entry.name === 'string' ? entry.name : lastSegment(url);
+  const duration = Number.isFinite(entry.duration) && entry.duration > 0 ? entry.duration : nominal;
+  return { name, path: rel || name, url, duration };
+}
+
+// Accepts either {"channels": [{"id"?, "name", "videos": [...]}]} or a flat
+// {"videos": [...]} whose first-level folders become channels.
+function channelsFromIndex(index, base, nominal) {
+  if (!index || typeof index !== 'object') return [];
+  const channels = [];
+  if (Array.isArray(index.channels)) {
+    const used = new Set();
+    for (const c of index.channels) {
+      if (!c || typeof c !== 'object' || !Array.isArray(c.videos)) continue;
+      const name = typeof c.name === 'string' && c.name ? c.name : typeof c.id === 'string' ? c.id : 'Channel';
+      const base_ = slugOf(typeof c.id === 'string' && c.id ? c.id : name);
+      let id = base_;
+      for (let n = 2; used.has(id); n++) id = `${base_}-${n}`;
+      used.add(id);
+      channels.push({ id, name, videos: c.videos.map((v) => normaliseVideo(v, base, nominal)).filter(Boolean) });
+    }
+    return channels;
+  }
+  if (Array.isArray(index.videos)) {
+    const videos = index.videos.map((v) => normaliseVideo(v, base, nominal)).filter(Boolean);
+    const byPath = new Map(videos.map((v) => [v.path, v]));
+    return buildChannels(videos).map((c) => ({ ...c, videos: c.videos.map((p) => byPath.get(p)) }));
+  }
+  return [];
+}
+
+function createRemote({ ftp, nominalDuration, fetchImpl = globalThis.fetch, now = () => Date.now() }) {
+  const url = indexUrl(ftp);
+  let good = null; // { channels, at }
+  let inFlight = null;
+
+  async function load() {
+    const res = await fetchImpl(url, { signal: AbortSignal.timeout(FETCH_TIMEOUT_MS), redirect: 'follow' });
+    if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    const text = await res.text();
+    if (text.length > MAX_INDEX_BYTES) throw new Error('index too large');
+    return channelsFromIndex(JSON.parse(text), url, nominalDuration);
+  }
+
+  // Resolves to { configured, channels, stale, problem }. A failed fetch keeps
+  // the last good list, so a passing outage does not empty the library.
+  async function channels() {
+    if (!url) return { configured: false, channels: [] };
+    if (good && now() - good.at < FRESH_MS) return { configured: true, channels: good.channels };
+    if (!inFlight) {
+      inFlight = load()
+        .then((list) => {
+          good = { channels: list, at: now() };
+          return { configured: true, channels: list };
+        })
+        .catch((err) => ({ configured: true, channels: good ? good.channels : [], stale: Boolean(good), problem: err.message }))
+        .finally(() => {
+          inFlight = null;
+        });
+    }
+    return inFlight;
+  }
+
+  return { configured: Boolean(url), indexUrl: url, channels };
+}
+
+module.exports = { createRemote, channelsFromIndex, indexUrl };

@@ -1,0 +1,55 @@
+'use strict';
+// Plain views of the library that both the JSON answers and the pages are built from.
+
+const { mediaUrl } = require('./files');
+const { tuneIn } = require('./schedule');
+
+function videoEntry(v) {
+  return { name: v.name, path: v.path, url: v.url || mediaUrl(v.path), duration: v.duration };
+}
+
+// Local channels list paths; they become full video entries here.
+function localChannels(library) {
+  return library.channels.map((c) => {
+    const videos = c.videos.map((p) => videoEntry(library.video(p)));
+    return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
+  });
+}
+
+function remoteChannels(list) {
+  return list.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: c.videos.reduce((s, v) => s + v.duration, 0) }));
+}
+
+function channelSummary(c) {
+  return { id: c.id, name: c.name, videos: c.videos.length, duration: c.duration };
+}
+
+function localView(library) {
+  return {
+    root: library.root || null,
+    online: library.online,
+    scanning: library.scanning,
+    catalogStore: library.catalogStore,
+    videos: library.videos,
+    bytes: library.totalBytes(),
+    channels: localChannels(library),
+  };
+}
+
+// What plays on a channel now: { channel, index, offset, startsAt, endsAt, video, next, videos }.
+function nowPlaying(channel, nowMs) {
+  const slot = tuneIn(channel.videos.map((v) => v.duration), nowMs);
+  if (!slot) return undefined;
+  return {
+    channel: { id: channel.id, name: channel.name },
+    index: slot.index,
+    offset: slot.offset,
+    startsAt: new Date(slot.startsAt).toISOString(),
+    endsAt: new Date(slot.endsAt).toISOString(),
+    video: channel.videos[slot.index],
+    next: channel.videos[slot.nextIndex],
+    videos: channel.videos,
+  };
+}
+
+module.exports = { localChannels, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };

@@ -1,0 +1,118 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
+const { createAuth, isLoopbackAddress, isLocalHostHeader, safeNext } = require('../lib/auth');
+const { tempDir, makeTree, startApp, request } = require('./helpers');
+
+const env = { VIEWER_PASSWORD: 'open sesame', NEXTAUTH_SECRET: 'server-secret' };
+
+async function viewerApp(t, extraEnv = {}) {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'video-bytes' });
+  return startApp(t, { mediaRoot: root, env: { ...env, ...extraEnv } });
+}
+
+async function signIn(base, password, next = '/player?channel=news') {
+  const body = new URLSearchParams({ password, next }).toString();
+  return request(base, '/login', { method: 'POST', lan: true, headers: { 'Content-Type': 'application/x-www-form-urlencoded', 'Content-Length': Buffer.byteLength(body) }, body });
+}
+
+test('loopback addresses', () => {
+  for (const a of ['127.0.0.1', '127.8.9.10', '::1', '::ffff:127.0.0.1', '::FFFF:127.0.0.2']) assert.ok(isLoopbackAddress(a), a);
+  for (const a of ['10.0.0.2', '192.168.1.4', '::ffff:192.168.1.4', 'fe80::1', '::', '0.0.0.0', '', undefined, '1127.0.0.1']) assert.ok(!isLoopbackAddress(a), String(a));
+});
+
+test('viewers on the network sign in before the player and its media', async (t) => {
+  const { base } = await viewerApp(t);
+  const page = await request(base, '/player?channel=news', { lan: true });
+  assert.equal(page.status, 303);
+  assert.equal(page.headers.location, '/login?next=%2Fplayer%3Fchannel%3Dnews');
+  for (const url of ['/media/News/a.mp4', '/api/library', '/api/channels', '/api/channels/news/now']) {
+    const res = await request(base, url, { lan: true });
+    assert.equal(res.status, 401, url);
+    assert.ok(!res.text.includes('video-bytes'));
+  }
+  const form = await request(base, '/login?next=/player', { lan: true });
+  assert.equal(form.status, 200);
+  assert.match(form.text, /type="password"/);
+
+  const wrong = await signIn(base, 'open sesame!');
+  assert.equal(wrong.status, 401);
+  assert.equal(wrong.headers['set-cookie'], undefined);
+
+  const right = await signIn(base, 'open sesame');
+  assert.equal(right.status, 303);
+  assert.equal(right.headers.location, '/player?channel=news');
+  const cookie = right.headers['set-cookie'][0];
+  assert.match(cookie, /^tl_viewer=\d+\.[0-9a-f]{64}; HttpOnly; SameSite=Lax; Path=\/; Max-Age=\d+$/);
+  const session = cookie.split(';')[0];
+  const media = await request(base, '/media/News/a.mp4', { lan: true, headers: { Cookie: session, Range: 'bytes=0-4' } });
+  assert.deepEqual([media.status, media.text], [206, 'video']);
+  assert.equal((await request(base, '/player', { lan: true, headers: { Cookie: session } })).status, 200);
+});
+
+test('the application on loopback needs no credentials, even with a viewer password', async (t) => {
+  const { base } = await viewerApp(t);
+  for (const url of ['/api/auth/verify', '/api/source', '/api/setup', '/api/channels?source=remote', '/player', '/media/News/a.mp4', '/studio?source=local', '/admin']) {
+    assert.equal((await request(base, url)).status, 200, url);
+  }
+});
+
+test('forged, tampered and expired cookies are refused', async (t) => {
+  const { base } = await viewerApp(t);
+  const expiry = Math.floor(Date.now() / 1000) + 3600;
+  const sign = (secret, e) => crypto.createHmac('sha256', secret).update(`viewer:${e}`).digest('hex');
+  const good = `tl_viewer=${expiry}.${sign('server-secret', expiry)}`;
+  assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
+  const bad = [
+    `tl_viewer=${expiry}.${sign('another-secret', expiry)}`,
+    `tl_viewer=${expiry + 1}.${sign('server-secret', expiry)}`,
+    `tl_viewer=${expiry - 7200}.${sign('server-secret', expiry - 7200)}`,
+    `tl_viewer=${expiry}.${sign('server-secret', expiry).slice(0, 63)}`,
+    'tl_viewer=',
+    `tl_viewer=${expiry}`,
+  ];
+  for (const cookie of bad) assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: cookie } })).status, 401, cookie);
+});
+
+test('sessions are signed with NEXTAUTH_SECRET: another secret does not accept them', () => {
+  const a = createAuth({ password: 'pw', secret: 'one' });
+  const b = createAuth({ password: 'pw', secret: 'two' });
+  const cookie = a.sessionCookie().split(';')[0];
+  assert.ok(a.hasSession({ headers: { cookie } }));
+  assert.ok(!b.hasSession({ headers: { cookie } }));
+  assert.ok(a.checkPassword('pw') && !a.checkPassword('pw ') && !a.checkPassword('') && !a.checkPassword(undefined));
+  assert.ok(!createAuth({ password: undefined, secret: 'x' }).checkPassword(''), 'no password: nobody signs in');
+});
+
+test('without a viewer password the player is open to the network, the controls never are', async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v', 'Telvane Originals/o.mp4': 'o' });
+  const { base } = await startApp(t, { mediaRoot: root });
+  assert.equal((await request(base, '/player', { lan: true })).status, 200);
+  assert.equal((await request(base, '/media/News/a.mp4', { lan: true })).status, 200);
+  assert.equal((await request(base, '/api/auth/verify', { lan: true })).status, 200);
+  for (const [method, url] of [['DELETE', '/api/convert/originals'], ['POST', '/api/library/scan'], ['GET', '/api/setup'], ['GET', '/admin'], ['GET', '/studio?source=local'], ['POST', '/api/web-server/test']]) {
+    assert.equal((await request(base, url, { method, lan: true })).status, 403, `${method} ${url}`);
+  }
+  assert.equal((await request(base, '/api/setup')).json().originals.files, 1);
+});
+
+test('a sign-in only ever leads to a page of this server', () => {
+  const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player']];
+  for (const [next, expected] of cases) assert.equal(safeNext(next), expected, String(next));
+});
+
+test('loopback controls refuse requests that name a foreign host', async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v', 'Telvane Originals/o.mp4': 'o' });
+  const { base, config } = await startApp(t, { mediaRoot: root, env: { NEXTAUTH_URL: 'http://den.local:3000' } });
+  const port = new URL(base).port;
+  for (const host of ['evil.example', `evil.example:${port}`, `127.0.0.1.evil.example:${port}`]) {
+    const res = await request(base, '/api/convert/originals', { method: 'DELETE', headers: { Host: host } });
+    assert.equal(res.status, 403, host);
+  }
+  assert.equal((await request(base, '/api/setup')).json().originals.files, 1);
+  assert.ok(!isLocalHostHeader('', []) && !isLocalHostHeader(undefined, []));
+  for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`, `den.local:${port}`, 'LOCALHOST', config.localNames[0]]) {
+    assert.equal((await request(base, '/api/setup', { headers: { Host: host } })).status, 200, host);
+  }
+});

@@ -1,0 +1,114 @@
+'use strict';
+// Shared fixtures for the server's tests: temporary trees, an in-process app on
+// an ephemeral loopback port, a raw HTTP client and the real server as a child.
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const http = require('node:http');
+const { spawn } = require('node:child_process');
+const { loadConfig } = require('../lib/config');
+const { Library } = require('../lib/library');
+const { createProber } = require('../lib/probe');
+const { createRemote } = require('../lib/remote');
+const { createAuth } = require('../lib/auth');
+const { runWebServerTest } = require('../lib/webtest');
+const { createApp } = require('../lib/app');
+
+const SERVER_JS = path.join(__dirname, '..', 'server.js');
+
+function tempDir(t, prefix = 'tl-server-') {
+  const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// files: { "rel/path": "content" | Buffer | { link: target } }; folders are created.
+function makeTree(root, files) {
+  for (const [rel, content] of Object.entries(files)) {
+    const full = path.join(root, ...rel.split('/'));
+    fs.mkdirSync(path.dirname(full), { recursive: true });
+    if (content && typeof content === 'object' && 'link' in content) fs.symlinkSync(content.link, full);
+    else fs.writeFileSync(full, content);
+  }
+  return root;
+}
+
+// A data dir whose "local/config.json" points at mediaRoot (when given).
+function makeDataDir(t, mediaRoot, extra = {}) {
+  const dataDir = tempDir(t, 'tl-data-');
+  fs.mkdirSync(path.join(dataDir, 'local'));
+  if (mediaRoot !== undefined) fs.writeFileSync(path.join(dataDir, 'local', 'config.json'), JSON.stringify({ mediaRoot, coversFolder: null, ...extra }));
+  return dataDir;
+}
+
+// Runs the routes in this process. `lan: true` on a request (header x-test-peer)
+// makes it count as coming from another machine.
+async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now } = {}) {
+  const dataDir = makeDataDir(t, mediaRoot);
+  const config = loadConfig({ FFPROBE_PATH: '/nonexistent/ffprobe', ...env }, dataDir);
+  const lines = [];
+  const log = (line) => lines.push(line);
+  const prober = createProber(config.ffprobe);
+  const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
+  const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
+  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
+  const handle = createApp({
+    config, library, remote, auth, log, now,
+    webTest: webTest || ((ftp) => runWebServerTest(ftp, { timeoutMs: 1500 })),
+    isLocalPeer: (req) => req.headers['x-test-peer'] !== 'lan',
+  });
+  const server = http.createServer(handle);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  }));
+  if (scan) await library.scan();
+  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir };
+}
+
+function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(base);
+    const req = http.request({ host: url.hostname.replace(/^\[|\]$/g, ''), port: url.port, path: pathname, method, headers: { ...headers, ...(lan ? { 'x-test-peer': 'lan' } : {}) } }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const buffer = Buffer.concat(chunks);
+        resolve({ status: res.statusCode, headers: res.headers, buffer, text: buffer.toString('utf8'), json: () => JSON.parse(buffer.toString('utf8')) });
+      });
+    });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+// The real server as a child process. Resolves once `waitFor` shows up in its output.
+function spawnServer(t, { cwd, env = {}, waitFor = /listening on port (\d+)/ }) {
+  const child = spawn(process.execPath, [SERVER_JS], {
+    cwd,
+    env: { PATH: process.env.PATH, FFPROBE_PATH: '/nonexistent/ffprobe', ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  t.after(() => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+  });
+  let output = '';
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, output })));
+  const ready = new Promise((resolve, reject) => {
+    const onData = (chunk) => {
+      output += chunk;
+      const m = waitFor.exec(output);
+      if (m) resolve(m);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    exited.then(() => reject(new Error(`server exited before ${waitFor}: ${output}`)));
+    setTimeout(() => reject(new Error(`no ${waitFor} within 10 s: ${output}`)), 10000).unref();
+  });
+  return { child, ready, exited, output: () => output };
+}
+
+module.exports = { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, SERVER_JS };
