@@ -1,5 +1,7 @@
 #include "VolumeProperties.h"
 
+#include "platform/RemountUrl.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,27 +86,6 @@ Bus busOf(const QString& deviceDir, const QString& devicesRoot)
     return Bus::other;
 }
 
-QUrl networkUrl(const QString& scheme, const QString& user, const QString& host, int port,
-                const QString& path)
-{
-    QUrl url;
-    url.setScheme(scheme);
-    if (!user.isEmpty())
-        url.setUserName(user);
-    url.setHost(host);
-    if (port > 0)
-        url.setPort(port);
-    url.setPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path);
-    return url;
-}
-
-std::optional<QUrl> validUrl(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 } // namespace
 
 QHash<QString, QString> readDiskLabels(const QString& byLabelFolder)
@@ -185,76 +166,12 @@ std::optional<VolumeProperties> gvfsShareProperties(const QString& gvfsFolder,
 
 std::optional<QUrl> networkMountUrl(const MountEntry& mount)
 {
-    const QString& source = mount.source;
-    const QString& type = mount.fsType;
-    if (type == QLatin1String("cifs") || type == QLatin1String("smb3") ||
-        type == QLatin1String("smbfs")) {
-        if (!source.startsWith(QLatin1String("//")))
-            return std::nullopt;
-        const QString rest = source.mid(2);
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return std::nullopt;
-        return validUrl(
-            networkUrl(QStringLiteral("smb"), {}, rest.left(slash), -1, rest.mid(slash)));
-    }
-    if (type == QLatin1String("nfs") || type == QLatin1String("nfs4")) {
-        const qsizetype colon = source.indexOf(QLatin1String(":/"));
-        if (colon <= 0)
-            return std::nullopt;
-        QString host = source.left(colon);
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-            host = host.mid(1, host.size() - 2);
-        return validUrl(networkUrl(QStringLiteral("nfs"), {}, host, -1, source.mid(colon + 1)));
-    }
-    if (type == QLatin1String("fuse.sshfs")) {
-        const qsizetype colon = source.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            return std::nullopt;
-        const QString login = source.left(colon);
-        const qsizetype at = login.lastIndexOf(QLatin1Char('@'));
-        return validUrl(networkUrl(QStringLiteral("sftp"), at > 0 ? login.left(at) : QString(),
-                                   login.mid(at + 1), -1, source.mid(colon + 1)));
-    }
-    return std::nullopt;
+    return remountUrlForMount(mount.fsType, mount.source);
 }
 
 std::optional<QUrl> gvfsMountUrl(const QString& entryName)
 {
-    const qsizetype colon = entryName.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return std::nullopt;
-    const QString type = entryName.left(colon);
-    QHash<QString, QString> keys;
-    for (const QString& pair : entryName.mid(colon + 1).split(QLatin1Char(','))) {
-        const qsizetype equals = pair.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            keys.insert(pair.left(equals),
-                        QUrl::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
-    }
-    const QString user = keys.value(QStringLiteral("user"));
-    const int port = keys.value(QStringLiteral("port")).toInt();
-    if (type == QLatin1String("smb-share"))
-        return validUrl(networkUrl(QStringLiteral("smb"), user,
-                                   keys.value(QStringLiteral("server")), port,
-                                   keys.value(QStringLiteral("share"))));
-    if (type == QLatin1String("smb-server"))
-        return validUrl(networkUrl(QStringLiteral("smb"), user,
-                                   keys.value(QStringLiteral("server")), port, {}));
-    if (type == QLatin1String("afp-volume"))
-        return validUrl(networkUrl(QStringLiteral("afp"), user, keys.value(QStringLiteral("host")),
-                                   port, keys.value(QStringLiteral("volume"))));
-    if (type == QLatin1String("sftp") || type == QLatin1String("ftp") ||
-        type == QLatin1String("ftps") || type == QLatin1String("dav") ||
-        type == QLatin1String("davs") || type == QLatin1String("nfs")) {
-        QString scheme = type;
-        if (type == QLatin1String("dav") &&
-            keys.value(QStringLiteral("ssl")) == QLatin1String("true"))
-            scheme = QStringLiteral("davs");
-        return validUrl(networkUrl(scheme, user, keys.value(QStringLiteral("host")), port,
-                                   keys.value(QStringLiteral("prefix"))));
-    }
-    return std::nullopt;
+    return remountUrlForGvfsShare(entryName);
 }
 
 } // namespace telvane::SetupView
