@@ -30,21 +30,28 @@ bool isUnder(const QString& path, const QString& mountPoint)
            (path.startsWith(mountPoint) && path.at(mountPoint.size()) == QLatin1Char('/'));
 }
 
+// Parses a table file with `parse` and hands each of its filesystems to `take`, in file order.
+// An unreadable file hands over nothing.
+template <typename Parse, typename Take>
+void forEachFilesystem(const QString& path, Parse parse, Take take)
+{
+    std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
+    if (!table || parse(table.get(), path.toLocal8Bit().constData()) != 0)
+        return;
+    std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
+    if (!iter)
+        return;
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0)
+        take(fs);
+}
+
 } // namespace
 
 QList<MountEntry> readMountTable(const QString& mountinfoPath)
 {
     QList<MountEntry> entries;
-    std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
-    if (!table)
-        return entries;
-    if (mnt_table_parse_file(table.get(), mountinfoPath.toLocal8Bit().constData()) != 0)
-        return entries;
-    std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
-    if (!iter)
-        return entries;
-    libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+    forEachFilesystem(mountinfoPath, mnt_table_parse_file, [&entries](libmnt_fs* fs) {
         MountEntry entry;
         entry.id = mnt_fs_get_id(fs);
         entry.parentId = mnt_fs_get_parent_id(fs);
@@ -59,23 +66,14 @@ QList<MountEntry> readMountTable(const QString& mountinfoPath)
         entry.isNetwork = mnt_fs_is_netfs(fs) == 1;
         entry.isPseudo = mnt_fs_is_pseudofs(fs) == 1;
         entries.append(entry);
-    }
+    });
     return entries;
 }
 
 QList<FstabEntry> readFstab(const QString& fstabPath)
 {
     QList<FstabEntry> entries;
-    std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
-    if (!table)
-        return entries;
-    if (mnt_table_parse_fstab(table.get(), fstabPath.toLocal8Bit().constData()) != 0)
-        return entries;
-    std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
-    if (!iter)
-        return entries;
-    libmnt_fs* fs = nullptr;
-    while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+    forEachFilesystem(fstabPath, mnt_table_parse_fstab, [&entries](libmnt_fs* fs) {
         FstabEntry entry;
         entry.source = text(mnt_fs_get_source(fs));
         entry.mountPoint = text(mnt_fs_get_target(fs));
@@ -88,7 +86,7 @@ QList<FstabEntry> readFstab(const QString& fstabPath)
                 entry.usersMayMount = true;
         }
         entries.append(entry);
-    }
+    });
     return entries;
 }
 
