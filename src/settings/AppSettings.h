@@ -43,16 +43,21 @@ struct SettingsPlatform
 class AppSettings : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(std::optional<QString> mediaRoot READ mediaRoot WRITE setMediaRoot NOTIFY mediaRootChanged)
+    Q_PROPERTY(
+        std::optional<QString> mediaRoot READ mediaRoot WRITE setMediaRoot NOTIFY mediaRootChanged)
     Q_PROPERTY(bool folderOnline READ folderOnline NOTIFY folderOnlineChanged)
     Q_PROPERTY(int port READ port WRITE setPort NOTIFY portChanged)
-    Q_PROPERTY(QString viewerPassword READ viewerPassword WRITE setViewerPassword NOTIFY viewerPasswordChanged)
-    Q_PROPERTY(QString anthropicKey READ anthropicKey WRITE setAnthropicKey NOTIFY anthropicKeyChanged)
+    Q_PROPERTY(QString viewerPassword READ viewerPassword WRITE setViewerPassword NOTIFY
+                   viewerPasswordChanged)
+    Q_PROPERTY(
+        QString anthropicKey READ anthropicKey WRITE setAnthropicKey NOTIFY anthropicKeyChanged)
     Q_PROPERTY(QString tmdbKey READ tmdbKey WRITE setTmdbKey NOTIFY tmdbKeyChanged)
     Q_PROPERTY(QString aiToken READ aiToken WRITE setAiToken NOTIFY aiTokenChanged)
-    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(
+        bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool showInDock READ showInDock WRITE setShowInDock NOTIFY showInDockChanged)
-    Q_PROPERTY(bool keepOriginals READ keepOriginals WRITE setKeepOriginals NOTIFY keepOriginalsChanged)
+    Q_PROPERTY(
+        bool keepOriginals READ keepOriginals WRITE setKeepOriginals NOTIFY keepOriginalsChanged)
 
 public:
     explicit AppSettings(const SettingsPlatform& platform, QObject* parent = nullptr);
@@ -127,13 +132,17 @@ signals:
     void keepOriginalsChanged();
 
 private:
-    // Implementation detail: the settings engineer fills these in.
     void writeMediaConfig();
     static std::optional<QString> readMediaRoot(const QString& path);
     void applyLaunchAtLogin();
     void setFolderOnline(bool online);
     void setRemountURL(const std::optional<QUrl>& url);
     void handleWorkspaceNotification(bool isWake);
+    QString loadSecret(const QString& account) const;
+    void saveSecret(const QString& value, const QString& account);
+    void loadNextAuthSecret();
+    QString configPath() const;
+    QString originalsPath() const;
 
     SettingsPlatform m_platform;
     QSettings m_defaults;

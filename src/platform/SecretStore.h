@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace telvane {
+
+// The user's secret store, holding one text per account of the service "com.telvane.server".
+// Every call is bounded: a store that does not answer counts as a failure, never as a hang.
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+
+    // Stores `value` as the account's only item; false when the store did not take it.
+    virtual bool save(const QString& account, const QString& value) = 0;
+    // The account's text; none when there is no item or the store cannot be reached.
+    virtual std::optional<QString> load(const QString& account) = 0;
+    // Removes every item of the account; true when none is left (also when there was none).
+    virtual bool remove(const QString& account) = 0;
+};
+
+} // namespace telvane

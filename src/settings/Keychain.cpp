@@ -1,0 +1,32 @@
+#include "settings/Keychain.h"
+
+#include "platform/SecretStore.h"
+
+namespace telvane {
+
+Keychain::Keychain(SecretStore* store) : m_store(store) {}
+
+bool Keychain::save(const QString& value, const QString& account)
+{
+    if (!m_store)
+        return false;
+    // An item stored by another Secret Service client may carry other attributes besides ours,
+    // so replacing in place could leave it beside the new one: remove first, then add.
+    if (!m_store->remove(account))
+        return false;
+    if (value.isEmpty())
+        return true;
+    return m_store->save(account, value);
+}
+
+std::optional<QString> Keychain::load(const QString& account) const
+{
+    if (!m_store)
+        return std::nullopt;
+    std::optional<QString> value = m_store->load(account);
+    if (value && value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace telvane
