@@ -118,6 +118,7 @@ class FixtureMode
 {
 public:
     explicit FixtureMode(const QList<QPair<QByteArray, QByteArray>>& variables);
+    explicit FixtureMode(const char* mode) : FixtureMode(QList<QPair<QByteArray, QByteArray>>{{"FIXTURE_MODE", mode}}) {}
     ~FixtureMode();
 
 private:

@@ -123,7 +123,7 @@ private slots:
         timings.healthAttempts = 3;
         timings.httpTimeoutMs = 400;
         Harness world(timings);
-        FixtureMode fixture({{"FIXTURE_MODE", "silent"}, {"FIXTURE_STATUS", "200"}});
+        FixtureMode fixture("silent");
         world.manager->start(true);
         // Without a bound on each request the status would stay at "starting" for ever.
         QVERIFY(world.waitForStatus(Kind::failed, 5000));
