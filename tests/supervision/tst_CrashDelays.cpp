@@ -19,12 +19,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         connect(world.manager.get(), &ServerManager::statusChanged, this, [&] {
-            if (world.manager->status().message().startsWith(QStringLiteral("Server stopped unexpectedly")))
+            if (world.manager->status().message().startsWith(
+                    QStringLiteral("Server stopped unexpectedly")))
                 exits.append(clock.elapsed());
         });
         world.manager->start(true);
-        QVERIFY(waitUntil([&] { return world.manager->status().message().startsWith("Server keeps crashing"); },
-                          60000));
+        QVERIFY(waitUntil(
+            [&] { return world.manager->status().message().startsWith("Server keeps crashing"); },
+            60000));
         const auto launches = world.fixtureEvents(QStringLiteral("launch"));
         QCOMPARE(launches.size(), 6);
         QCOMPARE(exits.size(), 5);

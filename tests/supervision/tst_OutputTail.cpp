@@ -20,7 +20,9 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("breaks, empty pieces dropped")
-            << QList<QByteArray>{"a\n\nb\r\nc\rd\x0b" "e\x0c" "f\xc2\x85g\xe2\x80\xa8h\xe2\x80\xa9"}
+            << QList<QByteArray>{"a\n\nb\r\nc\rd\x0b"
+                                 "e\x0c"
+                                 "f\xc2\x85g\xe2\x80\xa8h\xe2\x80\xa9"}
             << QStringList{"a", "b", "c", "d", "e", "f", "g", "h"};
         QTest::newRow("a line cut across reads")
             << QList<QByteArray>{"first\nsec", "ond\nthi"} << QStringList{"first", "second"};
@@ -68,16 +70,19 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("reads");
         QTest::addColumn<QString>("reason");
         QTest::newRow("empty") << QList<QByteArray>{} << QString();
-        QTest::newRow("port") << QList<QByteArray>{"Error: listen EADDRINUSE: address already in use :::3000\n"}
-                              << "port 3000 is used by another app";
+        QTest::newRow("port")
+            << QList<QByteArray>{"Error: listen EADDRINUSE: address already in use :::3000\n"}
+            << "port 3000 is used by another app";
         QTest::newRow("port cut across reads")
             << QList<QByteArray>{"Error: listen EADDRINUSE: address already in use :::30", "00\n"}
             << "port 3000 is used by another app";
         QTest::newRow("port before a later error")
-            << QList<QByteArray>{"EADDRINUSE at :3001\n", "TypeError: x\n"} << "port 3001 is used by another app";
-        QTest::newRow("newest error, trimmed") << QList<QByteArray>{"an error\n\t  TypeError: y  \nok\n"}
-                                               << "TypeError: y";
-        QTest::newRow("capitals do not count") << QList<QByteArray>{"ERROR everywhere\n"} << QString();
+            << QList<QByteArray>{"EADDRINUSE at :3001\n", "TypeError: x\n"}
+            << "port 3001 is used by another app";
+        QTest::newRow("newest error, trimmed")
+            << QList<QByteArray>{"an error\n\t  TypeError: y  \nok\n"} << "TypeError: y";
+        QTest::newRow("capitals do not count")
+            << QList<QByteArray>{"ERROR everywhere\n"} << QString();
         QTest::newRow("160 characters")
             << QList<QByteArray>{"  error " + QByteArray(300, 'x') + "\n"}
             << QString("error " + QString(154, u'x'));
@@ -120,9 +125,11 @@ private slots:
         QVERIFY(!text.contains("before any launch"));
         const QByteArray own = text.mid(kept ? size : 0);
         static const QRegularExpression line(
-            QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] ── video folder is back: rescanning\\n$"));
+            QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] ── video folder is "
+                           "back: rescanning\\n$"));
         QVERIFY2(line.match(QString::fromUtf8(own)).hasMatch(), own.constData());
-        const QDateTime stamp = QDateTime::fromString(QString::fromUtf8(own.mid(1, 20)), Qt::ISODate);
+        const QDateTime stamp =
+            QDateTime::fromString(QString::fromUtf8(own.mid(1, 20)), Qt::ISODate);
         QVERIFY(qAbs(stamp.secsTo(QDateTime::currentDateTimeUtc())) < 5);
         // Opened once per run: the size is not looked at again.
         world.manager->openLog();

@@ -114,8 +114,10 @@ private slots:
         Harness world(ServerTimings{});
         FixtureMode fixture("healthy");
         world.manager->start(true);
-        QVERIFY(waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
-        const qint64 pid = world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        QVERIFY(
+            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
+        const qint64 pid =
+            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
         QElapsedTimer clock;
         clock.start();
         world.manager->stopAndWait();
@@ -128,8 +130,10 @@ private slots:
         Harness world(ServerTimings{});
         FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_IGNORE_TERM", "1"}});
         world.manager->start(true);
-        QVERIFY(waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
-        const qint64 pid = world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        QVERIFY(
+            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
+        const qint64 pid =
+            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
         QElapsedTimer clock;
         clock.start();
         world.manager->stopAndWait();

@@ -48,8 +48,9 @@ bool storeSecret(const QString& account, const QByteArray& value)
 {
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("store"), QStringLiteral("--label=") + account, QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
+               {QStringLiteral("store"), QStringLiteral("--label=") + account,
+                QStringLiteral("service"), QStringLiteral("com.telvane.server"),
+                QStringLiteral("account"), account});
     tool.write(value);
     tool.closeWriteChannel();
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
@@ -57,14 +58,22 @@ bool storeSecret(const QString& account, const QByteArray& value)
 
 // Values the application itself was started with; the table says which survive.
 const QList<QPair<QByteArray, QByteArray>> inherited = {
-    {"NODE_OPTIONS", "--inspect"},          {"ANTHROPIC_API_KEY", "inherited-key"},
-    {"ANTHROPIC_AUTH_TOKEN", "inherited"},  {"ANTHROPIC_BASE_URL", "https://elsewhere"},
-    {"AI_PROXY_ENABLED", "1"},              {"FTP_HOST", "inherited.example"},
-    {"FTP_PASS", "inherited"},              {"REMOTE_MEDIA_BASE", "https://inherited"},
-    {"TMDB_API_KEY", "inherited"},          {"TMDB_API_BASE", "https://tmdb"},
-    {"TMDB_REGION", "DE"},                  {"VIEWER_PASSWORD", "inherited-viewer"},
-    {"KEEP_ORIGINALS", "inherited-keep"},   {"FFMPEG_PATH", "/inherited/ffmpeg"},
-    {"HOSTNAME", "inherited-host"},         {"SOMETHING_ELSE", "kept"},
+    {"NODE_OPTIONS", "--inspect"},
+    {"ANTHROPIC_API_KEY", "inherited-key"},
+    {"ANTHROPIC_AUTH_TOKEN", "inherited"},
+    {"ANTHROPIC_BASE_URL", "https://elsewhere"},
+    {"AI_PROXY_ENABLED", "1"},
+    {"FTP_HOST", "inherited.example"},
+    {"FTP_PASS", "inherited"},
+    {"REMOTE_MEDIA_BASE", "https://inherited"},
+    {"TMDB_API_KEY", "inherited"},
+    {"TMDB_API_BASE", "https://tmdb"},
+    {"TMDB_REGION", "DE"},
+    {"VIEWER_PASSWORD", "inherited-viewer"},
+    {"KEEP_ORIGINALS", "inherited-keep"},
+    {"FFMPEG_PATH", "/inherited/ffmpeg"},
+    {"HOSTNAME", "inherited-host"},
+    {"SOMETHING_ELSE", "kept"},
 };
 
 } // namespace
@@ -85,8 +94,9 @@ private slots:
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         QVERIFY(QFile::copy(QStringLiteral(TELVANE_FIXTURES_DIR "/record-node.sh"),
                             root.filePath(QStringLiteral("share/telvane-server/node"))));
-        QVERIFY(QFile::link(QStringLiteral(TELVANE_FIXTURES_DIR "/fake-server.js"),
-                            root.filePath(QStringLiteral("share/telvane-server/server/server.js"))));
+        QVERIFY(
+            QFile::link(QStringLiteral(TELVANE_FIXTURES_DIR "/fake-server.js"),
+                        root.filePath(QStringLiteral("share/telvane-server/server/server.js"))));
 
         QVERIFY(storeSecret(QStringLiteral("tl_aiToken"), "tok-stored"));
         QVERIFY(storeSecret(QStringLiteral("tl_viewerPassword"), "viewer-stored"));
@@ -107,11 +117,13 @@ private slots:
 
         const auto seen = readRecord(record);
         QVERIFY(seen);
-        const QString resources = QFileInfo(root.filePath(QStringLiteral("share/telvane-server"))).canonicalFilePath();
+        const QString resources =
+            QFileInfo(root.filePath(QStringLiteral("share/telvane-server"))).canonicalFilePath();
         QCOMPARE(seen->arguments, QStringList{resources + QStringLiteral("/server/server.js")});
         // The probe runs in a home of its own: its data folder is that home's.
         const QString dataDir = seen->workingDirectory;
-        QVERIFY2(dataDir.endsWith(QStringLiteral("/.local/share/Telvane Server/data")), qPrintable(dataDir));
+        QVERIFY2(dataDir.endsWith(QStringLiteral("/.local/share/Telvane Server/data")),
+                 qPrintable(dataDir));
 
         const auto& e = seen->environment;
         const QString port = e.value(QStringLiteral("PORT"));
@@ -127,7 +139,8 @@ private slots:
             {QStringLiteral("FFMPEG_PATH"), QStringLiteral("/inherited/ffmpeg")},
             {QStringLiteral("VIEWER_PASSWORD"), QStringLiteral("viewer-stored")},
             {QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("tok-stored")},
-            {QStringLiteral("ANTHROPIC_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api/ai-proxy")},
+            {QStringLiteral("ANTHROPIC_BASE_URL"),
+             QStringLiteral("http://127.0.0.1:9/api/ai-proxy")},
             {QStringLiteral("TMDB_API_KEY"), QStringLiteral("tmdb-stored")},
             {QStringLiteral("KEEP_ORIGINALS"), QStringLiteral("inherited-keep")},
             {QStringLiteral("SOMETHING_ELSE"), QStringLiteral("kept")},
@@ -136,8 +149,9 @@ private slots:
             QCOMPARE(e.value(it.key(), QStringLiteral("<absent>")), it.value());
         QVERIFY(!port.isEmpty());
         QCOMPARE(e.value(QStringLiteral("NEXTAUTH_SECRET")).size() > 0, true);
-        for (const char* removed : {"NODE_OPTIONS", "ANTHROPIC_AUTH_TOKEN", "AI_PROXY_ENABLED", "FTP_HOST",
-                                    "FTP_PASS", "REMOTE_MEDIA_BASE", "TMDB_API_BASE", "TMDB_REGION"})
+        for (const char* removed :
+             {"NODE_OPTIONS", "ANTHROPIC_AUTH_TOKEN", "AI_PROXY_ENABLED", "FTP_HOST", "FTP_PASS",
+              "REMOTE_MEDIA_BASE", "TMDB_API_BASE", "TMDB_REGION"})
             QVERIFY2(!e.contains(QString::fromLatin1(removed)), removed);
     }
 
@@ -147,9 +161,18 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("apiKey");
         QTest::addColumn<QString>("baseURL");
-        QTest::newRow("own key") << "sk-own" << "tok" << "sk-own" << "<absent>";
-        QTest::newRow("built-in token") << "" << "tok" << "tok" << "http://127.0.0.1:9/api/ai-proxy";
-        QTest::newRow("neither") << "" << "" << "<absent>" << "<absent>";
+        QTest::newRow("own key") << "sk-own"
+                                 << "tok"
+                                 << "sk-own"
+                                 << "<absent>";
+        QTest::newRow("built-in token") << ""
+                                        << "tok"
+                                        << "tok"
+                                        << "http://127.0.0.1:9/api/ai-proxy";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "<absent>"
+                                 << "<absent>";
     }
     void aiRows()
     {
@@ -172,8 +195,12 @@ private slots:
         QVERIFY(waitUntil([&] { return QFile::exists(record); }, 15000));
         const auto seen = readRecord(record);
         QVERIFY(seen);
-        QCOMPARE(seen->environment.value(QStringLiteral("ANTHROPIC_API_KEY"), QStringLiteral("<absent>")), apiKey);
-        QCOMPARE(seen->environment.value(QStringLiteral("ANTHROPIC_BASE_URL"), QStringLiteral("<absent>")), baseURL);
+        QCOMPARE(seen->environment.value(QStringLiteral("ANTHROPIC_API_KEY"),
+                                         QStringLiteral("<absent>")),
+                 apiKey);
+        QCOMPARE(seen->environment.value(QStringLiteral("ANTHROPIC_BASE_URL"),
+                                         QStringLiteral("<absent>")),
+                 baseURL);
         QVERIFY(!seen->environment.contains(QStringLiteral("ANTHROPIC_AUTH_TOKEN")));
         QVERIFY(!seen->environment.contains(QStringLiteral("AI_PROXY_ENABLED")));
     }
@@ -195,11 +222,12 @@ private slots:
         world.manager->start(true);
         QVERIFY(world.waitForStatus(Kind::running));
         QCOMPARE(world.settings->port(), base + 1);
-        QCOMPARE(world.manager->portNotice(),
-                 QStringLiteral("Port %1 was in use by another app, so the server is on port %2 now. "
-                                "The Apple TV finds it on its own; a typed address needs :%2.")
-                     .arg(base)
-                     .arg(base + 1));
+        QCOMPARE(
+            world.manager->portNotice(),
+            QStringLiteral("Port %1 was in use by another app, so the server is on port %2 now. "
+                           "The Apple TV finds it on its own; a typed address needs :%2.")
+                .arg(base)
+                .arg(base + 1));
         QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
     }
 
@@ -216,9 +244,10 @@ private slots:
         world.manager->start(true);
         QVERIFY(world.waitForStatus(Kind::failed));
         QCOMPARE(world.manager->status(),
-                 ServerManager::Status::failed(QStringLiteral("Port %1 and the next ten are in use by "
-                                                              "other apps. Pick another port in Settings.")
-                                                   .arg(base)));
+                 ServerManager::Status::failed(
+                     QStringLiteral("Port %1 and the next ten are in use by "
+                                    "other apps. Pick another port in Settings.")
+                         .arg(base)));
         QCOMPARE(world.settings->port(), base);
         QVERIFY(!world.manager->portNotice());
         QVERIFY(world.fixtureEvents(QStringLiteral("launch")).isEmpty());
@@ -252,7 +281,8 @@ private slots:
             bad.setPermissions(bad.permissions() | QFile::ExeOwner);
             world.manager->start(true);
             QVERIFY(world.waitForStatus(Kind::failed));
-            QVERIFY(world.manager->status().message().startsWith(QStringLiteral("Couldn't start the server: ")));
+            QVERIFY(world.manager->status().message().startsWith(
+                QStringLiteral("Couldn't start the server: ")));
             QVERIFY(world.logText().contains("] start failed: "));
         }
     }
@@ -265,7 +295,8 @@ static int launchOnce(int argc, char** argv)
     world.manager.reset();
     ServerPlatform platform;
     platform.hostName = QStringLiteral("testbox");
-    world.manager = std::make_unique<ServerManager>(*world.settings, platform, Harness::fastTimings());
+    world.manager =
+        std::make_unique<ServerManager>(*world.settings, platform, Harness::fastTimings());
     world.manager->start(true);
     const QString record = qEnvironmentVariable("FIXTURE_RECORD");
     return waitUntil([&] { return QFile::exists(record); }, 20000) ? 0 : 1;
