@@ -100,7 +100,19 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
 
 } // namespace
 
-LibsecretStore::LibsecretStore(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+LibsecretStore::LibsecretStore(int timeoutMs, int unresponsiveTimeoutMs)
+    : m_timeoutMs(timeoutMs), m_unresponsiveTimeoutMs(unresponsiveTimeoutMs)
+{}
+
+int LibsecretStore::currentTimeoutMs() const
+{
+    return m_unresponsive ? m_unresponsiveTimeoutMs : m_timeoutMs;
+}
+
+void LibsecretStore::noteAnswered(bool answered)
+{
+    m_unresponsive = !answered;
+}
 
 bool LibsecretStore::save(const QString& account, const QString& value)
 {
@@ -116,7 +128,8 @@ bool LibsecretStore::save(const QString& account, const QString& value)
         secret_value_unref(data);
         return stored == TRUE;
     };
-    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "save", account);
+    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "save", account);
+    noteAnswered(call != nullptr);
     return call && call->ok;
 }
 
@@ -135,7 +148,8 @@ std::optional<QString> LibsecretStore::load(const QString& account)
         secret_value_unref(data);
         return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "load", account);
+    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "load", account);
+    noteAnswered(call != nullptr);
     if (!call || !call->ok || call->value.isEmpty())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -154,7 +168,8 @@ bool LibsecretStore::remove(const QString& account)
                                    name.constData(), nullptr);
         return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "remove", account);
+    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "remove", account);
+    noteAnswered(call != nullptr);
     return call && call->ok;
 }
 

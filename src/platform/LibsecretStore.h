@@ -2,6 +2,8 @@
 
 #include "platform/SecretStore.h"
 
+#include <atomic>
+
 namespace telvane {
 
 // The Secret Service (GNOME Keyring, KeePassXC, KWallet) through libsecret. Items live in the
@@ -10,18 +12,25 @@ namespace telvane {
 //
 // A keyring daemon that hangs would block a libsecret call for close to a minute. Each call
 // runs on a worker thread and is given up after `timeoutMs`: the caller gets "no value" or a
-// failed write, and one warning line names the account (never the secret).
+// failed write, and one warning line names the account (never the secret). Once a call has
+// been given up, later calls wait only `unresponsiveTimeoutMs` until one is answered again, so
+// that a start which loads every secret does not stall for the full bound per secret.
 class LibsecretStore : public SecretStore
 {
 public:
-    explicit LibsecretStore(int timeoutMs = 2000);
+    explicit LibsecretStore(int timeoutMs = 2000, int unresponsiveTimeoutMs = 250);
 
     bool save(const QString& account, const QString& value) override;
     std::optional<QString> load(const QString& account) override;
     bool remove(const QString& account) override;
 
 private:
+    int currentTimeoutMs() const;
+    void noteAnswered(bool answered);
+
     int m_timeoutMs;
+    int m_unresponsiveTimeoutMs;
+    std::atomic<bool> m_unresponsive = false;
 };
 
 } // namespace telvane

@@ -83,16 +83,30 @@ private slots:
         QCOMPARE(keychain.load(QStringLiteral("tl_nextAuthSecret")), std::nullopt);
         const qint64 loadMs = clock.elapsed();
 
-        // A save removes first: one bounded call that fails, no second wait.
+        // A save removes first: one bounded call that fails, no second wait. The service has
+        // not answered, so the save waits only the short bound.
         clock.restart();
-        QTest::ignoreMessage(QtWarningMsg, warning);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
         QVERIFY(!keychain.save(QStringLiteral("secret"), QStringLiteral("tl_aiToken")));
         const qint64 saveMs = clock.elapsed();
 
-        qInfo("load gave up after %lld ms, save after %lld ms", loadMs, saveMs);
+        // What a start does: load every other secret. It must not stall for 2 s each.
+        clock.restart();
+        const QStringList accounts{QStringLiteral("tl_viewerPassword"),
+                                   QStringLiteral("tl_anthropicKey"), QStringLiteral("tl_tmdbKey"),
+                                   QStringLiteral("tl_ftpPassword")};
+        for (const QString& account : accounts) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
+            QCOMPARE(keychain.load(account), std::nullopt);
+        }
+        const qint64 restMs = clock.elapsed();
+
+        qInfo("load gave up after %lld ms, save after %lld ms, four loads after %lld ms", loadMs,
+              saveMs, restMs);
         // Unbounded, each of these calls would block for close to a minute.
         QVERIFY2(loadMs >= 1900 && loadMs < 4000, qPrintable(QString::number(loadMs)));
-        QVERIFY2(saveMs >= 1900 && saveMs < 4000, qPrintable(QString::number(saveMs)));
+        QVERIFY2(saveMs >= 200 && saveMs < 1000, qPrintable(QString::number(saveMs)));
+        QVERIFY2(restMs >= 800 && restMs < 2500, qPrintable(QString::number(restMs)));
     }
 };
 
