@@ -1,0 +1,184 @@
+#pragma once
+
+#include "supervision/OutputTail.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QProcess;
+
+namespace telvane {
+
+class AppSettings;
+class DnsSdPublisher;
+class OutputReader;
+class Power;
+class PowerSource;
+class SleepAssertion;
+
+// The platform facilities the supervisor works with. Every pointer must outlive the manager; a
+// null pointer means "the facility is absent" (nothing is announced, no assertion is held, the
+// power source is unknown).
+struct ServerPlatform
+{
+    SleepAssertion* sleepAssertion = nullptr;
+    PowerSource* powerSource = nullptr;
+    DnsSdPublisher* dnsSd = nullptr;
+    // Where node, ffprobe, ffmpeg and server/server.js live; empty means the installed resource
+    // folder beside the executable.
+    QString resourceDir;
+    // The machine's host name as the platform reports it; empty means the real one.
+    QString hostName;
+};
+
+// Intervals and counts of the supervisor. Tests shorten them; the application keeps these.
+struct ServerTimings
+{
+    int healthIntervalMs = 1000;
+    int healthAttempts = 60;
+    // The n-th unexpected exit waits n times this before the next start.
+    int restartDelayStepMs = 2000;
+    int maxRestarts = 5;
+    int quitBoundMs = 5000;
+    int quitSliceMs = 100;
+    int httpTimeoutMs = 60000;
+};
+
+// The supervisor of the media server: launches it, waits for it to answer, announces it, keeps
+// the machine awake while it serves, restarts it after a crash and stops it on quit. One instance
+// per process; every operation runs on the main thread.
+class ServerManager : public QObject
+{
+    Q_OBJECT
+public:
+    class Status
+    {
+    public:
+        enum class Kind { stopped, starting, running, failed };
+
+        Status() = default;
+        static Status stopped() { return Status(Kind::stopped); }
+        static Status starting() { return Status(Kind::starting); }
+        static Status running() { return Status(Kind::running); }
+        static Status failed(const QString& message) { return Status(Kind::failed, message); }
+
+        Kind kind() const { return m_kind; }
+        bool isFailed() const { return m_kind == Kind::failed; }
+        // The text for the user; empty unless failed.
+        QString message() const { return m_message; }
+
+        friend bool operator==(const Status&, const Status&) = default;
+
+    private:
+        explicit Status(Kind kind, QString message = {})
+            : m_kind(kind), m_message(std::move(message))
+        {}
+        Kind m_kind = Kind::stopped;
+        QString m_message;
+    };
+
+private:
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(std::optional<QString> portNotice READ portNotice NOTIFY portNoticeChanged)
+    Q_PROPERTY(bool keepingAwake READ keepingAwake NOTIFY keepingAwakeChanged)
+    Q_PROPERTY(QUrl localURL READ localURL NOTIFY addressChanged)
+    Q_PROPERTY(QString lanURL READ lanURL NOTIFY addressChanged)
+
+public:
+    ServerManager(AppSettings& settings, const ServerPlatform& platform,
+                  const ServerTimings& timings = {}, QObject* parent = nullptr);
+    // With the Linux backends (session manager or logind, UPower, Avahi), owned by the manager.
+    explicit ServerManager(AppSettings& settings, QObject* parent = nullptr);
+    ~ServerManager() override;
+
+    Status status() const { return m_status; }
+    std::optional<QString> portNotice() const { return m_portNotice; }
+    // Only the main window's banner clears the notice.
+    void clearPortNotice();
+    bool keepingAwake() const { return m_keepingAwake; }
+    QUrl localURL() const;
+    QString lanURL() const;
+
+    // Whether the machine has an internal battery, for the keep-awake texts.
+    Power& power() { return *m_power; }
+    const OutputTail& outputTail() const { return m_outputTail; }
+    QString resourceDir() const { return m_resourceDir; }
+
+    void start(bool checkClaude = true);
+    void stop();
+    // For quitting: asks the server to end, waits for it a bounded time while the event loop
+    // turns, then kills it.
+    void stopAndWait();
+    void restart();
+    void rescanLibrary();
+    void openLog();
+    void log(const QString& line);
+
+signals:
+    void statusChanged();
+    void portNoticeChanged();
+    void keepingAwakeChanged();
+    void addressChanged();
+
+private:
+    struct Init;
+    ServerManager(AppSettings& settings, std::unique_ptr<Init> owned, QObject* parent);
+
+    // launch
+    void launch();
+    QStringList childEnvironment() const;
+    QString nodeBinary() const;
+    QString serverScript() const;
+    // health
+    void startHealthCheck();
+    void markRunning();
+    void publishBonjour();
+    void tearDownAnnouncements();
+    // exit
+    void handleExit(int code);
+    // keep-awake
+    void applyKeepAwake();
+    // reactions
+    void subscribe();
+
+    void setStatus(const Status& status);
+    void setKeepingAwake(bool awake);
+    void setPortNotice(const std::optional<QString>& notice);
+    void onOutput();
+
+    AppSettings& m_settings;
+    ServerPlatform m_platform;
+    ServerTimings m_timings;
+    QString m_resourceDir;
+    QNetworkAccessManager* m_network = nullptr;
+    std::unique_ptr<Power> m_power;
+    std::unique_ptr<Init> m_owned;
+
+    Status m_status;
+    bool m_keepingAwake = false;
+    std::optional<QString> m_portNotice;
+    QPointer<QProcess> m_process;
+    // A health check and a delayed restart are cancelled by moving their generation on.
+    quint64 m_healthGeneration = 0;
+    quint64 m_restartGeneration = 0;
+    bool m_restartPending = false;
+    int m_restartAttempts = 0;
+    bool m_expectingExit = false;
+    bool m_restartAfterExit = false;
+    bool m_reconnecting = false;
+    bool m_claudeChecked = false;
+    std::unique_ptr<QFile> m_logFile;
+    bool m_published = false;
+    OutputTail m_outputTail;
+};
+
+} // namespace telvane
+
+Q_DECLARE_METATYPE(telvane::ServerManager::Status)
