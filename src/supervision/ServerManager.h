@@ -3,22 +3,25 @@
 #include "supervision/OutputTail.h"
 
 #include <QFile>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcorotask.h>
 
 class QNetworkAccessManager;
 class QProcess;
+class QTimer;
 
 namespace telvane {
 
 class AppSettings;
 class DnsSdPublisher;
-class OutputReader;
 class Power;
 class PowerSource;
 class SleepAssertion;
@@ -129,20 +132,30 @@ signals:
 
 private:
     struct Init;
+    static std::unique_ptr<Init> linuxBackends();
     ServerManager(AppSettings& settings, std::unique_ptr<Init> owned, QObject* parent);
 
     // launch
     void launch();
-    QStringList childEnvironment() const;
+    void launchFailed(QProcess* process);
+    QProcessEnvironment childEnvironment() const;
     QString nodeBinary() const;
     QString serverScript() const;
+    QCoro::Task<> startAfterReconnect(quint64 generation);
+    QCoro::Task<> startAfterProvisioning(quint64 generation);
     // health
     void startHealthCheck();
+    void cancelHealthCheck();
+    QCoro::Task<> healthCheck(quint64 generation);
     void markRunning();
     void publishBonjour();
     void tearDownAnnouncements();
     // exit
-    void handleExit(int code);
+    void handleExit(QProcess* process, int code);
+    void scheduleRestart(int delayMs);
+    void cancelRestart();
+    // log
+    void readOutput(QProcess* process);
     // keep-awake
     void applyKeepAwake();
     // reactions
@@ -150,8 +163,6 @@ private:
 
     void setStatus(const Status& status);
     void setKeepingAwake(bool awake);
-    void setPortNotice(const std::optional<QString>& notice);
-    void onOutput();
 
     AppSettings& m_settings;
     ServerPlatform m_platform;
@@ -159,23 +170,24 @@ private:
     QString m_resourceDir;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<Power> m_power;
-    std::unique_ptr<Init> m_owned;
 
     Status m_status;
     bool m_keepingAwake = false;
     std::optional<QString> m_portNotice;
     QPointer<QProcess> m_process;
-    // A health check and a delayed restart are cancelled by moving their generation on.
+    // A health check, a delayed restart and a continuation of start are cancelled by moving
+    // their generation on, so that a cancelled one can change nothing.
     quint64 m_healthGeneration = 0;
-    quint64 m_restartGeneration = 0;
-    bool m_restartPending = false;
+    QPointer<QNetworkReply> m_healthReply;
+    QTimer* m_restartTimer = nullptr;
+    quint64 m_continuationGeneration = 0;
     int m_restartAttempts = 0;
     bool m_expectingExit = false;
     bool m_restartAfterExit = false;
     bool m_reconnecting = false;
     bool m_claudeChecked = false;
+    bool m_lastFolderOnline = false;
     std::unique_ptr<QFile> m_logFile;
-    bool m_published = false;
     OutputTail m_outputTail;
 };
 

@@ -1,0 +1,91 @@
+#include "ai/AIService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <memory>
+#include <qcoronetworkreply.h>
+
+namespace telvane::AIService {
+
+namespace {
+
+QUrl withSegments(QUrl base, const QString& segments)
+{
+    QString path = base.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    base.setPath(path + segments);
+    return base;
+}
+
+QNetworkRequest request(const QUrl& base, const QString& operation)
+{
+    QNetworkRequest request(withSegments(base, QStringLiteral("api/ai-proxy/") + operation));
+    request.setTransferTimeout(requestTimeoutMs);
+    return request;
+}
+
+} // namespace
+
+QUrl defaultURL()
+{
+    static const QUrl url(QStringLiteral("https://ai.telvane.app"));
+    return url;
+}
+
+QUrl baseURL(QSettings& defaults)
+{
+    const QVariant value = defaults.value(QStringLiteral("tl_aiServiceURL"));
+    if (value.isValid()) {
+        const QUrl url(value.toString(), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
+            return url;
+    }
+    return defaultURL();
+}
+
+QUrl proxyURL(QSettings& defaults)
+{
+    return withSegments(baseURL(defaults), QStringLiteral("api/ai-proxy"));
+}
+
+QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token)
+{
+    QNetworkRequest usage = request(base, QStringLiteral("usage"));
+    usage.setRawHeader("x-api-key", token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.get(usage));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return TokenState::unavailable;
+    switch (status.toInt()) {
+    case 200:
+        co_return TokenState::valid;
+    case 401:
+        co_return TokenState::invalid;
+    default:
+        co_return TokenState::unavailable;
+    }
+}
+
+QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base)
+{
+    const QNetworkRequest registration = request(base, QStringLiteral("register"));
+    std::unique_ptr<QNetworkReply> reply(network.post(registration, QByteArray()));
+    co_await reply.get();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    if (!document.isObject())
+        co_return std::nullopt;
+    const QJsonValue token = document.object().value(QStringLiteral("token"));
+    if (!token.isString() || token.toString().isEmpty())
+        co_return std::nullopt;
+    co_return token.toString();
+}
+
+} // namespace telvane::AIService

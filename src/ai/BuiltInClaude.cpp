@@ -1,0 +1,28 @@
+#include "ai/AIService.h"
+#include "settings/AppSettings.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+namespace telvane {
+
+QCoro::Task<void> AppSettings::prepareBuiltInClaude()
+{
+    QPointer<AppSettings> self(this);
+    QNetworkAccessManager network;
+    const QUrl base = AIService::baseURL(defaults());
+    const QString token = aiToken();
+    if (!token.isEmpty()) {
+        const auto state = co_await AIService::check(network, base, token);
+        if (!self)
+            co_return;
+        // A service that cannot be reached keeps the token: it may well still be good.
+        if (state != AIService::TokenState::invalid)
+            co_return;
+    }
+    const auto fresh = co_await AIService::registerInstallation(network, base);
+    if (self && fresh)
+        self->setAiToken(*fresh);
+}
+
+} // namespace telvane

@@ -1,0 +1,161 @@
+// GLib names a struct member "signals", which Qt defines as a keyword: GLib comes first.
+#include <libsecret/secret.h>
+
+#include "platform/LibsecretStore.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QStringDecoder>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace telvane {
+
+namespace {
+
+constexpr const char* kService = "com.telvane.server";
+
+const SecretSchema* schema()
+{
+    // Matching ignores the schema name, so items stored by secret-tool and other clients with
+    // the same two attributes are the same secrets.
+    static const SecretSchema telvaneSchema = {
+        "com.telvane.server",
+        SECRET_SCHEMA_DONT_MATCH_NAME,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return &telvaneSchema;
+}
+
+// What one libsecret call left behind. Shared with its worker thread, which may outlive the
+// caller's wait when the service hangs.
+struct Call
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool ok = false;
+    QByteArray value;
+    QString error;
+    GCancellable* cancellable = g_cancellable_new();
+
+    ~Call() { g_object_unref(cancellable); }
+};
+
+using Work = std::function<bool(GCancellable*, GError**, QByteArray*)>;
+
+// Runs `work` on a worker thread and waits at most `timeoutMs` for it. On timeout the call is
+// cancelled; its thread ends by itself once libsecret gives up.
+std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, const QString& account)
+{
+    auto call = std::make_shared<Call>();
+    std::thread([call, work = std::move(work)] {
+        GError* error = nullptr;
+        QByteArray value;
+        const bool ok = work(call->cancellable, &error, &value);
+        const std::lock_guard lock(call->mutex);
+        call->ok = ok && !error;
+        call->value = std::move(value);
+        if (error) {
+            call->error = QString::fromUtf8(error->message);
+            g_error_free(error);
+        }
+        call->done = true;
+        call->finished.notify_all();
+    }).detach();
+
+    std::unique_lock lock(call->mutex);
+    if (!call->finished.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return call->done; })) {
+        lock.unlock();
+        g_cancellable_cancel(call->cancellable);
+        qWarning().noquote() << QStringLiteral("Secret store did not answer within %1 ms: %2 of %3 "
+                                               "given up")
+                                    .arg(timeoutMs)
+                                    .arg(QLatin1String(what), account);
+        return nullptr;
+    }
+    if (!call->error.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Secret store %1 of %2 failed: %3")
+                                    .arg(QLatin1String(what), account, call->error);
+    }
+    return call;
+}
+
+} // namespace
+
+LibsecretStore::LibsecretStore(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+
+bool LibsecretStore::save(const QString& account, const QString& value)
+{
+    const QByteArray name = account.toUtf8();
+    const QByteArray label = QStringLiteral("Telvane Server: %1").arg(account).toUtf8();
+    const QByteArray secret = value.toUtf8();
+    const Work work = [name, label, secret](GCancellable* cancellable, GError** error,
+                                            QByteArray*) {
+        SecretValue* data = secret_value_new(secret.constData(), secret.size(), "text/plain");
+        const gboolean stored = secret_password_store_binary_sync(
+            schema(), SECRET_COLLECTION_DEFAULT, label.constData(), data, cancellable, error,
+            "service", kService, "account", name.constData(), nullptr);
+        secret_value_unref(data);
+        return stored == TRUE;
+    };
+    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "save", account);
+    return call && call->ok;
+}
+
+std::optional<QString> LibsecretStore::load(const QString& account)
+{
+    const QByteArray name = account.toUtf8();
+    const Work work = [name](GCancellable* cancellable, GError** error, QByteArray* into) {
+        SecretValue* data =
+            secret_password_lookup_binary_sync(schema(), cancellable, error, "service", kService,
+                                               "account", name.constData(), nullptr);
+        if (!data)
+            return false;
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(data, &length);
+        *into = QByteArray(bytes, static_cast<qsizetype>(length));
+        secret_value_unref(data);
+        return true;
+    };
+    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "load", account);
+    if (!call || !call->ok || call->value.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(call->value);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool LibsecretStore::remove(const QString& account)
+{
+    const QByteArray name = account.toUtf8();
+    const Work work = [name](GCancellable* cancellable, GError** error, QByteArray*) {
+        // False without an error only means there was nothing to remove.
+        secret_password_clear_sync(schema(), cancellable, error, "service", kService, "account",
+                                   name.constData(), nullptr);
+        return true;
+    };
+    const std::shared_ptr<Call> call = runBounded(work, m_timeoutMs, "remove", account);
+    return call && call->ok;
+}
+
+} // namespace telvane

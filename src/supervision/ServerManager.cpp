@@ -1,0 +1,114 @@
+#include "supervision/ServerManager.h"
+
+#include "platform/DnsSdPublisher.h"
+#include "platform/PowerSource.h"
+#include "platform/SleepAssertion.h"
+#include "settings/AppSettings.h"
+#include "supervision/KeepAwake.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTimer>
+
+namespace telvane {
+
+ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platform,
+                             const ServerTimings& timings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_platform(platform), m_timings(timings),
+      m_network(new QNetworkAccessManager(this)),
+      m_power(std::make_unique<Power>(platform.powerSource)), m_restartTimer(new QTimer(this))
+{
+    m_resourceDir = platform.resourceDir;
+    if (m_resourceDir.isEmpty())
+        m_resourceDir = QDir(QCoreApplication::applicationDirPath() +
+                             QStringLiteral("/../share/telvane-server"))
+                            .canonicalPath();
+    m_restartTimer->setSingleShot(true);
+    m_restartTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_restartTimer, &QTimer::timeout, this, [this] { start(true); });
+    if (m_platform.sleepAssertion)
+        connect(m_platform.sleepAssertion, &SleepAssertion::heldChanged, this,
+                [this](bool held) { setKeepingAwake(held); });
+    subscribe();
+}
+
+ServerManager::~ServerManager()
+{
+    // A held assertion or a published service must not outlive the supervisor.
+    if (m_platform.sleepAssertion)
+        m_platform.sleepAssertion->setWanted(false, {});
+    if (m_platform.dnsSd)
+        m_platform.dnsSd->withdraw();
+}
+
+void ServerManager::clearPortNotice()
+{
+    m_portNotice.reset();
+    emit portNoticeChanged();
+}
+
+QUrl ServerManager::localURL() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_settings.port()));
+}
+
+QString ServerManager::lanURL() const
+{
+    QString host =
+        m_platform.hostName.isEmpty() ? QSysInfo::machineHostName() : m_platform.hostName;
+    if (!host.endsWith(QStringLiteral(".local")))
+        host += QStringLiteral(".local");
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_settings.port());
+}
+
+void ServerManager::setStatus(const Status& status)
+{
+    m_status = status;
+    emit statusChanged();
+}
+
+void ServerManager::setKeepingAwake(bool awake)
+{
+    m_keepingAwake = awake;
+    emit keepingAwakeChanged();
+}
+
+void ServerManager::subscribe()
+{
+    connect(&m_settings, &AppSettings::portChanged, this, &ServerManager::addressChanged);
+    // Reactions run in a later turn of the event loop than the change that caused them.
+    connect(&m_settings, &AppSettings::keepAwakeChanged, this, &ServerManager::applyKeepAwake,
+            Qt::QueuedConnection);
+    m_power->watch([self = QPointer<ServerManager>(this)] {
+        if (self)
+            self->applyKeepAwake();
+    });
+    m_lastFolderOnline = m_settings.folderOnline();
+    connect(&m_settings, &AppSettings::folderOnlineChanged, this, [this] {
+        const bool online = m_settings.folderOnline();
+        const bool cameBack = online && !m_lastFolderOnline;
+        m_lastFolderOnline = online;
+        if (cameBack)
+            QMetaObject::invokeMethod(this, &ServerManager::rescanLibrary, Qt::QueuedConnection);
+    });
+}
+
+void ServerManager::rescanLibrary()
+{
+    if (m_status.kind() != Status::Kind::running)
+        return;
+    QUrl url = localURL();
+    url.setPath(QStringLiteral("/api/library/scan"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timings.httpTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    log(QStringLiteral("── video folder is back: rescanning"));
+    QNetworkReply* reply = m_network->post(request, QByteArrayLiteral("{}"));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+} // namespace telvane

@@ -1,0 +1,106 @@
+#include "supervision/ServerManager.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+namespace telvane {
+
+void ServerManager::handleExit(QProcess* process, int code)
+{
+    process->deleteLater();
+    if (m_process != process)
+        return;
+    m_process.clear();
+    cancelHealthCheck();
+    tearDownAnnouncements();
+    log(QStringLiteral("── server exited with code %1").arg(code));
+
+    if (m_restartAfterExit) {
+        m_restartAfterExit = false;
+        setStatus(Status::stopped());
+        start(true);
+        return;
+    }
+    if (m_expectingExit) {
+        // After the health check gave up, its message stays on screen.
+        if (!m_status.isFailed())
+            setStatus(Status::stopped());
+        return;
+    }
+
+    ++m_restartAttempts;
+    if (m_restartAttempts <= m_timings.maxRestarts) {
+        const int delayMs = m_timings.restartDelayStepMs * m_restartAttempts;
+        setStatus(Status::failed(QStringLiteral("Server stopped unexpectedly. Restarting in %1s…")
+                                     .arg(2 * m_restartAttempts)));
+        scheduleRestart(delayMs);
+        return;
+    }
+    const auto reason = m_outputTail.reason();
+    setStatus(Status::failed(QStringLiteral("Server keeps crashing%1. See the log.")
+                                 .arg(reason ? QStringLiteral(": %1").arg(*reason) : QString())));
+}
+
+void ServerManager::scheduleRestart(int delayMs)
+{
+    m_restartTimer->start(delayMs);
+}
+
+void ServerManager::cancelRestart()
+{
+    m_restartTimer->stop();
+}
+
+void ServerManager::stop()
+{
+    cancelRestart();
+    cancelHealthCheck();
+    // A start waiting for a reconnect or for the AI token is given up as well.
+    ++m_continuationGeneration;
+    if (m_process) {
+        m_expectingExit = true;
+        m_process->terminate();
+        return;
+    }
+    setStatus(Status::stopped());
+}
+
+void ServerManager::restart()
+{
+    if (m_process) {
+        m_restartAfterExit = true;
+        stop();
+        return;
+    }
+    start(true);
+}
+
+void ServerManager::stopAndWait()
+{
+    if (!m_process)
+        return;
+    QPointer<QProcess> process = m_process;
+    m_expectingExit = true;
+    process->terminate();
+
+    // The one blocking wait of the application: the event loop keeps turning in short slices,
+    // so the exit of the child is handled meanwhile.
+    QDeadlineTimer deadline(m_timings.quitBoundMs, Qt::PreciseTimer);
+    while (process && process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(std::min<qint64>(m_timings.quitSliceMs, deadline.remainingTime()), &loop,
+                           &QEventLoop::quit);
+        connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (process && process->state() != QProcess::NotRunning) {
+        process->kill();
+        // SIGKILL cannot be ignored; the child is reaped at once.
+        process->waitForFinished(1000);
+    }
+    tearDownAnnouncements();
+}
+
+} // namespace telvane

@@ -1,0 +1,96 @@
+#include "platform/DnsSdPublisher.h"
+#include "platform/SleepAssertion.h"
+#include "settings/AppSettings.h"
+#include "supervision/ServerManager.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <chrono>
+#include <qcoronetworkreply.h>
+#include <qcorotimer.h>
+
+namespace telvane {
+
+void ServerManager::startHealthCheck()
+{
+    cancelHealthCheck();
+    healthCheck(m_healthGeneration);
+}
+
+void ServerManager::cancelHealthCheck()
+{
+    ++m_healthGeneration;
+    if (m_healthReply)
+        m_healthReply->abort();
+}
+
+QCoro::Task<> ServerManager::healthCheck(quint64 generation)
+{
+    QPointer<ServerManager> self(this);
+    QUrl url = localURL();
+    url.setPath(QStringLiteral("/api/auth/verify"));
+    const auto interval = std::chrono::milliseconds(m_timings.healthIntervalMs);
+    const int attempts = m_timings.healthAttempts;
+    for (int failures = 0;;) {
+        co_await QCoro::sleepFor(interval);
+        if (!self || self->m_healthGeneration != generation)
+            co_return;
+
+        QNetworkRequest request(url);
+        request.setTransferTimeout(self->m_timings.httpTimeoutMs);
+        QNetworkReply* reply = self->m_network->get(request);
+        self->m_healthReply = reply;
+        co_await reply;
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        if (!self || self->m_healthGeneration != generation)
+            co_return;
+        if (code == 200) {
+            self->markRunning();
+            co_return;
+        }
+        if (++failures < attempts)
+            continue;
+
+        const auto reason = self->m_outputTail.reason();
+        self->m_expectingExit = true;
+        if (self->m_process)
+            self->m_process->terminate();
+        self->setStatus(
+            Status::failed(QStringLiteral("Server started but isn't answering on port %1%2.")
+                               .arg(self->m_settings.port())
+                               .arg(reason ? QStringLiteral(" (%1)").arg(*reason) : QString())));
+        co_return;
+    }
+}
+
+void ServerManager::markRunning()
+{
+    setStatus(Status::running());
+    m_restartAttempts = 0;
+    log(QStringLiteral("── server is up at %1").arg(lanURL()));
+    publishBonjour();
+    applyKeepAwake();
+}
+
+void ServerManager::publishBonjour()
+{
+    if (!m_platform.dnsSd)
+        return;
+    m_platform.dnsSd->withdraw();
+    m_platform.dnsSd->publish(QStringLiteral("_telvane._tcp"),
+                              static_cast<quint16>(m_settings.port()));
+}
+
+void ServerManager::tearDownAnnouncements()
+{
+    if (m_platform.dnsSd)
+        m_platform.dnsSd->withdraw();
+    if (m_platform.sleepAssertion)
+        m_platform.sleepAssertion->setWanted(false, {});
+    setKeepingAwake(false);
+}
+
+} // namespace telvane

@@ -1,0 +1,97 @@
+// Runs against the real keyring daemon of the test's private session bus.
+#include "platform/LibsecretStore.h"
+#include "settings/Keychain.h"
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace telvane;
+
+namespace {
+
+const QString kService = QStringLiteral("com.telvane.server");
+
+// What secret-tool, another client of the same store, finds for the account.
+QByteArray secretToolLookup(const QString& account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
+                                               kService, QStringLiteral("account"), account});
+    tool.waitForFinished(10000);
+    return tool.readAllStandardOutput();
+}
+
+bool secretToolStore(const QString& account, const QByteArray& value)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("store"), QStringLiteral("--label=other client"),
+                QStringLiteral("service"), kService, QStringLiteral("account"), account});
+    tool.waitForStarted(5000);
+    tool.write(value);
+    tool.closeWriteChannel();
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+} // namespace
+
+class TestSecretStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void savedItemIsFoundByOtherClients()
+    {
+        LibsecretStore store;
+        QVERIFY(store.save(QStringLiteral("tl_aiToken"), QStringLiteral("tok-é1")));
+        QCOMPARE(secretToolLookup(QStringLiteral("tl_aiToken")), QByteArray("tok-é1"));
+        QCOMPARE(store.load(QStringLiteral("tl_aiToken")), QStringLiteral("tok-é1"));
+    }
+
+    void itemOfOtherClientIsLoadedAndReplaced()
+    {
+        QVERIFY(secretToolStore(QStringLiteral("tl_tmdbKey"), "from-elsewhere"));
+        LibsecretStore store;
+        Keychain keychain(&store);
+        QCOMPARE(keychain.load(QStringLiteral("tl_tmdbKey")), QStringLiteral("from-elsewhere"));
+
+        // The other client's item carries no schema name: saving must not leave it beside ours.
+        QVERIFY(keychain.save(QStringLiteral("mine"), QStringLiteral("tl_tmdbKey")));
+        QCOMPARE(keychain.load(QStringLiteral("tl_tmdbKey")), QStringLiteral("mine"));
+        QCOMPARE(secretToolLookup(QStringLiteral("tl_tmdbKey")), QByteArray("mine"));
+    }
+
+    void accountsAreSeparate()
+    {
+        LibsecretStore store;
+        Keychain keychain(&store);
+        QVERIFY(keychain.save(QStringLiteral("one"), QStringLiteral("tl_viewerPassword")));
+        QVERIFY(keychain.save(QStringLiteral("two"), QStringLiteral("tl_anthropicKey")));
+        QCOMPARE(keychain.load(QStringLiteral("tl_viewerPassword")), QStringLiteral("one"));
+        QCOMPARE(keychain.load(QStringLiteral("tl_anthropicKey")), QStringLiteral("two"));
+        QCOMPARE(keychain.load(QStringLiteral("tl_neverStored")), std::nullopt);
+    }
+
+    void emptyValueRemovesTheItem()
+    {
+        LibsecretStore store;
+        Keychain keychain(&store);
+        QVERIFY(keychain.save(QStringLiteral("gone soon"), QStringLiteral("tl_ftpPassword")));
+        QVERIFY(keychain.save(QString(), QStringLiteral("tl_ftpPassword")));
+        QCOMPARE(keychain.load(QStringLiteral("tl_ftpPassword")), std::nullopt);
+        QCOMPARE(secretToolLookup(QStringLiteral("tl_ftpPassword")), QByteArray());
+        // Removing what is not there is no failure.
+        QVERIFY(keychain.save(QString(), QStringLiteral("tl_ftpPassword")));
+    }
+
+    void bytesThatAreNotUtf8ReadAsNone()
+    {
+        QVERIFY(secretToolStore(QStringLiteral("tl_binary"), QByteArray("\xff\xfe\x80", 3)));
+        LibsecretStore store;
+        QCOMPARE(store.load(QStringLiteral("tl_binary")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecretStore)
+#include "tst_SecretStore.moc"

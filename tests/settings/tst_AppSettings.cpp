@@ -1,0 +1,262 @@
+// The settings model against a real preference file and the real keyring of the test's bus.
+#include "platform/AutostartLoginItem.h"
+#include "platform/LibsecretStore.h"
+#include "settings/AppSettings.h"
+#include "settings/Keychain.h"
+#include "settings/SettingsFakes.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace telvane;
+using namespace telvane::test;
+
+namespace {
+
+const QStringList kAccounts = {
+    QStringLiteral("tl_viewerPassword"), QStringLiteral("tl_anthropicKey"),
+    QStringLiteral("tl_aiToken"),        QStringLiteral("tl_tmdbKey"),
+    QStringLiteral("tl_ftpPassword"),    QStringLiteral("tl_nextAuthSecret")};
+
+QByteArray secretToolLookup(const QString& account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("service"),
+                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
+    tool.waitForFinished(10000);
+    return tool.readAllStandardOutput();
+}
+
+// The loaded values that have defaults, in one line.
+QString summary(const AppSettings& s)
+{
+    return QStringLiteral("port=%1 keepAwake=%2 keepOriginals=%3 showInDock=%4")
+        .arg(s.port())
+        .arg(rawText(s.keepAwake()))
+        .arg(s.keepOriginals() ? "true" : "false")
+        .arg(s.showInDock() ? "true" : "false");
+}
+
+} // namespace
+
+class TestAppSettings : public QObject
+{
+    Q_OBJECT
+
+    LibsecretStore m_store;
+    Keychain m_keychain{&m_store};
+    FakeLoginItem m_loginItem;
+    std::unique_ptr<SettingsHome> m_home;
+
+    std::unique_ptr<AppSettings> make(LoginItem* loginItem = nullptr)
+    {
+        SettingsPlatform platform;
+        platform.keychain = &m_keychain;
+        platform.loginItem = loginItem ? loginItem : &m_loginItem;
+        return std::make_unique<AppSettings>(platform);
+    }
+
+private slots:
+    void init()
+    {
+        for (const QString& account : kAccounts)
+            QVERIFY(m_store.remove(account));
+        m_loginItem = FakeLoginItem();
+        m_home = std::make_unique<SettingsHome>();
+    }
+    void cleanup() { m_home.reset(); }
+
+    void firstStartOnEmptyHome()
+    {
+        const auto settings = make();
+        const ScopedHome& home = m_home->home();
+        QCOMPARE(settings->supportDir(), home.dataHome() + "/Telvane Server");
+        QCOMPARE(settings->dataDir(), home.dataHome() + "/Telvane Server/data");
+        QCOMPARE(settings->logFile(), home.stateHome() + "/Telvane Server/server.log");
+        QVERIFY(QFileInfo(settings->dataDir() + "/local").isDir());
+        QVERIFY(QFileInfo(home.stateHome() + "/Telvane Server").isDir());
+
+        QCOMPARE(summary(*settings),
+                 QStringLiteral("port=3000 keepAwake=always keepOriginals=true showInDock=false"));
+        QCOMPARE(settings->mediaRoot(), std::nullopt);
+        QVERIFY(!settings->folderOnline());
+        QVERIFY(settings->viewerPassword().isEmpty() && settings->aiToken().isEmpty());
+        QCOMPARE(settings->ftp(), FtpSettings{});
+        QVERIFY(!QFile::exists(settings->dataDir() + "/local/config.json"));
+
+        const QString secret = settings->nextAuthSecret();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{64}$").match(secret).hasMatch(), qPrintable(secret));
+        QCOMPARE(secretToolLookup("tl_nextAuthSecret"), secret.toUtf8());
+        QCOMPARE(make()->nextAuthSecret(), secret);
+        QVERIFY(!m_home->preferenceBytes().contains(secret.toUtf8()));
+    }
+
+    void baseFoldersDefaultUnderHome()
+    {
+        const ScopedEnv noData("XDG_DATA_HOME", QByteArray());
+        const ScopedEnv noState("XDG_STATE_HOME", QByteArray());
+        const auto settings = make();
+        QCOMPARE(settings->supportDir(), QDir::homePath() + "/.local/share/Telvane Server");
+        QCOMPARE(settings->logFile(), QDir::homePath() + "/.local/state/Telvane Server/server.log");
+    }
+
+    void authSecretInPreferencesMovesToSecretStore()
+    {
+        const QByteArray old = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+        m_home->writePreferenceText("[General]\ntl_nextAuthSecret=" + old + "\ntl_port=4000\n");
+        const auto settings = make();
+        QCOMPARE(settings->nextAuthSecret().toUtf8(), old);
+        QCOMPARE(secretToolLookup("tl_nextAuthSecret"), old);
+        QVERIFY(!m_home->preferenceBytes().contains("tl_nextAuthSecret"));
+        QVERIFY(m_home->preferenceBytes().contains("tl_port=4000"));
+        QCOMPARE(make()->nextAuthSecret().toUtf8(), old);
+    }
+
+    void storedTextIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("port 0") << QByteArray("tl_port=0")
+                                << "port=3000 keepAwake=always keepOriginals=true showInDock=false";
+        QTest::newRow("port set")
+            << QByteArray("tl_port=8080")
+            << "port=8080 keepAwake=always keepOriginals=true showInDock=false";
+        QTest::newRow("port not a number")
+            << QByteArray("tl_port=abc")
+            << "port=3000 keepAwake=always keepOriginals=true showInDock=false";
+        QTest::newRow("unknown mode")
+            << QByteArray("tl_keepAwake=sometimes")
+            << "port=3000 keepAwake=always keepOriginals=true showInDock=false";
+        QTest::newRow("onPower")
+            << QByteArray("tl_keepAwake=onPower")
+            << "port=3000 keepAwake=onPower keepOriginals=true showInDock=false";
+        QTest::newRow("off") << QByteArray("tl_keepAwake=off")
+                             << "port=3000 keepAwake=off keepOriginals=true showInDock=false";
+        QTest::newRow("keepOriginals text")
+            << QByteArray("tl_keepOriginals=yes")
+            << "port=3000 keepAwake=always keepOriginals=true showInDock=false";
+        QTest::newRow("keepOriginals false")
+            << QByteArray("tl_keepOriginals=false")
+            << "port=3000 keepAwake=always keepOriginals=false showInDock=false";
+        QTest::newRow("showInDock true")
+            << QByteArray("tl_showInDock=true")
+            << "port=3000 keepAwake=always keepOriginals=true showInDock=true";
+        QTest::newRow("showInDock not a boolean")
+            << QByteArray("tl_showInDock=1")
+            << "port=3000 keepAwake=always keepOriginals=true showInDock=false";
+    }
+    void storedTextIsRead()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, expected);
+        m_home->writePreferenceText("[General]\n" + ini + "\n");
+        QCOMPARE(summary(*make()), expected);
+    }
+
+    void assignmentsAreReadBackAtNextStart()
+    {
+        FtpSettings ftp{"ftp.example.org",
+                        2121,
+                        "me",
+                        "ftp-secret",
+                        "/lib/index.json",
+                        "https://videos.example.org",
+                        true};
+        {
+            const auto settings = make();
+            QSignalSpy portSpy(settings.get(), &AppSettings::portChanged);
+            settings->setPort(4100);
+            settings->setPort(4100);
+            QCOMPARE(portSpy.count(), 2);
+            settings->setKeepAwake(KeepAwakeMode::off);
+            settings->setKeepOriginals(false);
+            settings->setShowInDock(true);
+            settings->setFtp(ftp);
+            settings->setTmdbKey("tmdb-1");
+        }
+        QVERIFY(m_home->preferenceBytes().contains("tl_keepAwake=off"));
+        const auto settings = make();
+        QCOMPARE(summary(*settings),
+                 QStringLiteral("port=4100 keepAwake=off keepOriginals=false showInDock=true"));
+        QCOMPARE(settings->ftp(), ftp);
+        QCOMPARE(settings->tmdbKey(), QStringLiteral("tmdb-1"));
+    }
+
+    void noSecretReachesThePreferenceFile()
+    {
+        const auto settings = make();
+        settings->setViewerPassword("viewer-secret-1");
+        settings->setAnthropicKey("sk-ant-secret-2");
+        settings->setTmdbKey("tmdb-secret-3");
+        settings->setAiToken("ai-secret-4");
+        settings->setFtp({"h", 21, "u", "ftp-secret-5", "/i", "https://p", false});
+        settings->setMediaRoot(QStringLiteral("/srv/videos"));
+
+        const QByteArray bytes = m_home->preferenceBytes();
+        QVERIFY(bytes.contains("tl_ftp") && bytes.contains("tl_mediaRoot"));
+        for (const QByteArray& secret :
+             {QByteArray("viewer-secret-1"), QByteArray("sk-ant-secret-2"),
+              QByteArray("tmdb-secret-3"), QByteArray("ai-secret-4"), QByteArray("ftp-secret-5"),
+              settings->nextAuthSecret().toUtf8()})
+            QVERIFY2(!bytes.contains(secret), secret.constData());
+        QCOMPARE(secretToolLookup("tl_ftpPassword"), QByteArray("ftp-secret-5"));
+        QCOMPARE(secretToolLookup("tl_anthropicKey"), QByteArray("sk-ant-secret-2"));
+    }
+
+    void ftpRecordWithoutSecureIsDiscardedWhole()
+    {
+        QVERIFY(m_keychain.save("kept-password", "tl_ftpPassword"));
+        QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+            .setValue("tl_ftp",
+                      QByteArray("{\"host\":\"h\",\"port\":2121,\"user\":\"u\",\"password\":\"p\","
+                                 "\"indexPath\":\"/i\",\"publicURL\":\"https://x\"}"));
+        FtpSettings expected;
+        expected.password = "kept-password";
+        QCOMPARE(make()->ftp(), expected);
+    }
+
+    void emptySecretDeletesTheItem()
+    {
+        {
+            const auto settings = make();
+            settings->setViewerPassword("letmein");
+            QCOMPARE(secretToolLookup("tl_viewerPassword"), QByteArray("letmein"));
+            settings->setViewerPassword(QString());
+        }
+        QCOMPARE(secretToolLookup("tl_viewerPassword"), QByteArray());
+        QCOMPARE(make()->viewerPassword(), QString());
+    }
+
+    void launchAtLoginFollowsTheLoginItem()
+    {
+        // The real autostart entry: written on, removed off, read back at the next start.
+        AutostartLoginItem item(QStringLiteral("/opt/telvane/bin/telvane-server"));
+        QVERIFY(!make(&item)->launchAtLogin());
+        make(&item)->setLaunchAtLogin(true);
+        QVERIFY(QFile::exists(item.entryPath()));
+        const auto settings = make(&item);
+        QVERIFY(settings->launchAtLogin());
+        settings->setLaunchAtLogin(false);
+        QVERIFY(!QFile::exists(item.entryPath()));
+        QVERIFY(!make(&item)->launchAtLogin());
+    }
+
+    void launchAtLoginFailureIsLoggedAndKept()
+    {
+        m_loginItem.failure = QStringLiteral("the folder is read-only");
+        const auto settings = make();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Launch at login change failed: the folder is read-only");
+        settings->setLaunchAtLogin(true);
+        QVERIFY(settings->launchAtLogin());
+        QCOMPARE(m_loginItem.requests, QList<bool>{true});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_AppSettings.moc"
