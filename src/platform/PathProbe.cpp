@@ -1,0 +1,80 @@
+#include "platform/PathProbe.h"
+
+#include <QHash>
+#include <fcntl.h>
+#include <future>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace telvane {
+
+// Outlives the probe when a stat hangs past the probe's own end: the parked thread still holds it.
+struct PathProbe::Shared
+{
+    PathStatFunction stat;
+    std::mutex mutex;
+    QHash<QString, std::shared_future<PathStatus>> running;
+};
+
+PathStatus statPath(const QString& path)
+{
+    PathStatus status;
+    const QByteArray name = path.toLocal8Bit();
+    struct statx info = {};
+    if (statx(AT_FDCWD, name.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_MNT_ID,
+              &info) == 0) {
+        status.exists = true;
+        status.isDirectory = (info.stx_mask & STATX_TYPE) && S_ISDIR(info.stx_mode);
+        if (info.stx_mask & STATX_MNT_ID)
+            status.mountId = static_cast<int>(info.stx_mnt_id);
+        return status;
+    }
+    if (errno != ENOSYS)
+        return status;
+    struct stat plain = {};
+    if (stat(name.constData(), &plain) == 0) {
+        status.exists = true;
+        status.isDirectory = S_ISDIR(plain.st_mode);
+    }
+    return status;
+}
+
+PathProbe::PathProbe(PathStatFunction stat, std::chrono::milliseconds bound)
+    : m_shared(std::make_shared<Shared>()), m_bound(bound)
+{
+    m_shared->stat = std::move(stat);
+}
+
+PathProbe::~PathProbe() = default;
+
+std::optional<PathStatus> PathProbe::probe(const QString& path) const
+{
+    std::shared_future<PathStatus> answer;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto found = m_shared->running.constFind(path);
+        if (found != m_shared->running.constEnd()) {
+            answer = *found;
+        } else {
+            std::promise<PathStatus> promise;
+            answer = promise.get_future().share();
+            try {
+                std::thread([shared = m_shared, path, promise = std::move(promise)]() mutable {
+                    promise.set_value(shared->stat(path));
+                    std::lock_guard lock(shared->mutex);
+                    shared->running.remove(path);
+                }).detach();
+            } catch (const std::system_error&) {
+                // No thread to be had: the folder cannot be checked now, which reads as offline.
+                return std::nullopt;
+            }
+            m_shared->running.insert(path, answer);
+        }
+    }
+    if (answer.wait_for(m_bound) != std::future_status::ready)
+        return std::nullopt;
+    return answer.get();
+}
+
+} // namespace telvane

@@ -1,0 +1,132 @@
+#include "platform/MountMonitor.h"
+#include "support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace telvane;
+using namespace telvane::test;
+
+class TestMountMonitor : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // Runs one shell line of mount commands, so that a burst reaches the kernel at once.
+    static bool shell(const QString& line)
+    {
+        QByteArray output;
+        const int code =
+            runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, &output);
+        if (code != 0)
+            qWarning("%s: %s", qPrintable(line), output.constData());
+        return code == 0;
+    }
+
+    // Runs a shell line while the event loop keeps turning.
+    static bool runInBackground(const QString& line)
+    {
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+        if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000))
+            return false;
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QString mountPoint(int n) { return m_dir.filePath(QStringLiteral("m%1").arg(n)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (int n = 0; n < 5; ++n)
+            QVERIFY(QDir().mkpath(mountPoint(n)));
+    }
+
+    // A failed case must not leave its mounts to the next one.
+    void cleanup()
+    {
+        if (!mountsUnavailableReason().isEmpty())
+            return;
+        for (int n = 0; n < 5; ++n)
+            runCommand(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("! mountpoint -q '%1' || umount '%1'").arg(mountPoint(n))});
+    }
+
+    void tmpfsMountAndUnmountAreReported()
+    {
+        if (const QString reason = mountsUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        MountMonitor monitor;
+        QVERIFY(monitor.isWatching());
+        QSignalSpy mounted(&monitor, &MountMonitor::didMount);
+        QSignalSpy unmounted(&monitor, &MountMonitor::didUnmount);
+
+        QVERIFY(shell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(mountPoint(0))));
+        QVERIFY(waitUntil([&] { return mounted.count() == 1; }, 3000));
+        QTest::qWait(300);
+        QCOMPARE(mounted.count(), 1);
+        QCOMPARE(unmounted.count(), 0);
+
+        QVERIFY(shell(QStringLiteral("umount '%1'").arg(mountPoint(0))));
+        QVERIFY(waitUntil([&] { return unmounted.count() == 1; }, 3000));
+        QTest::qWait(300);
+        QCOMPARE(mounted.count(), 1);
+        QCOMPARE(unmounted.count(), 1);
+    }
+
+    // The mounts of a burst come 20 ms apart while the event loop runs, as a drive with several
+    // partitions would; each would be its own report without the delay.
+    void burstIsCoalesced()
+    {
+        if (const QString reason = mountsUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        MountMonitor monitor;
+        QSignalSpy mounted(&monitor, &MountMonitor::didMount);
+        QSignalSpy unmounted(&monitor, &MountMonitor::didUnmount);
+
+        QString mounts, unmounts;
+        for (int n = 0; n < 5; ++n) {
+            mounts += QStringLiteral("mount -t tmpfs telvane-burst '%1'; sleep 0.02; ")
+                          .arg(mountPoint(n));
+            unmounts += QStringLiteral("umount '%1'; sleep 0.02; ").arg(mountPoint(n));
+        }
+        QVERIFY(runInBackground(mounts));
+        QTest::qWait(500);
+        QVERIFY(mounted.count() >= 1);
+        // One report, two when the burst straddles the end of the delay.
+        QVERIFY2(mounted.count() <= 2, qPrintable(QString::number(mounted.count())));
+        QCOMPARE(unmounted.count(), 0);
+
+        QVERIFY(runInBackground(unmounts));
+        QTest::qWait(500);
+        QVERIFY(unmounted.count() >= 1);
+        QVERIFY2(unmounted.count() <= 2, qPrintable(QString::number(unmounted.count())));
+    }
+
+    void aReusedMountIdIsStillANewMount()
+    {
+        const MountEntry root{20, 1, 8, 1, "/", "/", "ext4", "/dev/sda1", "rw", false, false};
+        const MountEntry usb{30,     20,          8,    17,    "/",  "/media/usb",
+                             "vfat", "/dev/sdb1", "rw", false, false};
+        MountEntry share = usb;
+        share.mountPoint = QStringLiteral("/mnt/share");
+        share.fsType = QStringLiteral("cifs");
+        share.source = QStringLiteral("//nas/tv");
+
+        const MountChanges same = compareMounts({root, usb}, {usb, root});
+        QCOMPARE(same.added, 0);
+        QCOMPARE(same.removed, 0);
+        const MountChanges swapped = compareMounts({root, usb}, {root, share});
+        QCOMPARE(swapped.added, 1);
+        QCOMPARE(swapped.removed, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMountMonitor)
+#include "tst_MountMonitor.moc"
