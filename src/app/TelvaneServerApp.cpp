@@ -4,7 +4,11 @@
 #include "app/MenuView.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "platform/AutostartLoginItem.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/LibsecretStore.h"
+#include "platform/LinuxWorkspaceNotifications.h"
+#include "platform/MountVolumeLookup.h"
 #include "settings/Keychain.h"
 #include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
@@ -41,10 +45,17 @@ int TelvaneServerApp::run()
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &TelvaneServerApp::quit);
 
     m_workspace = std::make_unique<DesktopWorkspace>();
-    m_keychain = std::make_unique<Keychain>(nullptr);
+    m_secretStore = std::make_unique<LibsecretStore>();
+    m_keychain = std::make_unique<Keychain>(m_secretStore.get());
+    m_loginItem = std::make_unique<AutostartLoginItem>();
+    m_volumes = std::make_unique<MountVolumeLookup>();
+    m_notifications = std::make_unique<LinuxWorkspaceNotifications>();
     SettingsPlatform platform;
     platform.keychain = m_keychain.get();
+    platform.loginItem = m_loginItem.get();
+    platform.volumes = m_volumes.get();
     platform.workspace = m_workspace.get();
+    platform.notifications = m_notifications.get();
     m_delegate = std::make_unique<AppDelegate>(platform);
     m_delegate->applicationWillFinishLaunching(m_arguments);
 

@@ -9,9 +9,13 @@ class QSystemTrayIcon;
 namespace telvane {
 
 class AppDelegate;
+class AutostartLoginItem;
 class DesktopWorkspace;
 class Keychain;
+class LibsecretStore;
+class LinuxWorkspaceNotifications;
 class MenuView;
+class MountVolumeLookup;
 class QuitSignals;
 class SingleInstance;
 
@@ -37,8 +41,13 @@ private:
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<QuitSignals> m_signals;
+    // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
+    std::unique_ptr<AutostartLoginItem> m_loginItem;
+    std::unique_ptr<MountVolumeLookup> m_volumes;
+    std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;

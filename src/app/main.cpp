@@ -1,4 +1,5 @@
 #include "app/TelvaneServerApp.h"
+#include "windows/LocalPageDelegate.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    telvane::LocalPageDelegate::registerAppScheme();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));

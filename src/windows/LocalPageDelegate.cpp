@@ -12,6 +12,9 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace telvane {
@@ -30,7 +33,35 @@ void nameUserAgent(QWebEngineProfile* profile)
         profile->setHttpUserAgent(agent + suffix);
 }
 
+// Requests for "tlapp" URLs that are not navigations (an image, a script) get nothing.
+class AppSchemeRefusal : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    }
+};
+
+void prepareProfile(QWebEngineProfile* profile)
+{
+    const QString suffix = QStringLiteral(" TelvaneMac");
+    if (profile->httpUserAgent().endsWith(suffix))
+        return;
+    nameUserAgent(profile);
+    if (QWebEngineUrlScheme::schemeByName(kAppScheme.toLatin1()).name() == kAppScheme.toLatin1())
+        profile->installUrlSchemeHandler(kAppScheme.toLatin1(), new AppSchemeRefusal(profile));
+}
+
 } // namespace
+
+void LocalPageDelegate::registerAppScheme()
+{
+    QWebEngineUrlScheme scheme(kAppScheme.toLatin1());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
 
 LocalPageDelegate::LocalPageDelegate(const QUrl& home, Workspace* opener, QObject* parent)
     : QObject(parent), m_home(home), m_opener(opener)
@@ -38,7 +69,7 @@ LocalPageDelegate::LocalPageDelegate(const QUrl& home, Workspace* opener, QObjec
 
 QWebEngineView* LocalPageDelegate::makeWebView(LocalPageDelegate* delegate, QWidget* parent)
 {
-    nameUserAgent(QWebEngineProfile::defaultProfile());
+    prepareProfile(QWebEngineProfile::defaultProfile());
     auto* view = new QWebEngineView(parent);
     auto* page = new LocalPage(delegate, view);
     QWebEngineSettings* settings = page->settings();

@@ -23,6 +23,10 @@ public:
     // `opener`: hands URLs to the desktop; none drops them.
     LocalPageDelegate(const QUrl& home, Workspace* opener, QObject* parent = nullptr);
 
+    // Makes "tlapp" a scheme the engine knows, so that its links reach the navigation policy
+    // instead of being dropped as unknown. Call before the application object exists.
+    static void registerAppScheme();
+
     // A new web view configured for the media server's pages, deciding through `delegate`.
     static QWebEngineView* makeWebView(LocalPageDelegate* delegate, QWidget* parent = nullptr);
 
