@@ -22,8 +22,8 @@ AppDelegate::~AppDelegate() = default;
 ServerManager& AppDelegate::server()
 {
     if (!m_server)
-        m_server = m_makeServer ? m_makeServer(m_settings)
-                                : std::make_unique<ServerManager>(m_settings);
+        m_server =
+            m_makeServer ? m_makeServer(m_settings) : std::make_unique<ServerManager>(m_settings);
     return *m_server;
 }
 

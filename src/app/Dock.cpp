@@ -50,8 +50,8 @@ void Dock::update(std::optional<bool> showIn, const QWidget* closing)
             break;
         }
     }
-    const auto policy = show && anyOpen ? ActivationPolicy::Policy::regular
-                                        : ActivationPolicy::Policy::accessory;
+    const auto policy =
+        show && anyOpen ? ActivationPolicy::Policy::regular : ActivationPolicy::Policy::accessory;
     ActivationPolicy& platform = ActivationPolicy::platform();
     if (platform.policy() == policy)
         return;

@@ -16,8 +16,7 @@ public:
 
     // `showIn` absent: read the preference store. `closing`: a window that is about to close and
     // no longer counts, although it is still visible.
-    static void update(std::optional<bool> showIn = std::nullopt,
-                       const QWidget* closing = nullptr);
+    static void update(std::optional<bool> showIn = std::nullopt, const QWidget* closing = nullptr);
 
     // Whether `window` counts as an open window of the application.
     static bool countsAsOpen(const QWidget* window, const QWidget* closing);

@@ -91,8 +91,7 @@ QList<MenuItem> MenuModel::items(const State& state)
           << button(QStringLiteral("Open Player…"), MenuAction::openPlayer, running)
           << button(QStringLiteral("Upload to Web Server…"), MenuAction::openUpload,
                     running && !state.ftpHost.isEmpty())
-          << button(QStringLiteral("Find Movies…"), MenuAction::openFind, running)
-          << separator();
+          << button(QStringLiteral("Find Movies…"), MenuAction::openFind, running) << separator();
 
     items << button(folderTitle(state), MenuAction::openFolder, state.folderOnline)
           << button(QStringLiteral("Change Video Folder…"), MenuAction::changeFolder)

@@ -100,12 +100,14 @@ void PlaceholderPage::refresh()
 
 void PlaceholderPage::followModels(AppSettings& settings, ServerManager& server)
 {
-    const auto refreshLater = [this] { refresh(); };
-    for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
-                        &AppSettings::remountURLChanged, &AppSettings::portChanged,
-                        &AppSettings::ftpChanged, &AppSettings::launchAtLoginChanged,
-                        &AppSettings::showInDockChanged, &AppSettings::keepAwakeChanged,
-                        &AppSettings::keepOriginalsChanged})
+    const auto refreshLater = [this] {
+        refresh();
+    };
+    for (auto signal :
+         {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
+          &AppSettings::remountURLChanged, &AppSettings::portChanged, &AppSettings::ftpChanged,
+          &AppSettings::launchAtLoginChanged, &AppSettings::showInDockChanged,
+          &AppSettings::keepAwakeChanged, &AppSettings::keepOriginalsChanged})
         connect(&settings, signal, this, refreshLater);
     for (auto signal : {&ServerManager::statusChanged, &ServerManager::addressChanged,
                         &ServerManager::keepingAwakeChanged})
@@ -148,7 +150,8 @@ PlaceholderPage* PlaceholderPage::settings(AppSettings& settings, ServerManager&
         QStringLiteral("The settings screen will change the port, the viewer password, the API "
                        "keys, the keep-awake mode, the taskbar icon, start at login and the "
                        "originals. Until then, these are its inputs."));
-    page->addInput(QStringLiteral("Port"), [&settings] { return QString::number(settings.port()); });
+    page->addInput(QStringLiteral("Port"),
+                   [&settings] { return QString::number(settings.port()); });
     page->addInput(QStringLiteral("Keep awake"),
                    [&settings] { return title(settings.keepAwake()); });
     page->addInput(QStringLiteral("Show in taskbar"),

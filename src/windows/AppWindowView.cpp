@@ -78,8 +78,7 @@ QWidget* makeStartingPlaceholder()
 
 AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
                              QMenu* appMenu, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener),
-      m_appMenu(appMenu)
+    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener), m_appMenu(appMenu)
 {
     setMinimumSize(620, 480);
     auto* column = new QVBoxLayout(this);
@@ -117,19 +116,16 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     m_portBanner = makeBanner(this, QColor(0, 122, 255, 31), QStyle::SP_MessageBoxInformation,
                               &m_portText, &okButton, QStringLiteral("OK"));
     connect(okButton, &QPushButton::clicked, this, [this] { m_server.clearPortNotice(); });
-    m_offlineBanner =
-        makeBanner(this, QColor(255, 149, 0, 38), QStyle::SP_MessageBoxWarning, &m_offlineText,
-                   &m_reconnectButton, QStringLiteral("Reconnect"));
-    connect(m_reconnectButton, &QPushButton::clicked, this, [this] {
-        QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {});
-    });
+    m_offlineBanner = makeBanner(this, QColor(255, 149, 0, 38), QStyle::SP_MessageBoxWarning,
+                                 &m_offlineText, &m_reconnectButton, QStringLiteral("Reconnect"));
+    connect(m_reconnectButton, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
     column->addWidget(m_portBanner);
     column->addWidget(m_offlineBanner);
 
     connect(&AppRouter::shared(), &AppRouter::pageChanged, this, &AppWindowView::redraw);
     connect(&m_server, &ServerManager::statusChanged, this, &AppWindowView::followRunning);
-    for (auto signal :
-         {&ServerManager::portNoticeChanged, &ServerManager::addressChanged})
+    for (auto signal : {&ServerManager::portNoticeChanged, &ServerManager::addressChanged})
         connect(&m_server, signal, this, &AppWindowView::redraw);
     for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
                         &AppSettings::remountURLChanged})
@@ -171,7 +167,8 @@ bool AppWindowView::sameBody(const AppWindowContent& a, const AppWindowContent& 
 
 void AppWindowView::redraw()
 {
-    const AppWindowContent content = AppWindowContent::compute(AppRouter::shared().page(), inputs());
+    const AppWindowContent content =
+        AppWindowContent::compute(AppRouter::shared().page(), inputs());
     const bool showHeader = content.framed || m_appMenu;
     m_header->setVisible(showHeader);
     m_divider->setVisible(showHeader);
@@ -187,10 +184,12 @@ void AppWindowView::redraw()
         QWidget* body = makeBody(content);
         if (m_body) {
             layout()->replaceWidget(m_body, body);
+            m_body->hide();
             m_body->deleteLater();
         } else {
             static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
         }
+        body->show();
         m_body = body;
     }
     m_content = content;

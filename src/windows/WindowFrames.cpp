@@ -18,7 +18,8 @@ QSettings preferenceStore()
 void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const QString& key)
 {
     window->resize(contentSize);
-    if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+    if (const QScreen* screen =
+            window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, contentSize,
                                                 screen->availableGeometry()));
     const QByteArray saved = preferenceStore().value(key).toByteArray();

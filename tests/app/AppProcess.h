@@ -88,10 +88,9 @@ public:
                          QStringLiteral("right"), QStringLiteral("--widthtype"),
                          QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("160"),
                          QStringLiteral("--heighttype"), QStringLiteral("pixel"),
-                         QStringLiteral("--height"), QStringLiteral("32"),
-                         QStringLiteral("--tint"), QStringLiteral("0x303030"),
-                         QStringLiteral("--transparent"), QStringLiteral("true"),
-                         QStringLiteral("--alpha"), QStringLiteral("0")});
+                         QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--tint"),
+                         QStringLiteral("0x303030"), QStringLiteral("--transparent"),
+                         QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0")});
         m_ready = m_process.waitForStarted() &&
                   waitUntil([] { return mappedWindows(QStringLiteral("panel")) > 0; }, 5000);
         // The panel maps before it owns the tray selection.

@@ -108,17 +108,17 @@ private slots:
                 middle(QStringLiteral("- Open Video Folder")) +
                 QStringList{QStringLiteral("- Start Server"), kQuit});
 
-        QTest::newRow("stopped")
-            << withFolder(MenuModel::Server::stopped)
-            << (QStringList{QStringLiteral("· Stopped")} + pages(false, false) +
-                middle(QStringLiteral("+ Open Video Folder (Movies)")) +
-                QStringList{QStringLiteral("+ Start Server"), kQuit});
+        QTest::newRow("stopped") << withFolder(MenuModel::Server::stopped)
+                                 << (QStringList{QStringLiteral("· Stopped")} +
+                                     pages(false, false) +
+                                     middle(QStringLiteral("+ Open Video Folder (Movies)")) +
+                                     QStringList{QStringLiteral("+ Start Server"), kQuit});
 
-        QTest::newRow("starting")
-            << withFolder(MenuModel::Server::starting)
-            << (QStringList{QStringLiteral("· Starting…")} + pages(false, false) +
-                middle(QStringLiteral("+ Open Video Folder (Movies)")) +
-                QStringList{QStringLiteral("+ Stop Server"), kQuit});
+        QTest::newRow("starting") << withFolder(MenuModel::Server::starting)
+                                  << (QStringList{QStringLiteral("· Starting…")} +
+                                      pages(false, false) +
+                                      middle(QStringLiteral("+ Open Video Folder (Movies)")) +
+                                      QStringList{QStringLiteral("+ Stop Server"), kQuit});
 
         QTest::newRow("running with a folder")
             << withFolder(MenuModel::Server::running)
@@ -139,10 +139,9 @@ private slots:
         drive.folderOnline = false;
         QTest::newRow("folder offline on a drive")
             << drive
-            << (QStringList{
-                    QStringLiteral("· Stopped"),
-                    QStringLiteral(
-                        "· Video folder “Movies” is offline: is the drive plugged in?")} +
+            << (QStringList{QStringLiteral("· Stopped"),
+                            QStringLiteral(
+                                "· Video folder “Movies” is offline: is the drive plugged in?")} +
                 pages(false, false) + middle(QStringLiteral("- Open Video Folder (Movies)")) +
                 QStringList{QStringLiteral("+ Start Server"), kQuit});
 
@@ -182,8 +181,7 @@ private slots:
                             QStringLiteral("· ☕ Keeping this Mac awake"),
                             QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
                 pages(true, false) +
-                middle(QStringLiteral("+ Open Video Folder (Movies)"), false,
-                       KeepAwakeMode::off) +
+                middle(QStringLiteral("+ Open Video Folder (Movies)"), false, KeepAwakeMode::off) +
                 QStringList{QStringLiteral("+ Stop Server"), kQuit});
 
         // A web library alone: no media root, so no folder in the status line and no start.
@@ -230,10 +228,12 @@ private slots:
                 actions << item.action;
         }
         const QList<MenuAction> expected = {
-            MenuAction::copyAddress,  MenuAction::openApp,      MenuAction::openAdmin,
-            MenuAction::openPlayer,   MenuAction::openUpload,   MenuAction::openFind,
-            MenuAction::openFolder,   MenuAction::changeFolder, MenuAction::openSettings,
-            MenuAction::toggleLaunchAtLogin, MenuAction::showLog, MenuAction::stopServer,
+            MenuAction::copyAddress,  MenuAction::openApp,
+            MenuAction::openAdmin,    MenuAction::openPlayer,
+            MenuAction::openUpload,   MenuAction::openFind,
+            MenuAction::openFolder,   MenuAction::changeFolder,
+            MenuAction::openSettings, MenuAction::toggleLaunchAtLogin,
+            MenuAction::showLog,      MenuAction::stopServer,
             MenuAction::quit};
         QCOMPARE(actions, expected);
         QVERIFY(keepAwake);
@@ -264,7 +264,6 @@ private slots:
         QCOMPARE(MenuModel::folderTitle(state), title);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestMenuModel)
 #include "tst_MenuModel.moc"

@@ -26,9 +26,10 @@ namespace {
 bool skipsTaskbar(const QWidget* window)
 {
     QByteArray output;
-    runCommand(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                         QStringLiteral("_NET_WM_STATE")},
-               &output);
+    runCommand(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")},
+        &output);
     return output.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
            output.contains("_NET_WM_STATE_SKIP_PAGER");
 }
@@ -54,8 +55,8 @@ private slots:
     {
         m_resources = std::make_unique<FixtureResources>();
         const QString resources = m_resources->path();
-        m_delegate = std::make_unique<AppDelegate>(
-            SettingsPlatform{}, [resources](AppSettings& settings) {
+        m_delegate =
+            std::make_unique<AppDelegate>(SettingsPlatform{}, [resources](AppSettings& settings) {
                 ServerPlatform platform;
                 platform.resourceDir = resources;
                 return std::make_unique<ServerManager>(settings, platform);
@@ -96,18 +97,24 @@ private slots:
                                   : std::nullopt);
         FtpSettings ftp;
         if (source == "web")
-            ftp = FtpSettings{QStringLiteral("ftp.example.org"), 21, QStringLiteral("me"),
-                              QStringLiteral("secret"), QStringLiteral("/index.json"),
-                              QStringLiteral("https://videos.example.org"), true};
+            ftp = FtpSettings{QStringLiteral("ftp.example.org"),
+                              21,
+                              QStringLiteral("me"),
+                              QStringLiteral("secret"),
+                              QStringLiteral("/index.json"),
+                              QStringLiteral("https://videos.example.org"),
+                              true};
         settings.setFtp(ftp);
 
         m_delegate->applicationWillFinishLaunching(arguments);
         m_delegate->applicationDidFinishLaunching(true);
         ServerManager& server = m_delegate->server();
         if (serverStarts)
-            QVERIFY(waitUntil([&server] {
-                return server.status().kind() == ServerManager::Status::Kind::running;
-            }, 20000));
+            QVERIFY(waitUntil(
+                [&server] {
+                    return server.status().kind() == ServerManager::Status::Kind::running;
+                },
+                20000));
         else
             QCOMPARE(server.status(), ServerManager::Status::stopped());
         QCOMPARE(mainWindow() && mainWindow()->isVisible(), windowOpens);
@@ -117,9 +124,8 @@ private slots:
     {
         ServerManager& server = m_delegate->server();
         server.stop();
-        QVERIFY(waitUntil([&server] {
-            return server.status() == ServerManager::Status::stopped();
-        }, 10000));
+        QVERIFY(waitUntil([&server] { return server.status() == ServerManager::Status::stopped(); },
+                          10000));
         if (mainWindow())
             mainWindow()->close();
     }
@@ -231,6 +237,51 @@ private slots:
         mainWindow()->close();
     }
 
+    void menuFollowsTheModelsAndActs()
+    {
+        RecordingWorkspace workspace;
+        bool quitAsked = false;
+        MenuView menu(m_delegate->settings(), m_delegate->server(), &workspace,
+                      [&quitAsked] { quitAsked = true; });
+        const auto action = [&menu](const QString& text) -> QAction* {
+            for (QAction* candidate : menu.menu()->actions())
+                if (candidate->text() == text)
+                    return candidate;
+            return nullptr;
+        };
+        AppSettings& settings = m_delegate->settings();
+        settings.setMediaRoot(m_videos.path() + "/Movies");
+        QVERIFY(waitUntil([&] { return menu.menu()->actions().first()->text() == "Stopped"; }));
+
+        // The switch writes the setting; the redrawn menu shows it.
+        const bool before = settings.launchAtLogin();
+        action(QStringLiteral("Start at Login"))->trigger();
+        QCOMPARE(settings.launchAtLogin(), !before);
+        QVERIFY(waitUntil([&] { return action("Start at Login")->isChecked() == !before; }));
+        settings.setLaunchAtLogin(before);
+
+        QMenu* keepAwake = action(QStringLiteral("Keep Mac Awake"))->menu();
+        keepAwake->actions().at(2)->trigger();
+        QCOMPARE(settings.keepAwake(), KeepAwakeMode::off);
+        QVERIFY(waitUntil([&] {
+            QMenu* submenu = action(QStringLiteral("Keep Mac Awake"))->menu();
+            return submenu->actions().at(2)->isChecked() && !submenu->actions().at(0)->isChecked();
+        }));
+        settings.setKeepAwake(KeepAwakeMode::always);
+
+        action(QStringLiteral("Start Server"))->trigger();
+        QVERIFY(waitUntil([&] { return action("Stop Server") != nullptr; }, 20000));
+        QVERIFY(waitUntil(
+            [&] { return menu.menu()->actions().first()->text().startsWith("On the air — "); },
+            20000));
+        QVERIFY(action(QStringLiteral("Open Player…"))->isEnabled());
+
+        action(QStringLiteral("Show Log"))->trigger();
+        QCOMPARE(workspace.opened, QList<QUrl>{QUrl::fromLocalFile(settings.logFile())});
+        action(QStringLiteral("Quit Telvane Server"))->trigger();
+        QVERIFY(quitAsked);
+    }
+
     void trayIconDocksAndShowsTheMenu()
     {
         Tray tray;
@@ -259,10 +310,7 @@ private slots:
         menu.menu()->hide();
     }
 
-    void cleanupTestCase()
-    {
-        m_delegate->applicationWillTerminate();
-    }
+    void cleanupTestCase() { m_delegate->applicationWillTerminate(); }
 };
 
 int main(int argc, char** argv)

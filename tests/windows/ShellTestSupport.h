@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,10 +81,7 @@ struct ShellModels
             server->stopAndWait();
     }
 
-    bool running() const
-    {
-        return server->status().kind() == ServerManager::Status::Kind::running;
-    }
+    bool running() const { return server->status().kind() == ServerManager::Status::Kind::running; }
 
     QTemporaryDir folder;
     FixtureResources resources;

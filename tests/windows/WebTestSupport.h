@@ -44,10 +44,9 @@ inline bool waitForPage(QWebEngineView* view, const QString& title, int timeoutM
 inline bool clickElement(QWebEngineView* view, const QString& id)
 {
     const QString json =
-        runScript(view->page(),
-                  QStringLiteral("JSON.stringify(document.getElementById('%1')"
-                                 ".getBoundingClientRect())")
-                      .arg(id))
+        runScript(view->page(), QStringLiteral("JSON.stringify(document.getElementById('%1')"
+                                               ".getBoundingClientRect())")
+                                    .arg(id))
             .toString();
     const QJsonObject rect = QJsonDocument::fromJson(json.toUtf8()).object();
     if (rect.isEmpty())

@@ -70,7 +70,8 @@ private slots:
     void userAgentEndsInTelvaneMac()
     {
         const QString agent =
-            runScript(studio()->webView()->page(), QStringLiteral("navigator.userAgent")).toString();
+            runScript(studio()->webView()->page(), QStringLiteral("navigator.userAgent"))
+                .toString();
         QVERIFY2(agent.endsWith(QStringLiteral(" TelvaneMac")), qPrintable(agent));
         QVERIFY(agent.contains(QStringLiteral("QtWebEngine")));
     }
@@ -132,9 +133,8 @@ private slots:
         QVERIFY(clickElement(studio()->webView(), QStringLiteral("findlink")));
         QVERIFY(clickElement(studio()->webView(), QStringLiteral("externalblank")));
         QVERIFY(waitUntil([this] { return m_workspace.opened.size() == 2; }));
-        QCOMPARE(m_workspace.opened[0],
-                 QUrl(local(QStringLiteral("api/find/link")).toString() +
-                      QStringLiteral("?title=x")));
+        QCOMPARE(m_workspace.opened[0], QUrl(local(QStringLiteral("api/find/link")).toString() +
+                                             QStringLiteral("?title=x")));
         QCOMPARE(m_workspace.opened[1], QUrl(other() + QStringLiteral("/blank")));
         QVERIFY(!PageWindows::shared().windows().contains("api"));
         QVERIFY(!PageWindows::shared().windows().contains(""));
@@ -212,7 +212,8 @@ private slots:
         QTRY_COMPARE(player->geometry(), frame);
         // The page goes with its view at once: nothing of it plays on.
         QPointer<QWebEngineView> view = pageView("player");
-        QPointer<LocalPageDelegate> delegate = PageWindows::shared().windows().value("player").delegate;
+        QPointer<LocalPageDelegate> delegate =
+            PageWindows::shared().windows().value("player").delegate;
         QVERIFY(player->close());
         QVERIFY(!PageWindows::shared().windows().contains("player"));
         QVERIFY(waitUntil([&] { return player.isNull() && view.isNull() && delegate.isNull(); }));
