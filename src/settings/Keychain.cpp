@@ -10,8 +10,9 @@ bool Keychain::save(const QString& value, const QString& account)
 {
     if (!m_store)
         return false;
-    // An item stored by another Secret Service client may carry other attributes besides ours,
-    // so replacing in place could leave it beside the new one: remove first, then add.
+    // The store's own replace only matches an item with exactly the same attributes; one that
+    // another client stored for the account with further attributes would stay beside the new
+    // one. Removing every item of the account first leaves exactly one.
     if (!m_store->remove(account))
         return false;
     if (value.isEmpty())

@@ -22,12 +22,15 @@ QByteArray secretToolLookup(const QString& account)
     return tool.readAllStandardOutput();
 }
 
-bool secretToolStore(const QString& account, const QByteArray& value)
+bool secretToolStore(const QString& account, const QByteArray& value,
+                     const QStringList& moreAttributes = {})
 {
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("store"), QStringLiteral("--label=other client"),
-                QStringLiteral("service"), kService, QStringLiteral("account"), account});
+               QStringList{QStringLiteral("store"), QStringLiteral("--label=other client"),
+                           QStringLiteral("service"), kService, QStringLiteral("account"),
+                           account} +
+                   moreAttributes);
     tool.waitForStarted(5000);
     tool.write(value);
     tool.closeWriteChannel();
@@ -51,15 +54,24 @@ private slots:
 
     void itemOfOtherClientIsLoadedAndReplaced()
     {
-        QVERIFY(secretToolStore(QStringLiteral("tl_tmdbKey"), "from-elsewhere"));
+        QVERIFY(secretToolStore(QStringLiteral("tl_tmdbKey"), "from-elsewhere",
+                                {QStringLiteral("client"), QStringLiteral("other")}));
         LibsecretStore store;
         Keychain keychain(&store);
         QCOMPARE(keychain.load(QStringLiteral("tl_tmdbKey")), QStringLiteral("from-elsewhere"));
 
-        // The other client's item carries no schema name: saving must not leave it beside ours.
+        // The other client's item has an attribute of its own: saving must not leave it beside
+        // ours, where a lookup could find either.
         QVERIFY(keychain.save(QStringLiteral("mine"), QStringLiteral("tl_tmdbKey")));
         QCOMPARE(keychain.load(QStringLiteral("tl_tmdbKey")), QStringLiteral("mine"));
         QCOMPARE(secretToolLookup(QStringLiteral("tl_tmdbKey")), QByteArray("mine"));
+        QProcess search;
+        search.start(QStringLiteral("secret-tool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("service"),
+                      kService, QStringLiteral("account"), QStringLiteral("tl_tmdbKey")});
+        QVERIFY(search.waitForFinished(10000));
+        const QByteArray found = search.readAllStandardOutput() + search.readAllStandardError();
+        QCOMPARE(found.count("secret = "), 1);
     }
 
     void accountsAreSeparate()

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,9 @@ private slots:
         QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     }
+
+    // Each given-up call says so in exactly one line: any other warning fails the test.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
 
     void cleanupTestCase()
     {
