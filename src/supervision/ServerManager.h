@@ -3,7 +3,6 @@
 #include "supervision/OutputTail.h"
 
 #include <QFile>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -178,7 +177,6 @@ private:
     // A health check, a delayed restart and a continuation of start are cancelled by moving
     // their generation on, so that a cancelled one can change nothing.
     quint64 m_healthGeneration = 0;
-    QPointer<QNetworkReply> m_healthReply;
     QTimer* m_restartTimer = nullptr;
     quint64 m_continuationGeneration = 0;
     int m_restartAttempts = 0;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QTimer>
 #include <chrono>
 #include <qcoronetworkreply.h>
 #include <qcorotimer.h>
@@ -21,9 +22,8 @@ void ServerManager::startHealthCheck()
 
 void ServerManager::cancelHealthCheck()
 {
+    // A request still under way is left to end on its own; its answer is then ignored.
     ++m_healthGeneration;
-    if (m_healthReply)
-        m_healthReply->abort();
 }
 
 QCoro::Task<> ServerManager::healthCheck(quint64 generation)
@@ -34,14 +34,20 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
     const auto interval = std::chrono::milliseconds(m_timings.healthIntervalMs);
     const int attempts = m_timings.healthAttempts;
     for (int failures = 0;;) {
-        co_await QCoro::sleepFor(interval);
+        {
+            // A precise timer: a coarse one may fire a few percent early.
+            QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
+            timer.setSingleShot(true);
+            timer.start(interval);
+            co_await qCoro(timer).waitForTimeout();
+        }
         if (!self || self->m_healthGeneration != generation)
             co_return;
 
         QNetworkRequest request(url);
         request.setTransferTimeout(self->m_timings.httpTimeoutMs);
         QNetworkReply* reply = self->m_network->get(request);
-        self->m_healthReply = reply;
         co_await reply;
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();

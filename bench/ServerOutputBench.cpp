@@ -1,0 +1,126 @@
+// How the supervisor keeps up with a server that prints 200 MB of lines as fast as it can,
+// side by side with cat copying the same stream into a file.
+#include "settings/AppSettings.h"
+#include "supervision/ServerManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace telvane;
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200'000'000;
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    QDir(home.path()).mkpath("resources/server");
+    QFile::link(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"), home.filePath("resources/node"));
+    QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/fixtures/fake-server.js"),
+                home.filePath("resources/server/server.js"));
+    QDir(home.path()).mkpath("media");
+    qputenv("FIXTURE_MODE", "flood");
+    qputenv("FIXTURE_BYTES", QByteArray::number(bytes));
+
+    // The reference: cat's own CPU time for the same stream into a file.
+    QProcess producer;
+    QProcess copier;
+    producer.setStandardOutputProcess(&copier);
+    producer.setProgram(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"));
+    producer.setArguments({home.filePath("resources/server/server.js")});
+    copier.setProgram(QStringLiteral("python3"));
+    copier.setArguments({"-c",
+                         "import resource,subprocess,sys\n"
+                         "subprocess.run(['cat'], stdout=open(sys.argv[1], 'wb'))\n"
+                         "r = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+                         "print(r.ru_utime + r.ru_stime)",
+                         home.filePath("cat.out")});
+    copier.start();
+    producer.start();
+    producer.waitForFinished(-1);
+    copier.waitForFinished(-1);
+    const double catCpu = copier.readAllStandardOutput().trimmed().toDouble();
+    QFile::remove(home.filePath("cat.out"));
+
+    SettingsPlatform settingsPlatform;
+    AppSettings settings(settingsPlatform);
+    settings.defaults().setValue("tl_aiServiceURL", "http://127.0.0.1:9");
+    settings.setMediaRoot(home.filePath("media"));
+    settings.setAnthropicKey("bench");
+    settings.setPort(39000);
+    ServerPlatform platform;
+    platform.resourceDir = home.filePath("resources");
+    ServerManager manager(settings, platform);
+
+    qint64 largestGap = 0;
+    QElapsedTimer gap;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { largestGap = std::max(largestGap, gap.restart()); });
+
+    bool exited = false;
+    QObject::connect(&manager, &ServerManager::statusChanged, [&] {
+        if (manager.status().isFailed())
+            exited = true;
+    });
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    gap.start();
+    ticker.start(10);
+    manager.start(false);
+    while (!exited && wall.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ticker.stop();
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const double seconds = wall.elapsed() / 1000.0;
+
+    const qint64 logSize = QFileInfo(settings.logFile()).size();
+    const QStringList lines = manager.outputTail().lines();
+    // The right tail is the last 40 of the server's own lines in the log.
+    QStringList expected;
+    {
+        QFile log(settings.logFile());
+        log.open(QIODevice::ReadOnly);
+        log.seek(std::max<qint64>(0, logSize - 16384));
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (line.startsWith("line "))
+                expected.append(QString::fromUtf8(line));
+        expected = expected.mid(std::max<qsizetype>(0, expected.size() - 40));
+    }
+    const bool tailRight = lines.size() == 40 && lines == expected;
+
+    const double mb = bytes / 1e6;
+    std::printf("output: %.0f MB in %.2f s\n", mb, seconds);
+    std::printf("log: %lld bytes (server output %lld + own lines), tail of 40 right: %s\n",
+                static_cast<long long>(logSize), static_cast<long long>(bytes),
+                tailRight ? "yes" : "no");
+    std::printf("supervisor CPU: %.3f s = %.2f ms/MB\n", cpu, cpu * 1000 / mb);
+    std::printf("cat CPU:        %.3f s = %.2f ms/MB\n", catCpu, catCpu * 1000 / mb);
+    std::printf("ratio supervisor/cat: %.2f (goal: at most 2)\n", catCpu > 0 ? cpu / catCpu : 0.0);
+    std::printf("largest gap of a 10 ms timer: %lld ms (goal: at most 50)\n",
+                static_cast<long long>(largestGap));
+    return logSize >= bytes && tailRight ? 0 : 1;
+}

@@ -1,0 +1,193 @@
+// Exits, the restart policy and the ways to stop, against real fixture servers.
+#include "supervision/Harness.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <csignal>
+
+using namespace telvane;
+using namespace telvane::test;
+using Kind = ServerManager::Status::Kind;
+
+namespace {
+
+QStringList failedMessages(const QSignalSpy&, const ServerManager& manager, QStringList& seen)
+{
+    if (manager.status().isFailed() &&
+        (seen.isEmpty() || seen.last() != manager.status().message()))
+        seen.append(manager.status().message());
+    return seen;
+}
+
+} // namespace
+
+class TestServerExit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crashingAtOnceGivesUpAfterTheSixthExit()
+    {
+        Harness world;
+        FixtureMode fixture({{"FIXTURE_MODE", "exit"},
+                             {"FIXTURE_EXIT_CODE", "7"},
+                             {"FIXTURE_PRINT", "TypeError: boom"}});
+        QStringList seen;
+        QSignalSpy spy(world.manager.get(), &ServerManager::statusChanged);
+        connect(world.manager.get(), &ServerManager::statusChanged, this,
+                [&] { failedMessages(spy, *world.manager, seen); });
+        world.manager->start(true);
+        const QString last = QStringLiteral("Server keeps crashing: TypeError: boom. See the log.");
+        QVERIFY(waitUntil([&] { return world.manager->status().message() == last; }, 20000));
+        QCOMPARE(seen, (QStringList{
+                           QStringLiteral("Server stopped unexpectedly. Restarting in 2s…"),
+                           QStringLiteral("Server stopped unexpectedly. Restarting in 4s…"),
+                           QStringLiteral("Server stopped unexpectedly. Restarting in 6s…"),
+                           QStringLiteral("Server stopped unexpectedly. Restarting in 8s…"),
+                           QStringLiteral("Server stopped unexpectedly. Restarting in 10s…"),
+                           last,
+                       }));
+        QTest::qWait(1500);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 6);
+        QCOMPARE(world.logText().count("── server exited with code 7\n"), 6);
+    }
+
+    void anAnsweredServerThatCrashesRestartsAfterTwoSeconds()
+    {
+        // The real two-second delay.
+        ServerTimings timings;
+        timings.healthIntervalMs = 100;
+        Harness world(timings);
+        FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_CRASH_MS", "300"}});
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        QVERIFY(world.waitForStatus(Kind::failed));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(world.manager->status().message(),
+                 QStringLiteral("Server stopped unexpectedly. Restarting in 2s…"));
+        QVERIFY(!world.manager->keepingAwake());
+        QVERIFY(!world.dnsSd.live);
+        QVERIFY(world.waitForStatus(Kind::starting, 4000));
+        QVERIFY2(qAbs(clock.elapsed() - 2000) < 200, qPrintable(QString::number(clock.elapsed())));
+        // Answered again: the count was reset, so the next crash waits 2 s again.
+        QVERIFY(world.waitForStatus(Kind::running));
+        QVERIFY(world.waitForStatus(Kind::failed));
+        QCOMPARE(world.manager->status().message(),
+                 QStringLiteral("Server stopped unexpectedly. Restarting in 2s…"));
+    }
+
+    void stopCancelsAPendingRestart()
+    {
+        ServerTimings timings = Harness::fastTimings();
+        timings.restartDelayStepMs = 400;
+        Harness world(timings);
+        FixtureMode fixture({{"FIXTURE_MODE", "exit"}, {"FIXTURE_EXIT_CODE", "1"}});
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::failed));
+        world.manager->stop();
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+        QTest::qWait(900);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+    }
+
+    void restartWhileRunning()
+    {
+        Harness world;
+        FixtureMode fixture("healthy");
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        QList<ServerManager::Status> seen;
+        connect(world.manager.get(), &ServerManager::statusChanged, this,
+                [&] { seen.append(world.manager->status()); });
+        world.manager->restart();
+        QVERIFY(waitUntil([&] { return seen.contains(ServerManager::Status::running()); }));
+        QCOMPARE(seen.first(), ServerManager::Status::stopped());
+        QCOMPARE(world.logText().count("── server exited with code"), 1);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 2);
+    }
+
+    void stopAndWaitReturnsWhenTheChildIsGone()
+    {
+        Harness world(ServerTimings{});
+        FixtureMode fixture("healthy");
+        world.manager->start(true);
+        QVERIFY(
+            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
+        const qint64 pid =
+            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        QElapsedTimer clock;
+        clock.start();
+        world.manager->stopAndWait();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!processExists(pid));
+    }
+
+    void stopAndWaitKillsAServerThatIgnoresTerm()
+    {
+        Harness world(ServerTimings{});
+        FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_IGNORE_TERM", "1"}});
+        world.manager->start(true);
+        QVERIFY(
+            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
+        const qint64 pid =
+            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        QElapsedTimer clock;
+        clock.start();
+        world.manager->stopAndWait();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 4900 && elapsed < 6000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!processExists(pid));
+        QCOMPARE(world.fixtureEvents(QStringLiteral("sigterm-ignored")).size(), 1);
+    }
+
+    void aKilledApplicationLeavesNoServerBehind()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        QProcess app;
+        app.setProgram(QCoreApplication::applicationFilePath());
+        app.setArguments({QStringLiteral("--serve-until-killed"), pidFile});
+        app.start();
+        QVERIFY(app.waitForStarted());
+        QVERIFY(waitUntil([&] { return QFile::exists(pidFile); }, 15000));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 server = file.readAll().trimmed().toLongLong();
+        QVERIFY(server > 0 && processExists(server));
+        ::kill(pid_t(app.processId()), SIGKILL);
+        QVERIFY(app.waitForFinished());
+        QVERIFY(waitUntil([&] { return !processExists(server); }, 5000));
+    }
+};
+
+// The helper mode of the last test: an application that serves until it is killed.
+static int serveUntilKilled(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString pidFile = QString::fromLocal8Bit(argv[2]);
+    Harness world;
+    FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_OK_AFTER", "1"}});
+    world.manager->start(true);
+    waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }, 10000);
+    QFile out(pidFile + QStringLiteral(".tmp"));
+    out.open(QIODevice::WriteOnly);
+    out.write(QByteArray::number(
+        world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger()));
+    out.close();
+    out.rename(pidFile);
+    return app.exec();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--serve-until-killed") == 0)
+        return serveUntilKilled(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestServerExit test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ServerExit.moc"
