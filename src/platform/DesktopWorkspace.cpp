@@ -1,5 +1,7 @@
 #include "platform/DesktopWorkspace.h"
 
+#include "platform/RemountCommand.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -14,6 +16,8 @@ namespace telvane {
 namespace {
 constexpr int kFileManagerTimeoutMs = 5000;
 }
+
+DesktopWorkspace::DesktopWorkspace(QString fstabPath) : m_fstabPath(std::move(fstabPath)) {}
 
 void DesktopWorkspace::openUrl(const QUrl& url)
 {
@@ -40,9 +44,10 @@ void DesktopWorkspace::revealFolder(const QString& path)
 
 void DesktopWorkspace::openRemountUrl(const QUrl& url)
 {
-    // gio mounts the share through the desktop's volume monitor without opening a window.
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (!gio.isEmpty() && QProcess::startDetached(gio, {QStringLiteral("mount"), url.toString()}))
+    const std::optional<RemountCommand> command = remountCommand(
+        url, readFstab(m_fstabPath), QStandardPaths::findExecutable(QStringLiteral("mount")),
+        QStandardPaths::findExecutable(QStringLiteral("gio")));
+    if (command && QProcess::startDetached(command->program, command->arguments))
         return;
     QDesktopServices::openUrl(url);
 }

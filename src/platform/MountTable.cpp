@@ -63,6 +63,35 @@ QList<MountEntry> readMountTable(const QString& mountinfoPath)
     return entries;
 }
 
+QList<FstabEntry> readFstab(const QString& fstabPath)
+{
+    QList<FstabEntry> entries;
+    std::unique_ptr<libmnt_table, TableDeleter> table(mnt_new_table());
+    if (!table)
+        return entries;
+    if (mnt_table_parse_fstab(table.get(), fstabPath.toLocal8Bit().constData()) != 0)
+        return entries;
+    std::unique_ptr<libmnt_iter, IterDeleter> iter(mnt_new_iter(MNT_ITER_FORWARD));
+    if (!iter)
+        return entries;
+    libmnt_fs* fs = nullptr;
+    while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
+        FstabEntry entry;
+        entry.source = text(mnt_fs_get_source(fs));
+        entry.mountPoint = text(mnt_fs_get_target(fs));
+        entry.fsType = text(mnt_fs_get_fstype(fs));
+        const char* options = mnt_fs_get_options(fs);
+        for (const char* name : {"user", "users", "owner", "group"}) {
+            char* value = nullptr;
+            size_t size = 0;
+            if (options && mnt_optstr_get_option(options, name, &value, &size) == 0)
+                entry.usersMayMount = true;
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
+
 const MountEntry* mountHolding(const QList<MountEntry>& table, const QString& absolutePath)
 {
     const MountEntry* best = nullptr;

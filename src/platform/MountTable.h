@@ -30,4 +30,17 @@ QList<MountEntry> readMountTable(const QString& mountinfoPath = QStringLiteral("
 // the table is empty.
 const MountEntry* mountHolding(const QList<MountEntry>& table, const QString& absolutePath);
 
+// One line of an fstab file.
+struct FstabEntry
+{
+    QString source;
+    QString mountPoint;
+    QString fsType;
+    // Mountable by a user other than root: the "user", "users", "owner" or "group" option.
+    bool usersMayMount = false;
+};
+
+// Parses an fstab file with libmount. An unreadable file gives an empty table.
+QList<FstabEntry> readFstab(const QString& fstabPath = QStringLiteral("/etc/fstab"));
+
 } // namespace telvane

@@ -61,9 +61,14 @@ std::optional<PathStatus> PathProbe::probe(const QString& path) const
             answer = promise.get_future().share();
             try {
                 std::thread([shared = m_shared, path, promise = std::move(promise)]() mutable {
-                    promise.set_value(shared->stat(path));
-                    std::lock_guard lock(shared->mutex);
-                    shared->running.remove(path);
+                    PathStatus status = shared->stat(path);
+                    // Off the list before the answer goes out: a check that starts after it
+                    // must stat again rather than take this answer as current.
+                    {
+                        std::lock_guard lock(shared->mutex);
+                        shared->running.remove(path);
+                    }
+                    promise.set_value(status);
                 }).detach();
             } catch (const std::system_error&) {
                 // No thread to be had: the folder cannot be checked now, which reads as offline.

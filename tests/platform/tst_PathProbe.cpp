@@ -1,5 +1,8 @@
+#include "platform/MountTable.h"
 #include "platform/MountVolumeLookup.h"
+#include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,6 +69,37 @@ private slots:
         QVERIFY(status.exists && status.isDirectory);
         QVERIFY(status.mountId.has_value());
         QVERIFY(!statPath(QStringLiteral("/no/such/folder")).exists);
+    }
+
+    // The lookup trusts that the kernel's mount ID is the ID in mountinfo; a symlink into a mount
+    // must name that mount, and the mount's own filesystem decides the URL.
+    void kernelMountIdNamesTheMountInTheTable()
+    {
+        if (const QString reason = test::mountsUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        QTemporaryDir dir;
+        const QString point = dir.filePath(QStringLiteral("mnt"));
+        QVERIFY(QDir().mkpath(point));
+        QCOMPARE(test::runCommand(QStringLiteral("mount"),
+                                  {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                   QStringLiteral("telvane-probe"), point}),
+                 0);
+        QVERIFY(QDir().mkpath(point + QStringLiteral("/Films")));
+        QVERIFY(
+            QFile::link(point + QStringLiteral("/Films"), dir.filePath(QStringLiteral("link"))));
+
+        const PathStatus status = statPath(dir.filePath(QStringLiteral("link")));
+        QVERIFY(status.isDirectory && status.mountId);
+        const QList<MountEntry> table = readMountTable();
+        const auto holder = std::find_if(table.begin(), table.end(), [&](const MountEntry& entry) {
+            return entry.id == *status.mountId;
+        });
+        QVERIFY(holder != table.end());
+        QCOMPARE(holder->mountPoint, point);
+        QCOMPARE(holder->fsType, QStringLiteral("tmpfs"));
+        QVERIFY(!MountVolumeLookup().remountUrl(dir.filePath(QStringLiteral("link"))));
+
+        QCOMPARE(test::runCommand(QStringLiteral("umount"), {point}), 0);
     }
 
     void hangingStatReadsOfflineWithinTheBound()
