@@ -1,7 +1,22 @@
+#include "app/TelvaneServerApp.h"
+#include "windows/LocalPageDelegate.h"
+
 #include <QApplication>
+#include <QIcon>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    return app.exec();
+    // The web engine's sandbox cannot run as root; a normal user keeps it.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    telvane::LocalPageDelegate::registerAppScheme();
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
+    telvane::TelvaneServerApp app(QCoreApplication::arguments());
+    return app.run();
 }

@@ -1,0 +1,60 @@
+#include "app/AppDelegate.h"
+
+#include "supervision/ServerManager.h"
+#include "windows/AppWindow.h"
+
+namespace telvane {
+
+AppDelegate::LaunchPlan AppDelegate::launchPlan(bool launchedAtLogin, bool hasMediaRoot)
+{
+    // Only a video folder starts the server on its own; with a web library alone the user starts
+    // it from the window.
+    return {hasMediaRoot, !(launchedAtLogin && hasMediaRoot)};
+}
+
+AppDelegate::AppDelegate(const SettingsPlatform& platform, ServerFactory makeServer,
+                         QObject* parent)
+    : QObject(parent), m_settings(platform), m_makeServer(std::move(makeServer))
+{}
+
+AppDelegate::~AppDelegate() = default;
+
+ServerManager& AppDelegate::server()
+{
+    if (!m_server)
+        m_server =
+            m_makeServer ? m_makeServer(m_settings) : std::make_unique<ServerManager>(m_settings);
+    return *m_server;
+}
+
+void AppDelegate::applicationWillFinishLaunching(const QStringList& arguments)
+{
+    m_launchedAtLogin = arguments.mid(1).contains(QStringLiteral("--autostart"));
+}
+
+void AppDelegate::applicationDidFinishLaunching(bool canShowMenu)
+{
+    const LaunchPlan plan = launchPlan(m_launchedAtLogin, m_settings.hasMediaRoot());
+    if (plan.startServer)
+        server().start(true);
+    // Without a tray the window is the only way to the menu.
+    if (plan.showWindow || !canShowMenu)
+        AppWindow::shared().show(m_settings, server());
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    AppWindow::shared().show(m_settings, server());
+    return false;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_server)
+        m_server->stopAndWait();
+}
+
+} // namespace telvane

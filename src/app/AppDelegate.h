@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/AppSettings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace telvane {
+
+class ServerManager;
+
+// The composition root's model side: the one settings model, the one supervisor made on first
+// use, and the decisions taken at launch, reopen and quit.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ServerFactory = std::function<std::unique_ptr<ServerManager>(AppSettings&)>;
+
+    // What launching does, from how the application was started and what is configured.
+    struct LaunchPlan
+    {
+        bool startServer = false;
+        bool showWindow = false;
+        friend bool operator==(const LaunchPlan&, const LaunchPlan&) = default;
+    };
+    static LaunchPlan launchPlan(bool launchedAtLogin, bool hasMediaRoot);
+
+    // `makeServer` absent: the supervisor with the Linux backends.
+    explicit AppDelegate(const SettingsPlatform& platform, ServerFactory makeServer = {},
+                         QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    AppSettings& settings() { return m_settings; }
+    ServerManager& server();
+    bool hasServer() const { return bool(m_server); }
+    bool launchedAtLogin() const { return m_launchedAtLogin; }
+
+    // The login item starts the application with --autostart.
+    void applicationWillFinishLaunching(const QStringList& arguments);
+    // `canShowMenu`: whether the menu is reachable without a window (a tray is there).
+    void applicationDidFinishLaunching(bool canShowMenu = true);
+    // The user opened the running application again: bring up the main window.
+    bool applicationShouldHandleReopen();
+    // Stops the server and waits for it, once however often it is called.
+    void applicationWillTerminate();
+
+private:
+    AppSettings m_settings;
+    ServerFactory m_makeServer;
+    std::unique_ptr<ServerManager> m_server;
+    bool m_launchedAtLogin = false;
+    bool m_terminated = false;
+};
+
+} // namespace telvane

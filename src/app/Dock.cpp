@@ -1,0 +1,67 @@
+#include "app/Dock.h"
+
+#include "app/ActivationPolicy.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QSettings>
+#include <QWidget>
+
+namespace telvane {
+
+namespace {
+
+// Read from the store itself, not from the settings model: the screens may call this before the
+// model has been told.
+bool showInDockPreference()
+{
+    const QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+    const QVariant value = store.value(QStringLiteral("tl_showInDock"));
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    return value.toString() == QLatin1String("true");
+}
+
+} // namespace
+
+bool Dock::countsAsOpen(const QWidget* window, const QWidget* closing)
+{
+    if (window == closing || !window->isWindow())
+        return false;
+    if (!window->isVisible() && !window->isMinimized())
+        return false;
+    // Only titled windows: the tray's own window, menus and tool tips never count.
+    const Qt::WindowType type = window->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog) ||
+        (window->windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)))
+        return false;
+    // Dialogs are panels: file choosers, alerts and the like.
+    return !qobject_cast<const QDialog*>(window);
+}
+
+void Dock::update(std::optional<bool> showIn, const QWidget* closing)
+{
+    const bool show = showIn.value_or(showInDockPreference());
+    bool anyOpen = false;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (countsAsOpen(window, closing)) {
+            anyOpen = true;
+            break;
+        }
+    }
+    const auto policy =
+        show && anyOpen ? ActivationPolicy::Policy::regular : ActivationPolicy::Policy::accessory;
+    ActivationPolicy& platform = ActivationPolicy::platform();
+    if (platform.policy() == policy)
+        return;
+
+    const QPointer<QWidget> keyWindow = QApplication::activeWindow();
+    platform.setPolicy(policy);
+    if (!closing && keyWindow) {
+        keyWindow->raise();
+        keyWindow->activateWindow();
+    }
+}
+
+} // namespace telvane

@@ -1,0 +1,127 @@
+#include "app/MenuModel.h"
+
+#include <QFileInfo>
+
+namespace telvane {
+
+namespace {
+
+MenuItem text(const QString& line)
+{
+    MenuItem item;
+    item.kind = MenuItem::Kind::text;
+    item.text = line;
+    item.enabled = false;
+    return item;
+}
+
+MenuItem button(const QString& label, MenuAction action, bool enabled = true,
+                const QString& shortcut = {})
+{
+    MenuItem item;
+    item.kind = MenuItem::Kind::button;
+    item.text = label;
+    item.action = action;
+    item.enabled = enabled;
+    item.shortcut = shortcut;
+    return item;
+}
+
+MenuItem separator()
+{
+    MenuItem item;
+    item.kind = MenuItem::Kind::separator;
+    return item;
+}
+
+} // namespace
+
+QString MenuModel::statusText(const State& state)
+{
+    switch (state.server) {
+    case Server::stopped:
+        return state.hasMediaRoot ? QStringLiteral("Stopped") : QStringLiteral("Not set up yet");
+    case Server::starting:
+        return QStringLiteral("Starting…");
+    case Server::running:
+        return QStringLiteral("On the air — ") + state.mediaRoot.value_or(QString());
+    case Server::failed:
+        return state.failureMessage;
+    }
+    return {};
+}
+
+QString MenuModel::folderTitle(const State& state)
+{
+    if (state.mediaRoot && !state.mediaRoot->isEmpty())
+        return QStringLiteral("Open Video Folder (%1)").arg(QFileInfo(*state.mediaRoot).fileName());
+    return QStringLiteral("Open Video Folder");
+}
+
+QList<MenuItem> MenuModel::items(const State& state)
+{
+    const bool running = state.server == Server::running;
+    QList<MenuItem> items;
+    items << text(statusText(state));
+    if (state.hasMediaRoot && !state.folderOnline) {
+        if (state.hasRemountURL) {
+            items << text(QStringLiteral("Video folder “%1” is offline: its network share "
+                                         "isn't connected")
+                              .arg(state.folderName))
+                  << button(QStringLiteral("Reconnect Video Folder"), MenuAction::reconnectFolder);
+        } else {
+            items << text(QStringLiteral("Video folder “%1” is offline: is the drive plugged in?")
+                              .arg(state.folderName));
+        }
+    }
+    if (state.keepingAwake) {
+        items << text(state.hasBattery
+                          ? QStringLiteral("☕ Keeping this Mac awake · closing the lid stops the "
+                                           "channels")
+                          : QStringLiteral("☕ Keeping this Mac awake"));
+    }
+    if (running)
+        items << button(QStringLiteral("Copy Address  (%1)").arg(state.lanURL),
+                        MenuAction::copyAddress);
+    items << separator();
+
+    items << button(QStringLiteral("Open Telvane"), MenuAction::openApp, true,
+                    QStringLiteral("Ctrl+O"))
+          << button(QStringLiteral("Open Full Admin…"), MenuAction::openAdmin, running)
+          << button(QStringLiteral("Open Player…"), MenuAction::openPlayer, running)
+          << button(QStringLiteral("Upload to Web Server…"), MenuAction::openUpload,
+                    running && !state.ftpHost.isEmpty())
+          << button(QStringLiteral("Find Movies…"), MenuAction::openFind, running) << separator();
+
+    items << button(folderTitle(state), MenuAction::openFolder, state.folderOnline)
+          << button(QStringLiteral("Change Video Folder…"), MenuAction::changeFolder)
+          << button(QStringLiteral("Settings…"), MenuAction::openSettings);
+    MenuItem login;
+    login.kind = MenuItem::Kind::toggle;
+    login.text = QStringLiteral("Start at Login");
+    login.checked = state.launchAtLogin;
+    login.action = MenuAction::toggleLaunchAtLogin;
+    items << login;
+    MenuItem keepAwake;
+    keepAwake.kind = MenuItem::Kind::submenu;
+    keepAwake.text = QStringLiteral("Keep Mac Awake");
+    for (KeepAwakeMode mode : allKeepAwakeModes()) {
+        MenuItem entry = button(title(mode), MenuAction::chooseKeepAwake);
+        entry.kind = MenuItem::Kind::toggle;
+        entry.checked = mode == state.keepAwake;
+        entry.mode = mode;
+        keepAwake.entries << entry;
+    }
+    items << keepAwake << button(QStringLiteral("Show Log"), MenuAction::showLog) << separator();
+
+    if (running || state.server == Server::starting)
+        items << button(QStringLiteral("Stop Server"), MenuAction::stopServer);
+    else
+        items << button(QStringLiteral("Start Server"), MenuAction::startServer,
+                        state.hasMediaRoot);
+    items << button(QStringLiteral("Quit Telvane Server"), MenuAction::quit, true,
+                    QStringLiteral("Ctrl+Q"));
+    return items;
+}
+
+} // namespace telvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "supervision/KeepAwakeMode.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace telvane {
+
+enum class MenuAction {
+    none,
+    reconnectFolder,
+    copyAddress,
+    openApp,
+    openAdmin,
+    openPlayer,
+    openUpload,
+    openFind,
+    openFolder,
+    changeFolder,
+    openSettings,
+    toggleLaunchAtLogin,
+    chooseKeepAwake,
+    showLog,
+    stopServer,
+    startServer,
+    quit,
+};
+
+// One line of the menu.
+struct MenuItem
+{
+    enum class Kind { text, button, toggle, submenu, separator };
+
+    Kind kind = Kind::text;
+    QString text;
+    bool enabled = true;
+    bool checked = false;
+    // In the desktop's notation: "Ctrl+O".
+    QString shortcut;
+    MenuAction action = MenuAction::none;
+    // For the entries of the keep-awake choice.
+    std::optional<KeepAwakeMode> mode;
+    QList<MenuItem> entries;
+
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+// The tray menu as a pure function of what it reads from the models.
+struct MenuModel
+{
+    enum class Server { stopped, starting, running, failed };
+
+    struct State
+    {
+        Server server = Server::stopped;
+        QString failureMessage;
+        std::optional<QString> mediaRoot;
+        bool hasMediaRoot = false;
+        bool folderOnline = false;
+        bool hasRemountURL = false;
+        QString folderName;
+        QString ftpHost;
+        bool launchAtLogin = false;
+        KeepAwakeMode keepAwake = KeepAwakeMode::always;
+        bool keepingAwake = false;
+        bool hasBattery = false;
+        QString lanURL;
+    };
+
+    static QString statusText(const State& state);
+    static QString folderTitle(const State& state);
+    static QList<MenuItem> items(const State& state);
+};
+
+} // namespace telvane

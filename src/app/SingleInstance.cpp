@@ -1,0 +1,87 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <unistd.h>
+
+namespace telvane {
+
+namespace {
+constexpr int kConnectTimeoutMs = 1000;
+constexpr int kLockTimeoutMs = 2000;
+const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+} // namespace
+
+SingleInstance::SingleInstance(QString socketName, QObject* parent)
+    : QObject(parent), m_socketName(std::move(socketName))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+}
+
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+}
+
+QString SingleInstance::defaultSocketName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return QDir(runtime).filePath(QStringLiteral("telvane-server.socket"));
+    return QStringLiteral("telvane-server-%1").arg(getuid());
+}
+
+SingleInstance::Role SingleInstance::claim(bool reopen)
+{
+    // Two launches at the same moment must not both find no one and both listen: the check and
+    // the listen happen under a lock beside the socket.
+    QLockFile lock(m_socketName.startsWith(QLatin1Char('/'))
+                       ? m_socketName + QStringLiteral(".lock")
+                       : QDir::temp().filePath(m_socketName + QStringLiteral(".lock")));
+    lock.tryLock(kLockTimeoutMs);
+
+    if (askRunningInstance(reopen))
+        return Role::secondary;
+
+    // Nobody answered: whatever is left at the socket's place belongs to a crashed instance.
+    QLocalServer::removeServer(m_socketName);
+    if (!m_server.listen(m_socketName)) {
+        qWarning("Telvane Server: cannot listen on %s: %s", qPrintable(m_socketName),
+                 qPrintable(m_server.errorString()));
+        return Role::failed;
+    }
+    return Role::primary;
+}
+
+bool SingleInstance::askRunningInstance(bool reopen)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketName);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
+        return false;
+    if (reopen) {
+        socket.write(kReopen);
+        socket.waitForBytesWritten(kConnectTimeoutMs);
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kConnectTimeoutMs);
+    return true;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            while (socket->canReadLine()) {
+                if (socket->readLine() == kReopen)
+                    emit reopenRequested();
+            }
+        });
+    }
+}
+
+} // namespace telvane

@@ -1,0 +1,105 @@
+#include "app/TelvaneServerApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/MenuView.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "platform/AutostartLoginItem.h"
+#include "platform/DesktopWorkspace.h"
+#include "platform/LibsecretStore.h"
+#include "platform/LinuxWorkspaceNotifications.h"
+#include "platform/MountVolumeLookup.h"
+#include "settings/Keychain.h"
+#include "windows/AppWindow.h"
+#include "windows/PageWindows.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace telvane {
+
+TelvaneServerApp::TelvaneServerApp(const QStringList& arguments, QObject* parent)
+    : QObject(parent), m_arguments(arguments)
+{}
+
+TelvaneServerApp::~TelvaneServerApp()
+{
+    // The tray and the menu refer to the models: they go first.
+    m_tray.reset();
+    m_menu.reset();
+    m_delegate.reset();
+}
+
+int TelvaneServerApp::run()
+{
+    const bool autostart = m_arguments.mid(1).contains(QStringLiteral("--autostart"));
+    m_instance = std::make_unique<SingleInstance>();
+    // A launch by the login item while the application runs has nothing to show.
+    if (m_instance->claim(!autostart) == SingleInstance::Role::secondary)
+        return 0;
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_signals = std::make_unique<QuitSignals>();
+    connect(m_signals.get(), &QuitSignals::quitRequested, this, &TelvaneServerApp::quit);
+
+    m_workspace = std::make_unique<DesktopWorkspace>();
+    m_secretStore = std::make_unique<LibsecretStore>();
+    m_keychain = std::make_unique<Keychain>(m_secretStore.get());
+    m_loginItem = std::make_unique<AutostartLoginItem>();
+    m_volumes = std::make_unique<MountVolumeLookup>();
+    m_notifications = std::make_unique<LinuxWorkspaceNotifications>();
+    SettingsPlatform platform;
+    platform.keychain = m_keychain.get();
+    platform.loginItem = m_loginItem.get();
+    platform.volumes = m_volumes.get();
+    platform.workspace = m_workspace.get();
+    platform.notifications = m_notifications.get();
+    m_delegate = std::make_unique<AppDelegate>(platform);
+    m_delegate->applicationWillFinishLaunching(m_arguments);
+
+    AppWindow::shared().setOpener(m_workspace.get());
+    PageWindows::shared().setOpener(m_workspace.get());
+    m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
+                                        m_workspace.get(), [this] { quit(); });
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable)
+        showTray();
+    else
+        AppWindow::shared().setApplicationMenu(m_menu->menu());
+
+    connect(m_instance.get(), &SingleInstance::reopenRequested, this,
+            [this] { m_delegate->applicationShouldHandleReopen(); });
+    // The end of the session ends the event loop; the server is stopped on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { m_delegate->applicationWillTerminate(); });
+
+    m_delegate->applicationDidFinishLaunching(trayAvailable);
+    return QApplication::exec();
+}
+
+void TelvaneServerApp::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    m_delegate->applicationWillTerminate();
+    QCoreApplication::quit();
+}
+
+void TelvaneServerApp::showTray()
+{
+    m_tray = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icons/tray-tv.svg")));
+    m_tray->setToolTip(QStringLiteral("Telvane Server"));
+    m_tray->setContextMenu(m_menu->menu());
+    // A left click opens the same menu as a right click.
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menu->menu()->popup(QCursor::pos());
+            });
+    m_tray->show();
+}
+
+} // namespace telvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QSystemTrayIcon;
+
+namespace telvane {
+
+class AppDelegate;
+class AutostartLoginItem;
+class DesktopWorkspace;
+class Keychain;
+class LibsecretStore;
+class LinuxWorkspaceNotifications;
+class MenuView;
+class MountVolumeLookup;
+class QuitSignals;
+class SingleInstance;
+
+// The application as a whole: one instance per user, the tray icon with the application menu
+// (or the main window where there is no tray), and the orderly quit from the menu, SIGTERM,
+// SIGINT or the end of the session.
+class TelvaneServerApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TelvaneServerApp(const QStringList& arguments, QObject* parent = nullptr);
+    ~TelvaneServerApp() override;
+
+    // Runs the event loop; the process's exit status. A later launch returns 0 at once.
+    int run();
+    // Stops the server, waits for it, then ends the event loop.
+    void quit();
+
+private:
+    void showTray();
+
+    QStringList m_arguments;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<QuitSignals> m_signals;
+    // The platform backends of the settings model; they outlive it.
+    std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<LibsecretStore> m_secretStore;
+    std::unique_ptr<Keychain> m_keychain;
+    std::unique_ptr<AutostartLoginItem> m_loginItem;
+    std::unique_ptr<MountVolumeLookup> m_volumes;
+    std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<MenuView> m_menu;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_quitting = false;
+};
+
+} // namespace telvane

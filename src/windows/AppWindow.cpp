@@ -1,0 +1,81 @@
+#include "windows/AppWindow.h"
+
+#include "app/Dock.h"
+#include "settings/AppSettings.h"
+#include "supervision/ServerManager.h"
+#include "windows/AppWindowView.h"
+#include "windows/WindowFrames.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace telvane {
+
+namespace {
+const QString kFrameKey = QStringLiteral("TelvaneAppWindow");
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    AppWindow::shared().windowWillClose(this);
+    event->accept();
+}
+
+AppWindow& AppWindow::shared()
+{
+    static AppWindow* appWindow = new AppWindow;
+    return *appWindow;
+}
+
+AppWindow::AppWindow()
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppWindow::saveFrame);
+}
+
+void AppWindow::show(AppSettings& settings, ServerManager& server,
+                     std::optional<AppRouter::Page> page)
+{
+    m_settings = &settings;
+    m_server = &server;
+    if (page)
+        AppRouter::shared().setPage(*page);
+
+    if (!m_window) {
+        m_window = new MainWindow;
+        m_view = new AppWindowView(settings, server, m_opener, m_appMenu, m_window);
+        auto* layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+        m_window->setWindowTitle(QStringLiteral("Telvane"));
+        m_window->setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
+        m_window->setMinimumSize(620, 480);
+        WindowFrames::placeWindow(m_window, QSize(860, 760), kFrameKey);
+    }
+    // A minimized window comes back as it was before.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    Dock::update();
+    m_window->activateWindow();
+}
+
+void AppWindow::showWithCurrentModels(std::optional<AppRouter::Page> page)
+{
+    if (m_settings && m_server)
+        show(*m_settings, *m_server, page);
+}
+
+void AppWindow::windowWillClose(QWidget* window)
+{
+    Dock::update(std::nullopt, window);
+    saveFrame();
+}
+
+void AppWindow::saveFrame() const
+{
+    if (m_window)
+        WindowFrames::saveFrame(m_window, kFrameKey);
+}
+
+} // namespace telvane

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "settings/AppSettings.h"
+#include "supervision/ServerManager.h"
+#include "windows/AppRouter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include <QMenu>
+
+namespace telvane {
+
+class AppWindowView;
+class Workspace;
+
+// The main window: closing it only hides it.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// Owns the one main window, made by the first show and kept for the life of the process.
+class AppWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AppWindow& shared();
+
+    // Set by the application before the first show: where links leaving the application go,
+    // and the application menu for the window's header where there is no tray.
+    void setOpener(Workspace* opener) { m_opener = opener; }
+    void setApplicationMenu(QMenu* menu) { m_appMenu = menu; }
+
+    // Brings up the main window; `page` absent keeps the page the router shows.
+    void show(AppSettings& settings, ServerManager& server,
+              std::optional<AppRouter::Page> page = std::nullopt);
+    // The same with the models of the last show; nothing before the first one.
+    void showWithCurrentModels(std::optional<AppRouter::Page> page);
+
+    void windowWillClose(QWidget* window);
+
+    QWidget* window() const { return m_window; }
+    AppWindowView* view() const { return m_view; }
+    AppSettings* settings() const { return m_settings; }
+    ServerManager* server() const { return m_server; }
+
+private:
+    AppWindow();
+    void saveFrame() const;
+
+    QPointer<MainWindow> m_window;
+    AppWindowView* m_view = nullptr;
+    QPointer<AppSettings> m_settings;
+    QPointer<ServerManager> m_server;
+    Workspace* m_opener = nullptr;
+    QPointer<QMenu> m_appMenu;
+};
+
+} // namespace telvane

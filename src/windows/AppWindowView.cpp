@@ -1,0 +1,226 @@
+#include "windows/AppWindowView.h"
+
+#include "screens/PlaceholderPage.h"
+#include "settings/AppSettings.h"
+#include "supervision/ServerManager.h"
+#include "windows/StudioWebView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcorotask.h>
+
+namespace telvane {
+
+namespace {
+
+QWidget* makeBanner(QWidget* parent, const QColor& tint, QStyle::StandardPixmap icon, QLabel** text,
+                    QPushButton** button, const QString& buttonText)
+{
+    auto* banner = new QFrame(parent);
+    banner->setAutoFillBackground(true);
+    QPalette palette = banner->palette();
+    palette.setColor(QPalette::Window, tint);
+    banner->setPalette(palette);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(10);
+    auto* symbol = new QLabel(banner);
+    symbol->setPixmap(banner->style()->standardIcon(icon).pixmap(16, 16));
+    *text = new QLabel(banner);
+    (*text)->setWordWrap(true);
+    *button = new QPushButton(buttonText, banner);
+    row->addWidget(symbol);
+    row->addWidget(*text, 1);
+    row->addWidget(*button);
+    return banner;
+}
+
+// A centred column: the content no wider than `maxWidth`.
+QWidget* limitWidth(QWidget* content, int maxWidth, int verticalSpace = 0)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, verticalSpace, 0, verticalSpace);
+    content->setMaximumWidth(maxWidth);
+    row->addStretch();
+    row->addWidget(content, 1);
+    row->addStretch();
+    return holder;
+}
+
+QWidget* makeStartingPlaceholder()
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setSpacing(12);
+    column->addStretch();
+    auto* progress = new QProgressBar(holder);
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(200);
+    progress->setTextVisible(false);
+    auto* text = new QLabel(QStringLiteral("Starting the server…"), holder);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(progress, 0, Qt::AlignHCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return holder;
+}
+
+} // namespace
+
+AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
+                             QMenu* appMenu, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener), m_appMenu(appMenu)
+{
+    setMinimumSize(620, 480);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(12, 6, 12, 6);
+    m_homeButton = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack),
+                                   QStringLiteral("Home"), m_header);
+    m_homeButton->setFlat(true);
+    connect(m_homeButton, &QPushButton::clicked, this,
+            [] { AppRouter::shared().setPage(AppRouter::Page::home()); });
+    m_menuButton = new QToolButton(m_header);
+    m_menuButton->setText(QStringLiteral("Menu"));
+    m_menuButton->setToolTip(QStringLiteral("Telvane Server"));
+    m_menuButton->setIcon(QIcon(QStringLiteral(":/icons/tray-tv.svg")));
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    if (appMenu)
+        m_menuButton->setMenu(appMenu);
+    header->addWidget(m_homeButton);
+    header->addStretch();
+    header->addWidget(m_menuButton);
+    column->addWidget(m_header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    m_divider = divider;
+    column->addWidget(m_divider);
+
+    QPushButton* okButton = nullptr;
+    m_portBanner = makeBanner(this, QColor(0, 122, 255, 31), QStyle::SP_MessageBoxInformation,
+                              &m_portText, &okButton, QStringLiteral("OK"));
+    connect(okButton, &QPushButton::clicked, this, [this] { m_server.clearPortNotice(); });
+    m_offlineBanner = makeBanner(this, QColor(255, 149, 0, 38), QStyle::SP_MessageBoxWarning,
+                                 &m_offlineText, &m_reconnectButton, QStringLiteral("Reconnect"));
+    connect(m_reconnectButton, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
+    column->addWidget(m_portBanner);
+    column->addWidget(m_offlineBanner);
+
+    connect(&AppRouter::shared(), &AppRouter::pageChanged, this, &AppWindowView::redraw);
+    connect(&m_server, &ServerManager::statusChanged, this, &AppWindowView::followRunning);
+    for (auto signal : {&ServerManager::portNoticeChanged, &ServerManager::addressChanged})
+        connect(&m_server, signal, this, &AppWindowView::redraw);
+    for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
+                        &AppSettings::remountURLChanged})
+        connect(&m_settings, signal, this, &AppWindowView::redraw);
+
+    m_wasRunning = inputs().running;
+    redraw();
+}
+
+AppWindowContent::Inputs AppWindowView::inputs() const
+{
+    AppWindowContent::Inputs inputs;
+    inputs.running = m_server.status().kind() == ServerManager::Status::Kind::running;
+    inputs.portNotice = m_server.portNotice();
+    inputs.hasMediaRoot = m_settings.hasMediaRoot();
+    inputs.folderOnline = m_settings.folderOnline();
+    inputs.hasRemountURL = m_settings.remountURL().has_value();
+    inputs.folderName = m_settings.folderName();
+    inputs.localURL = m_server.localURL();
+    return inputs;
+}
+
+void AppWindowView::followRunning()
+{
+    // Only a change of "running" counts: a source page has nothing to show once the server
+    // stops, while the folder steps wait for it with the starting placeholder.
+    const bool running = inputs().running;
+    if (m_wasRunning && !running &&
+        AppRouter::shared().page().kind == AppRouter::Page::Kind::source)
+        AppRouter::shared().setPage(AppRouter::Page::home());
+    m_wasRunning = running;
+    redraw();
+}
+
+bool AppWindowView::sameBody(const AppWindowContent& a, const AppWindowContent& b)
+{
+    return a.body == b.body && a.studioIdentity == b.studioIdentity;
+}
+
+void AppWindowView::redraw()
+{
+    const AppWindowContent content =
+        AppWindowContent::compute(AppRouter::shared().page(), inputs());
+    const bool showHeader = content.framed || m_appMenu;
+    m_header->setVisible(showHeader);
+    m_divider->setVisible(showHeader);
+    m_homeButton->setVisible(content.framed);
+    m_menuButton->setVisible(bool(m_appMenu));
+    m_portBanner->setVisible(content.portNotice.has_value());
+    m_portText->setText(content.portNotice.value_or(QString()));
+    m_offlineBanner->setVisible(content.offlineText.has_value());
+    m_offlineText->setText(content.offlineText.value_or(QString()));
+    m_reconnectButton->setVisible(content.reconnectButton);
+
+    if (!m_hasContent || !sameBody(content, m_content)) {
+        QWidget* body = makeBody(content);
+        if (m_body) {
+            layout()->replaceWidget(m_body, body);
+            m_body->hide();
+            m_body->deleteLater();
+        } else {
+            static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+        }
+        body->show();
+        m_body = body;
+    }
+    m_content = content;
+    m_hasContent = true;
+}
+
+QWidget* AppWindowView::makeBody(const AppWindowContent& content)
+{
+    switch (content.body) {
+    case AppWindowContent::Body::home:
+        return PlaceholderPage::home(m_settings, m_server, [](const QString& source) {
+            AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
+        });
+    case AppWindowContent::Body::settings:
+        return limitWidth(PlaceholderPage::settings(m_settings, m_server), 640);
+    case AppWindowContent::Body::setup: {
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidget(limitWidth(PlaceholderPage::setup(m_settings, m_server), 560, 24));
+        return scroll;
+    }
+    case AppWindowContent::Body::connectWeb:
+        return limitWidth(PlaceholderPage::connectWeb(m_settings, m_server), 560);
+    case AppWindowContent::Body::starting:
+        return makeStartingPlaceholder();
+    case AppWindowContent::Body::studio:
+        return new StudioWebView(content.studioUrl, m_opener);
+    }
+    return new QWidget;
+}
+
+} // namespace telvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "windows/AppWindowContent.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+#include <QMenu>
+class QPushButton;
+class QToolButton;
+
+namespace telvane {
+
+class AppSettings;
+class ServerManager;
+class Workspace;
+
+// The main window's root view: the page frame with its "Home" button, the banners, the
+// "Starting the server…" placeholder and the page the router names. It redraws whenever the
+// router or a model property it reads changes, and keeps an embedded page while its identity
+// stays the same.
+class AppWindowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `appMenu`: the application menu shown from a button in the header where there is no tray.
+    AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener, QMenu* appMenu,
+                  QWidget* parent = nullptr);
+
+    AppWindowContent content() const { return m_content; }
+    QWidget* body() const { return m_body; }
+
+private:
+    AppWindowContent::Inputs inputs() const;
+    void redraw();
+    void followRunning();
+    QWidget* makeBody(const AppWindowContent& content);
+    static bool sameBody(const AppWindowContent& a, const AppWindowContent& b);
+
+    AppSettings& m_settings;
+    ServerManager& m_server;
+    Workspace* m_opener;
+    QPointer<QMenu> m_appMenu;
+
+    QWidget* m_header;
+    QPushButton* m_homeButton;
+    QToolButton* m_menuButton;
+    QWidget* m_divider;
+    QWidget* m_portBanner;
+    QLabel* m_portText;
+    QWidget* m_offlineBanner;
+    QLabel* m_offlineText;
+    QPushButton* m_reconnectButton;
+    QWidget* m_body = nullptr;
+    AppWindowContent m_content;
+    bool m_hasContent = false;
+    bool m_wasRunning = false;
+};
+
+} // namespace telvane

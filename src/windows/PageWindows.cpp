@@ -1,0 +1,105 @@
+#include "windows/PageWindows.h"
+
+#include "app/Dock.h"
+#include "windows/LocalPageDelegate.h"
+#include "windows/WindowFrames.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace telvane {
+
+void PageWindow::closeEvent(QCloseEvent* event)
+{
+    PageWindows::shared().windowWillClose(this);
+    event->accept();
+}
+
+PageWindows& PageWindows::shared()
+{
+    static PageWindows* windows = new PageWindows;
+    return *windows;
+}
+
+PageWindows::PageWindows()
+{
+    // Quitting closes no window, so the frames of the open ones are saved on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &PageWindows::saveFrames);
+}
+
+QString PageWindows::pageKind(const QUrl& url)
+{
+    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return components.isEmpty() ? QString() : components.first();
+}
+
+QString PageWindows::titleForKind(const QString& kind)
+{
+    if (kind == QLatin1String("admin"))
+        return QStringLiteral("Telvane Admin");
+    if (kind == QLatin1String("player"))
+        return QStringLiteral("Telvane Player");
+    return QStringLiteral("Telvane");
+}
+
+QString PageWindows::frameKey(const QString& kind)
+{
+    return QStringLiteral("TelvanePage-") + kind;
+}
+
+void PageWindows::open(const QUrl& url)
+{
+    const QString kind = pageKind(url);
+    auto existing = m_windows.find(kind);
+    if (existing != m_windows.end() && existing->window) {
+        existing->view->load(url);
+        existing->window->show();
+        existing->window->raise();
+        existing->window->activateWindow();
+        return;
+    }
+
+    auto* window = new PageWindow;
+    auto* delegate = new LocalPageDelegate(url, m_opener, window);
+    QWebEngineView* view = LocalPageDelegate::makeWebView(delegate, window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window->setWindowTitle(titleForKind(kind));
+    window->setMinimumSize(700, 500);
+    WindowFrames::placeWindow(window, QSize(1180, 820), frameKey(kind));
+    m_windows.insert(kind, Entry{window, view, delegate});
+
+    view->load(url);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    Dock::update();
+}
+
+void PageWindows::windowWillClose(PageWindow* window)
+{
+    Dock::update(std::nullopt, window);
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (it->window != window)
+            continue;
+        WindowFrames::saveFrame(window, frameKey(it.key()));
+        // Stops whatever plays at once, before the window goes.
+        it->view->setHtml(QString());
+        m_windows.erase(it);
+        window->deleteLater();
+        return;
+    }
+}
+
+void PageWindows::saveFrames() const
+{
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (it->window)
+            WindowFrames::saveFrame(it->window, frameKey(it.key()));
+    }
+}
+
+} // namespace telvane

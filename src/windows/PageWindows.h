@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QWebEngineView;
+
+namespace telvane {
+
+class LocalPageDelegate;
+class Workspace;
+
+// A window that shows one kind of the media server's pages.
+class PageWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// The windows of the media server's pages, at most one per kind of page ("admin", "player", …).
+// Closing a window forgets it; the next open of that kind builds a fresh one at the saved frame.
+class PageWindows : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Entry
+    {
+        QPointer<PageWindow> window;
+        QWebEngineView* view = nullptr;
+        LocalPageDelegate* delegate = nullptr;
+    };
+
+    static PageWindows& shared();
+
+    // Where links from the pages go when they leave the application.
+    void setOpener(Workspace* opener) { m_opener = opener; }
+
+    // The first path component of `url`; empty for the root or no path.
+    static QString pageKind(const QUrl& url);
+    static QString titleForKind(const QString& kind);
+    static QString frameKey(const QString& kind);
+
+    void open(const QUrl& url);
+    void windowWillClose(PageWindow* window);
+
+    const QMap<QString, Entry>& windows() const { return m_windows; }
+
+private:
+    PageWindows();
+    void saveFrames() const;
+
+    QMap<QString, Entry> m_windows;
+    Workspace* m_opener = nullptr;
+};
+
+} // namespace telvane

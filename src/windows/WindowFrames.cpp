@@ -1,0 +1,36 @@
+#include "windows/WindowFrames.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QWidget>
+
+namespace telvane {
+
+namespace {
+QSettings preferenceStore()
+{
+    return QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+}
+} // namespace
+
+void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const QString& key)
+{
+    window->resize(contentSize);
+    if (const QScreen* screen =
+            window->screen() ? window->screen() : QGuiApplication::primaryScreen())
+        window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, contentSize,
+                                                screen->availableGeometry()));
+    const QByteArray saved = preferenceStore().value(key).toByteArray();
+    if (!saved.isEmpty())
+        window->restoreGeometry(saved);
+}
+
+void WindowFrames::saveFrame(const QWidget* window, const QString& key)
+{
+    QSettings store = preferenceStore();
+    store.setValue(key, window->saveGeometry());
+}
+
+} // namespace telvane

@@ -1,0 +1,127 @@
+#include "app/AppProcess.h"
+#include "windows/ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <csignal>
+
+using namespace telvane::test;
+
+// The application as the user and the session start it: one instance, reopen, the login item's
+// launch, and an orderly quit on SIGTERM and SIGINT.
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+
+    QString m_folder;
+    QTemporaryDir m_videos;
+
+    QString dataFile(const QString& name) const
+    {
+        return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Telvane Server/data/") +
+               name;
+    }
+
+    void useVideoFolder(bool set)
+    {
+        storePreference(QStringLiteral("tl_mediaRoot"), set ? QVariant(m_folder) : QVariant());
+        QFile::remove(dataFile(QStringLiteral("local/config.json")));
+    }
+
+    static void stop(QProcess& process)
+    {
+        process.terminate();
+        if (!process.waitForFinished(15000))
+            process.kill();
+        process.waitForFinished();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = m_videos.path() + QStringLiteral("/Movies");
+        QDir().mkpath(m_folder);
+        storePreference(QStringLiteral("tl_port"), freePort());
+        // An own key: a start provisions no built-in AI token.
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+    }
+
+    void secondLaunchReopensAndExits()
+    {
+        Tray tray;
+        QVERIFY(tray.ready());
+        useVideoFolder(true);
+        InstalledApp app;
+        // Started by the login item with a folder: on the air, in the tray, no window.
+        auto first = app.launch({QStringLiteral("--autostart")});
+        QVERIFY(waitUntil([this] { return QFile::exists(dataFile("fixture-server.pid")); }, 15000));
+        QTest::qWait(1000);
+        QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
+
+        // A login-item launch while it runs just ends.
+        QCOMPARE(app.launchAndWait({QStringLiteral("--autostart")}), 0);
+        QTest::qWait(500);
+        QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
+
+        // The user opens it again: the running one shows its window, the new one ends.
+        QCOMPARE(app.launchAndWait(), 0);
+        QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 10000));
+        QCOMPARE(app.launchAndWait(), 0);
+        QTest::qWait(500);
+        QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 1);
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+        QCOMPARE(first->exitCode(), 0);
+        QFile::remove(dataFile(QStringLiteral("fixture-server.pid")));
+        QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
+    }
+
+    void withoutTrayTheWindowOpensAtLaunch()
+    {
+        // The login item's launch with a folder shows no window where a tray holds the menu;
+        // without one, the window is the only way in.
+        useVideoFolder(true);
+        InstalledApp app;
+        auto process = app.launch({QStringLiteral("--autostart")});
+        QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 15000));
+        stop(*process);
+        QCOMPARE(process->exitCode(), 0);
+        QFile::remove(dataFile(QStringLiteral("fixture-server.pid")));
+        QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
+    }
+
+    void quitSignalStopsTheServerFirst_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void quitSignalStopsTheServerFirst()
+    {
+        QFETCH(int, signalNumber);
+        useVideoFolder(true);
+        InstalledApp app;
+        auto process = app.launch();
+        const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
+        const QString stoppedFile = dataFile(QStringLiteral("fixture-server.stopped"));
+        QVERIFY(waitUntil([&] { return QFile::exists(pidFile); }, 15000));
+        QTest::qWait(500);
+
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(process->processId()), signalNumber);
+        QVERIFY(process->waitForFinished(15000));
+        // The fixture takes a second to stop and leaves its marker: the app waited for it.
+        QVERIFY2(QFile::exists(stoppedFile), "the app ended before its server had stopped");
+        QVERIFY(timer.elapsed() >= 900);
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+        QFile::remove(pidFile);
+        QFile::remove(stoppedFile);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLifecycle)
+#include "tst_Lifecycle.moc"

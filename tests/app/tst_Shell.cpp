@@ -1,0 +1,326 @@
+#include "app/ActivationPolicy.h"
+#include "app/AppDelegate.h"
+#include "app/AppProcess.h"
+#include "app/Dock.h"
+#include "app/MenuView.h"
+#include "windows/AppWindow.h"
+#include "windows/AppWindowView.h"
+#include "windows/LocalPageDelegate.h"
+#include "windows/PageWindows.h"
+#include "windows/ShellTestSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using namespace telvane;
+using namespace telvane::test;
+
+namespace {
+
+// Read back from the X server, as the taskbar sees it.
+bool skipsTaskbar(const QWidget* window)
+{
+    QByteArray output;
+    runCommand(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")},
+        &output);
+    return output.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
+           output.contains("_NET_WM_STATE_SKIP_PAGER");
+}
+
+using Policy = ActivationPolicy::Policy;
+
+} // namespace
+
+// The composition root's launch decisions, the taskbar policy and the tray, in one process with
+// real models, real windows and a real X server.
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FixtureResources> m_resources;
+    std::unique_ptr<AppDelegate> m_delegate;
+    QTemporaryDir m_videos;
+
+    QWidget* mainWindow() const { return AppWindow::shared().window(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_resources = std::make_unique<FixtureResources>();
+        const QString resources = m_resources->path();
+        m_delegate =
+            std::make_unique<AppDelegate>(SettingsPlatform{}, [resources](AppSettings& settings) {
+                ServerPlatform platform;
+                platform.resourceDir = resources;
+                return std::make_unique<ServerManager>(settings, platform);
+            });
+        m_delegate->settings().setPort(freePort());
+        m_delegate->settings().setAnthropicKey(QStringLiteral("sk-test"));
+        QDir().mkpath(m_videos.path() + QStringLiteral("/Movies"));
+    }
+
+    void launchTable_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("serverStarts");
+        QTest::addColumn<bool>("windowOpens");
+        const QStringList user{QStringLiteral("telvane-server")};
+        const QStringList login{QStringLiteral("telvane-server"), QStringLiteral("--autostart")};
+        QTest::newRow("user, folder") << user << "folder" << true << true;
+        QTest::newRow("user, nothing") << user << "none" << false << true;
+        QTest::newRow("user, web library only") << user << "web" << false << true;
+        QTest::newRow("login, folder") << login << "folder" << true << false;
+        QTest::newRow("login, nothing") << login << "none" << false << true;
+        QTest::newRow("login, web library only") << login << "web" << false << true;
+        // Only the argument of its own counts, not a folder named like it.
+        QTest::newRow("argument as program name")
+            << QStringList{QStringLiteral("--autostart")} << "folder" << true << true;
+    }
+
+    void launchTable()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, source);
+        QFETCH(bool, serverStarts);
+        QFETCH(bool, windowOpens);
+        AppSettings& settings = m_delegate->settings();
+        settings.setMediaRoot(source == "folder"
+                                  ? std::optional<QString>(m_videos.path() + "/Movies")
+                                  : std::nullopt);
+        FtpSettings ftp;
+        if (source == "web")
+            ftp = FtpSettings{QStringLiteral("ftp.example.org"),
+                              21,
+                              QStringLiteral("me"),
+                              QStringLiteral("secret"),
+                              QStringLiteral("/index.json"),
+                              QStringLiteral("https://videos.example.org"),
+                              true};
+        settings.setFtp(ftp);
+
+        m_delegate->applicationWillFinishLaunching(arguments);
+        m_delegate->applicationDidFinishLaunching(true);
+        ServerManager& server = m_delegate->server();
+        if (serverStarts)
+            QVERIFY(waitUntil(
+                [&server] {
+                    return server.status().kind() == ServerManager::Status::Kind::running;
+                },
+                20000));
+        else
+            QCOMPARE(server.status(), ServerManager::Status::stopped());
+        QCOMPARE(mainWindow() && mainWindow()->isVisible(), windowOpens);
+    }
+
+    void cleanup()
+    {
+        ServerManager& server = m_delegate->server();
+        server.stop();
+        QVERIFY(waitUntil([&server] { return server.status() == ServerManager::Status::stopped(); },
+                          10000));
+        if (mainWindow())
+            mainWindow()->close();
+    }
+
+    void withoutTrayTheWindowAlwaysOpens()
+    {
+        m_delegate->settings().setMediaRoot(m_videos.path() + "/Movies");
+        m_delegate->applicationWillFinishLaunching({"telvane-server", "--autostart"});
+        m_delegate->applicationDidFinishLaunching(false);
+        QVERIFY(mainWindow()->isVisible());
+    }
+
+    void reopenRaisesTheSameWindowOnItsPage()
+    {
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server(),
+                                 AppRouter::Page::settings());
+        QWidget* window = mainWindow();
+        QWidget* body = AppWindow::shared().view()->body();
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_delegate->applicationShouldHandleReopen(), false);
+        QCOMPARE(mainWindow(), window);
+        QCOMPARE(AppWindow::shared().view()->body(), body);
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::settings());
+        QVERIFY(window->isVisible());
+
+        window->close();
+        QVERIFY(!window->isVisible());
+        m_delegate->applicationShouldHandleReopen();
+        QCOMPARE(mainWindow(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::settings());
+        window->close();
+    }
+
+    void dockOffNeverShowsInTheTaskbar()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), false);
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+    }
+
+    void dockOnFollowsTheOpenWindows()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), true);
+        QSignalSpy changes(&ActivationPolicy::platform(), &ActivationPolicy::policyChanged);
+
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+
+        // A second call with nothing changed changes nothing.
+        Dock::update();
+        QCOMPARE(changes.count(), 1);
+
+        // A dialog is a panel and does not keep the icon.
+        QFileDialog dialog;
+        dialog.show();
+        QVERIFY(!Dock::countsAsOpen(&dialog, nullptr));
+
+        // The closing window still shows while it closes, and does not count.
+        mainWindow()->close();
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QCOMPARE(changes.count(), 2);
+        dialog.close();
+    }
+
+    void dockOnWithTwoWindowsAndMinimized()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), true);
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
+        PageWindow* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QVERIFY(waitUntil([admin] { return !skipsTaskbar(admin); }));
+
+        admin->close();
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+
+        mainWindow()->showMinimized();
+        QVERIFY(waitUntil([this] { return mainWindow()->isMinimized(); }));
+        Dock::update();
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        mainWindow()->showNormal();
+        mainWindow()->close();
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+    }
+
+    void settingToggleAppliesAtOnceAndKeepsTheWindowInFront()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), false);
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+
+        // The screen passes the toggle's new value before the store has it.
+        Dock::update(true);
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+        QVERIFY(mainWindow()->isVisible());
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+
+        Dock::update(false);
+        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+    }
+
+    void menuFollowsTheModelsAndActs()
+    {
+        RecordingWorkspace workspace;
+        bool quitAsked = false;
+        MenuView menu(m_delegate->settings(), m_delegate->server(), &workspace,
+                      [&quitAsked] { quitAsked = true; });
+        const auto action = [&menu](const QString& text) -> QAction* {
+            for (QAction* candidate : menu.menu()->actions())
+                if (candidate->text() == text)
+                    return candidate;
+            return nullptr;
+        };
+        AppSettings& settings = m_delegate->settings();
+        settings.setMediaRoot(m_videos.path() + "/Movies");
+        QVERIFY(waitUntil([&] { return menu.menu()->actions().first()->text() == "Stopped"; }));
+
+        // The switch writes the setting; the redrawn menu shows it.
+        const bool before = settings.launchAtLogin();
+        action(QStringLiteral("Start at Login"))->trigger();
+        QCOMPARE(settings.launchAtLogin(), !before);
+        QVERIFY(waitUntil([&] { return action("Start at Login")->isChecked() == !before; }));
+        settings.setLaunchAtLogin(before);
+
+        QMenu* keepAwake = action(QStringLiteral("Keep Mac Awake"))->menu();
+        keepAwake->actions().at(2)->trigger();
+        QCOMPARE(settings.keepAwake(), KeepAwakeMode::off);
+        QVERIFY(waitUntil([&] {
+            QMenu* submenu = action(QStringLiteral("Keep Mac Awake"))->menu();
+            return submenu->actions().at(2)->isChecked() && !submenu->actions().at(0)->isChecked();
+        }));
+        settings.setKeepAwake(KeepAwakeMode::always);
+
+        action(QStringLiteral("Start Server"))->trigger();
+        QVERIFY(waitUntil([&] { return action("Stop Server") != nullptr; }, 20000));
+        QVERIFY(waitUntil(
+            [&] { return menu.menu()->actions().first()->text().startsWith("On the air — "); },
+            20000));
+        QVERIFY(action(QStringLiteral("Open Player…"))->isEnabled());
+
+        action(QStringLiteral("Show Log"))->trigger();
+        QCOMPARE(workspace.opened, QList<QUrl>{QUrl::fromLocalFile(settings.logFile())});
+        action(QStringLiteral("Quit Telvane Server"))->trigger();
+        QVERIFY(quitAsked);
+    }
+
+    void trayIconDocksAndShowsTheMenu()
+    {
+        Tray tray;
+        QVERIFY(tray.ready());
+        QVERIFY(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+        MenuView menu(m_delegate->settings(), m_delegate->server(), nullptr, [] {});
+        QSystemTrayIcon icon(QIcon(QStringLiteral(":/icons/tray-tv.svg")));
+        icon.setContextMenu(menu.menu());
+        icon.show();
+        QVERIFY(waitUntil([&icon] { return icon.geometry().isValid(); }, 5000));
+        QVERIFY(icon.geometry().top() < 40);
+
+        const QList<QAction*> actions = menu.menu()->actions();
+        QVERIFY(!actions.isEmpty());
+        QCOMPARE(actions.last()->text(), QStringLiteral("Quit Telvane Server"));
+        QCOMPARE(actions.last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+        // Under the tray, as the desktop would open it.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        menu.menu()->popup(QPoint(screen.right() - menu.menu()->sizeHint().width(), 34));
+        QVERIFY(QTest::qWaitForWindowExposed(menu.menu()));
+        QTest::qWait(500);
+        runCommand(QStringLiteral("import"),
+                   {QStringLiteral("-window"), QStringLiteral("root"),
+                    QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/app/tray-menu.png")});
+        menu.menu()->hide();
+    }
+
+    void cleanupTestCase() { m_delegate->applicationWillTerminate(); }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPageDelegate::registerAppScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestShell test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Shell.moc"

@@ -1,0 +1,276 @@
+#include "windows/AppWindow.h"
+#include "windows/AppWindowContent.h"
+#include "windows/AppWindowView.h"
+#include "windows/LocalPageDelegate.h"
+#include "windows/ShellTestSupport.h"
+#include "windows/StudioWebView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+using namespace telvane;
+using namespace telvane::test;
+
+using Body = AppWindowContent::Body;
+using Page = AppRouter::Page;
+
+Q_DECLARE_METATYPE(telvane::AppRouter::Page)
+Q_DECLARE_METATYPE(telvane::AppWindowContent::Inputs)
+Q_DECLARE_METATYPE(telvane::AppWindowContent)
+
+namespace {
+
+AppWindowContent::Inputs running(bool online = true, bool remount = false)
+{
+    AppWindowContent::Inputs inputs;
+    inputs.running = true;
+    inputs.hasMediaRoot = true;
+    inputs.folderOnline = online;
+    inputs.hasRemountURL = remount;
+    inputs.folderName = QStringLiteral("Movies");
+    inputs.localURL = QUrl(QStringLiteral("http://127.0.0.1:3000"));
+    return inputs;
+}
+
+AppWindowContent studio(const QString& identity, const QString& url)
+{
+    AppWindowContent content;
+    content.body = Body::studio;
+    content.framed = true;
+    content.studioIdentity = identity;
+    content.studioUrl = QUrl(url);
+    return content;
+}
+
+bool labelShown(QWidget* root, const QString& text)
+{
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(root))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The main window: what each page shows, and the window's behaviour around a real server.
+class TestAppWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellModels> m_models;
+    RecordingWorkspace m_workspace;
+    QMenu m_appMenu;
+
+    AppWindowView* view() const { return AppWindow::shared().view(); }
+    ServerManager& server() const { return *m_models->server; }
+
+    void startServer()
+    {
+        server().start(true);
+        QVERIFY2(waitUntil([this] { return m_models->running(); }, 20000),
+                 qPrintable(server().status().message()));
+    }
+
+private slots:
+    void contentFollowsPageAndState_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::addColumn<AppWindowContent::Inputs>("inputs");
+        QTest::addColumn<AppWindowContent>("expected");
+
+        AppWindowContent home;
+        QTest::newRow("home has no frame") << Page::home() << running() << home;
+        AppWindowContent settings;
+        settings.body = Body::settings;
+        settings.framed = true;
+        QTest::newRow("settings") << Page::settings() << AppWindowContent::Inputs() << settings;
+
+        AppWindowContent starting;
+        starting.body = Body::starting;
+        starting.framed = true;
+        AppWindowContent::Inputs stoppedOffline = running(false, true);
+        stoppedOffline.running = false;
+        stoppedOffline.portNotice = QStringLiteral("Port 3000 was in use");
+        QTest::newRow("source while not running: placeholder, no banners")
+            << Page::sourcePage("local") << stoppedOffline << starting;
+        QTest::newRow("folder steps while not running")
+            << Page::folderSteps() << stoppedOffline << starting;
+        QTest::newRow("folder steps running")
+            << Page::folderSteps() << running()
+            << studio("folderSteps", "http://127.0.0.1:3000/studio/setup?source=local");
+
+        QTest::newRow("remote never shows the offline banner")
+            << Page::sourcePage("remote") << running(false, true)
+            << studio("remote", "http://127.0.0.1:3000/studio?source=remote");
+
+        AppWindowContent drive = studio("local", "http://127.0.0.1:3000/studio?source=local");
+        drive.offlineText =
+            QStringLiteral("Your video folder “Movies” is offline. Plug in its drive.");
+        QTest::newRow("local, drive offline")
+            << Page::sourcePage("local") << running(false) << drive;
+
+        AppWindowContent share = studio("local", "http://127.0.0.1:3000/studio?source=local");
+        share.offlineText = QStringLiteral(
+            "Your video folder “Movies” is offline: its network share isn't connected.");
+        share.reconnectButton = true;
+        share.portNotice = QStringLiteral("Port 3000 was in use");
+        AppWindowContent::Inputs both = running(false, true);
+        both.portNotice = share.portNotice;
+        QTest::newRow("local, share offline, port notice")
+            << Page::sourcePage("local") << both << share;
+
+        AppWindowContent::Inputs noFolder = running(false);
+        noFolder.hasMediaRoot = false;
+        QTest::newRow("no folder set: no offline banner")
+            << Page::sourcePage("local") << noFolder
+            << studio("local", "http://127.0.0.1:3000/studio?source=local");
+    }
+
+    void contentFollowsPageAndState()
+    {
+        QFETCH(Page, page);
+        QFETCH(AppWindowContent::Inputs, inputs);
+        QFETCH(AppWindowContent, expected);
+        const AppWindowContent content = AppWindowContent::compute(page, inputs);
+        QCOMPARE(content.body, expected.body);
+        QCOMPARE(content.framed, expected.framed);
+        QCOMPARE(content.studioIdentity, expected.studioIdentity);
+        QCOMPARE(content.studioUrl, expected.studioUrl);
+        QCOMPARE(content.offlineText, expected.offlineText);
+        QCOMPARE(content.reconnectButton, expected.reconnectButton);
+        QCOMPARE(content.portNotice, expected.portNotice);
+    }
+
+    void initTestCase()
+    {
+        m_models = std::make_unique<ShellModels>();
+        m_appMenu.addAction(QStringLiteral("Quit Telvane Server"));
+        AppWindow::shared().setOpener(&m_workspace);
+        AppWindow::shared().setApplicationMenu(&m_appMenu);
+    }
+
+    void windowIsMadeOnceWithItsSizeAndFrame()
+    {
+        AppWindow::shared().show(*m_models->settings, server(), Page::home());
+        QWidget* window = AppWindow::shared().window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Telvane"));
+        QCOMPARE(window->size(), QSize(860, 760));
+        QCOMPARE(window->minimumSize(), QSize(620, 480));
+        // Without a tray the header carries the application menu.
+        auto* menuButton = view()->findChild<QToolButton*>();
+        QVERIFY(menuButton && menuButton->isVisible());
+        QCOMPARE(menuButton->menu(), &m_appMenu);
+        window->grab().save(QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/windows/home.png"));
+
+        window->move(60, 40);
+        QTRY_COMPARE(window->pos(), QPoint(60, 40));
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+                    .contains(QStringLiteral("TelvaneAppWindow")));
+        AppWindow::shared().show(*m_models->settings, server(), Page::settings());
+        QCOMPARE(AppWindow::shared().window(), window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(AppRouter::shared().page(), Page::settings());
+        QVERIFY(view()->findChild<QPushButton*>(QString())->isVisible());
+    }
+
+    void sourcePageWaitsForTheServerThenShowsTheStudio()
+    {
+        AppRouter::shared().setPage(Page::sourcePage("local"));
+        QVERIFY(labelShown(view(), QStringLiteral("Starting the server…")));
+        startServer();
+        auto* studio = qobject_cast<StudioWebView*>(view()->body());
+        QVERIFY(studio);
+        QCOMPARE(studio->url().path(), QStringLiteral("/studio"));
+        QCOMPARE(studio->url().query(), QStringLiteral("source=local"));
+    }
+
+    void switchingSourcesMakesAFreshView()
+    {
+        QPointer<StudioWebView> local = qobject_cast<StudioWebView*>(view()->body());
+        QVERIFY(local);
+        // The same page again keeps the view.
+        AppRouter::shared().setPage(Page::sourcePage("local"));
+        QCOMPARE(view()->body(), local.data());
+        AppRouter::shared().setPage(Page::sourcePage("remote"));
+        auto* remote = qobject_cast<StudioWebView*>(view()->body());
+        QVERIFY(remote && remote != local);
+        QCOMPARE(remote->url().query(), QStringLiteral("source=remote"));
+        QTRY_VERIFY(local.isNull());
+    }
+
+    void closingAndReopeningKeepsTheSourcePage()
+    {
+        QWidget* body = view()->body();
+        AppWindow::shared().window()->close();
+        AppWindow::shared().show(*m_models->settings, server());
+        QCOMPARE(AppRouter::shared().page(), Page::sourcePage("remote"));
+        QCOMPARE(view()->body(), body);
+    }
+
+    void serverStopsUnderASourcePage()
+    {
+        server().stop();
+        QVERIFY(waitUntil([this] { return !m_models->running(); }));
+        QCOMPARE(AppRouter::shared().page(), Page::home());
+    }
+
+    void serverStopsUnderTheFolderSteps()
+    {
+        startServer();
+        AppRouter::shared().setPage(Page::folderSteps());
+        auto* steps = qobject_cast<StudioWebView*>(view()->body());
+        QVERIFY(steps);
+        QCOMPARE(steps->url().path(), QStringLiteral("/studio/setup"));
+        server().stop();
+        QVERIFY(waitUntil([this] { return !m_models->running(); }));
+        QCOMPARE(AppRouter::shared().page(), Page::folderSteps());
+        QVERIFY(labelShown(view(), QStringLiteral("Starting the server…")));
+    }
+
+    void portBannerUntilOk()
+    {
+        // Someone else holds the port: the server moves to the next one and says so.
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, quint16(m_models->settings->port())));
+        startServer();
+        QVERIFY(server().portNotice());
+        AppRouter::shared().setPage(Page::sourcePage("local"));
+        QVERIFY(labelShown(view(), *server().portNotice()));
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : view()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                ok = button;
+        QVERIFY(ok && ok->isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!server().portNotice());
+        QVERIFY(!ok->isVisible());
+        server().stop();
+        QVERIFY(waitUntil([this] { return !m_models->running(); }));
+    }
+
+    void cleanupTestCase()
+    {
+        AppWindow::shared().window()->close();
+        m_models.reset();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPageDelegate::registerAppScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestAppWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_AppWindow.moc"

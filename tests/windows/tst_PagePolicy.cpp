@@ -1,0 +1,258 @@
+#include "windows/AppRouter.h"
+#include "windows/AppWindow.h"
+#include "windows/AppWindowView.h"
+#include "windows/LocalPageDelegate.h"
+#include "windows/PageWindows.h"
+#include "windows/ServerUrls.h"
+#include "windows/ShellTestSupport.h"
+#include "windows/StudioWebView.h"
+#include "windows/WebTestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWebEngineView>
+
+using namespace telvane;
+using namespace telvane::test;
+
+// The page policy against real pages in real web views, served by the fixture media server.
+class TestPagePolicy : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ShellModels> m_models;
+    RecordingWorkspace m_workspace;
+
+    QUrl local(const QString& path) const
+    {
+        return serverPageUrl(m_models->server->localURL(), path);
+    }
+    QString other() const
+    {
+        return QStringLiteral("http://localhost:%1").arg(m_models->settings->port());
+    }
+    StudioWebView* studio() const
+    {
+        return qobject_cast<StudioWebView*>(AppWindow::shared().view()->body());
+    }
+    QWebEngineView* pageView(const QString& kind) const
+    {
+        return PageWindows::shared().windows().value(kind).view;
+    }
+    // The web engine draws outside the widget's own painting: take the picture from the screen.
+    void screenshot(QWidget* window, const QString& name)
+    {
+        window->raise();
+        QTest::qWait(500);
+        runCommand(QStringLiteral("import"),
+                   {QStringLiteral("-window"), QStringLiteral("root"),
+                    QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/windows/") + name});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_models = std::make_unique<ShellModels>();
+        AppWindow::shared().setOpener(&m_workspace);
+        PageWindows::shared().setOpener(&m_workspace);
+        m_models->server->start(true);
+        QVERIFY2(waitUntil([this] { return m_models->running(); }, 20000),
+                 qPrintable(m_models->server->status().message()));
+        AppWindow::shared().show(*m_models->settings, *m_models->server,
+                                 AppRouter::Page::sourcePage(QStringLiteral("local")));
+        QVERIFY(studio());
+        QVERIFY(waitForPage(studio()->webView(), QStringLiteral("Studio local")));
+        QCOMPARE(studio()->url(), QUrl(local(QStringLiteral("studio")).toString() +
+                                       QStringLiteral("?source=local")));
+        screenshot(AppWindow::shared().window(), QStringLiteral("studio-local.png"));
+    }
+
+    void userAgentEndsInTelvaneMac()
+    {
+        const QString agent =
+            runScript(studio()->webView()->page(), QStringLiteral("navigator.userAgent"))
+                .toString();
+        QVERIFY2(agent.endsWith(QStringLiteral(" TelvaneMac")), qPrintable(agent));
+        QVERIFY(agent.contains(QStringLiteral("QtWebEngine")));
+    }
+
+    void linkToAnotherSiteGoesToTheOpener()
+    {
+        m_workspace.opened.clear();
+        QWebEngineView* view = studio()->webView();
+        const QUrl before = view->url();
+        QVERIFY(clickElement(view, QStringLiteral("external")));
+        QVERIFY(waitUntil([this] { return !m_workspace.opened.isEmpty(); }));
+        QCOMPARE(m_workspace.opened, QList<QUrl>{QUrl(other() + QStringLiteral("/elsewhere"))});
+        QTest::qWait(300);
+        QCOMPARE(view->url(), before);
+        QVERIFY(view->title().startsWith(QStringLiteral("Studio local")));
+    }
+
+    void scriptedNavigationCountsAsALinkClick()
+    {
+        // The engine reports a navigation started by a script like a link the user activated.
+        m_workspace.opened.clear();
+        QWebEngineView* view = studio()->webView();
+        const QUrl before = view->url();
+        runScript(view->page(),
+                  QStringLiteral("location.href = '%1/elsewhere'; true").arg(other()));
+        QVERIFY(waitUntil([this] { return !m_workspace.opened.isEmpty(); }));
+        QCOMPARE(m_workspace.opened, QList<QUrl>{QUrl(other() + QStringLiteral("/elsewhere"))});
+        QCOMPARE(view->url(), before);
+    }
+
+    void otherSchemesAreDropped()
+    {
+        m_workspace.opened.clear();
+        QWebEngineView* view = studio()->webView();
+        const QUrl before = view->url();
+        QVERIFY(clickElement(view, QStringLiteral("custom")));
+        QTest::qWait(500);
+        QVERIFY(m_workspace.opened.isEmpty());
+        QCOMPARE(view->url(), before);
+    }
+
+    void newWindowToPlayerOpensOrReusesThePlayerWindow()
+    {
+        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QVERIFY(waitUntil([] { return PageWindows::shared().windows().contains("player"); }));
+        PageWindow* window = PageWindows::shared().windows().value("player").window;
+        QCOMPARE(window->windowTitle(), QStringLiteral("Telvane Player"));
+        QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
+
+        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QTest::qWait(500);
+        QCOMPARE(PageWindows::shared().windows().size(), 1);
+        QCOMPARE(PageWindows::shared().windows().value("player").window, window);
+    }
+
+    void findLinksAndOtherSitesInNewWindowsGoToTheBrowser()
+    {
+        m_workspace.opened.clear();
+        QVERIFY(clickElement(studio()->webView(), QStringLiteral("findlink")));
+        QVERIFY(clickElement(studio()->webView(), QStringLiteral("externalblank")));
+        QVERIFY(waitUntil([this] { return m_workspace.opened.size() == 2; }));
+        QCOMPARE(m_workspace.opened[0], QUrl(local(QStringLiteral("api/find/link")).toString() +
+                                             QStringLiteral("?title=x")));
+        QCOMPARE(m_workspace.opened[1], QUrl(other() + QStringLiteral("/blank")));
+        QVERIFY(!PageWindows::shared().windows().contains("api"));
+        QVERIFY(!PageWindows::shared().windows().contains(""));
+    }
+
+    void adminPagesShareOneWindow()
+    {
+        PageWindows::shared().open(local(QStringLiteral("admin")));
+        PageWindow* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        QVERIFY(waitForPage(pageView("admin"), QStringLiteral("Admin /admin")));
+        PageWindows::shared().open(local(QStringLiteral("admin/upload")));
+        QCOMPARE(PageWindows::shared().windows().value("admin").window, admin);
+        QVERIFY(waitForPage(pageView("admin"), QStringLiteral("Admin /admin/upload")));
+        QCOMPARE(admin->windowTitle(), QStringLiteral("Telvane Admin"));
+        screenshot(admin, QStringLiteral("admin-window.png"));
+    }
+
+    void tlappSettingsShowsTheSettingsPageAndThePageStays()
+    {
+        AppWindow::shared().window()->hide();
+        QWebEngineView* admin = pageView("admin");
+        const QUrl before = admin->url();
+        QVERIFY(clickElement(admin, QStringLiteral("settings")));
+        QVERIFY(waitUntil([] {
+            return AppRouter::shared().page() == AppRouter::Page::settings() &&
+                   AppWindow::shared().window()->isVisible();
+        }));
+        QTest::qWait(300);
+        QCOMPARE(admin->url(), before);
+        QVERIFY(admin->title().startsWith(QStringLiteral("Admin /admin/upload")));
+    }
+
+    void tlappHomeSetsThePageWithoutRaisingTheWindow()
+    {
+        AppWindow::shared().window()->hide();
+        QVERIFY(clickElement(pageView("admin"), QStringLiteral("home")));
+        QVERIFY(waitUntil([] { return AppRouter::shared().page() == AppRouter::Page::home(); }));
+        QTest::qWait(300);
+        QVERIFY(!AppWindow::shared().window()->isVisible());
+    }
+
+    void unknownTlappHostIsSwallowed()
+    {
+        AppRouter::shared().setPage(AppRouter::Page::connectWeb());
+        m_workspace.opened.clear();
+        QWebEngineView* admin = pageView("admin");
+        const QUrl before = admin->url();
+        QVERIFY(clickElement(admin, QStringLiteral("unknown")));
+        QTest::qWait(500);
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::connectWeb());
+        QVERIFY(!AppWindow::shared().window()->isVisible());
+        QVERIFY(m_workspace.opened.isEmpty());
+        QCOMPARE(admin->url(), before);
+    }
+
+    void formPostToAnotherSiteIsFollowedInTheView()
+    {
+        QWebEngineView* admin = pageView("admin");
+        QVERIFY(clickElement(admin, QStringLiteral("submit")));
+        QVERIFY(waitForPage(admin, QStringLiteral("Posted")));
+        QCOMPARE(admin->url(), QUrl(other() + QStringLiteral("/posted")));
+        QCOMPARE(runScript(admin->page(), QStringLiteral("document.getElementById('method')"
+                                                         ".textContent"))
+                     .toString(),
+                 QStringLiteral("POST"));
+    }
+
+    void closingThePlayerLoadsEmptyHtmlAndTheNextOpenIsANewWindow()
+    {
+        QPointer<PageWindow> player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        const QRect frame(140, 120, 900, 620);
+        player->setGeometry(frame);
+        QTRY_COMPARE(player->geometry(), frame);
+        // The page goes with its view at once: nothing of it plays on.
+        QPointer<QWebEngineView> view = pageView("player");
+        QPointer<LocalPageDelegate> delegate =
+            PageWindows::shared().windows().value("player").delegate;
+        QVERIFY(player->close());
+        QVERIFY(!PageWindows::shared().windows().contains("player"));
+        QVERIFY(waitUntil([&] { return player.isNull() && view.isNull() && delegate.isNull(); }));
+
+        PageWindows::shared().open(local(QStringLiteral("player")));
+        PageWindow* reopened = PageWindows::shared().windows().value("player").window;
+        QVERIFY(reopened);
+        QCOMPARE(reopened->geometry(), frame);
+        QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
+    }
+
+    void rootUrlOpensAWindowTitledTelvane()
+    {
+        PageWindows::shared().open(local(QString()));
+        QVERIFY(PageWindows::shared().windows().contains(QString()));
+        QCOMPARE(PageWindows::shared().windows().value(QString()).window->windowTitle(),
+                 QStringLiteral("Telvane"));
+        QCOMPARE(PageWindows::frameKey(QString()), QStringLiteral("TelvanePage-"));
+    }
+
+    void cleanupTestCase()
+    {
+        const auto windows = PageWindows::shared().windows();
+        for (const PageWindows::Entry& entry : windows)
+            if (entry.window)
+                entry.window->close();
+        QTest::qWait(100);
+        m_models.reset();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPageDelegate::registerAppScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    TestPagePolicy test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PagePolicy.moc"
