@@ -151,7 +151,8 @@ function createApp({ config, library, remote, auth, webTest, log, isLocalPeer = 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       const r = await channelsOf(source);
-      sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
+      const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
+      sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
     },
   };
 

@@ -2,12 +2,13 @@
 // The player: tunes in to a channel at the right video and offset (on the wall
 // clock, as the server reckons it), or plays one file. Media comes with range requests.
 
-const { html, page, scriptJson } = require('./html');
+const { html, page, scriptJson, formatBytes } = require('./html');
 
 const PLAYER_STYLE = `
 .screen{background:#000;border-radius:10px;overflow:hidden;position:relative}video{width:100%;max-height:70vh;display:block;background:#000}
 #tap{position:absolute;inset:0;display:none;align-items:center;justify-content:center;background:rgba(0,0,0,.45)}
-.chips{display:flex;flex-wrap:wrap;gap:8px}.chips button.on{background:var(--accent);color:#fff;border-color:var(--accent)}`;
+.chips{display:flex;flex-wrap:wrap;gap:8px}.chips button.on{background:var(--accent);color:#fff;border-color:var(--accent)}
+.videos td a{text-decoration:none}.videos tr.on td{background:rgba(74,158,255,.14)}.videos tr.on td a{font-weight:600}`;
 
 const PLAYER_SCRIPT = `
 const video = document.getElementById('video'), title = document.getElementById('title'), next = document.getElementById('next'), tap = document.getElementById('tap');
@@ -63,12 +64,24 @@ if (params.get('file')) {
   title.textContent = 'Nothing on the air yet.';
 }`;
 
-// channels: [{ id, name }] of the source, shown as buttons to switch between.
-function playerPage({ inApp, channels, source }) {
+// One row per video of the folder, each a link that plays that file here.
+function videoList(videos, playing) {
+  if (videos.length === 0) return html`<p class="muted">No videos in the folder yet.</p>`;
+  return html`<table class="videos"><tr><th>Video</th><th>Channel</th><th class="num">Size</th></tr>${videos.map((v) => {
+    const folder = v.path.includes('/') ? v.path.slice(0, v.path.indexOf('/')) : '';
+    const on = v.path === playing;
+    return html`<tr${on ? html` class="on" aria-current="true"` : ''}><td><a href="/player?${new URLSearchParams({ file: v.path }).toString()}">${v.name}</a></td><td class="muted">${folder}</td><td class="num">${formatBytes(v.size)}</td></tr>`;
+  })}</table>`;
+}
+
+// channels: [{ id, name }] of the source, shown as buttons to switch between;
+// videos: [{ name, path, size }] of the local folder (none for the web library), `playing` the file asked for.
+function playerPage({ inApp, channels, source, videos = [], playing = null }) {
   const body = html`<style>${PLAYER_STYLE}</style>
 <div class="screen"><video id="video" controls playsinline preload="auto"></video><div id="tap"><button class="primary">Play</button></div></div>
 <h1 id="title" style="margin-top:14px">Tuning in…</h1><p class="muted" id="next"></p>
-<h2>Channels${source === 'remote' ? ' on the web server' : ''}</h2><div class="chips" id="chips"></div>`;
+<h2>Channels${source === 'remote' ? ' on the web server' : ''}</h2><div class="chips" id="chips"></div>
+${source === 'local' ? html`<h2>Videos</h2>${videoList(videos, playing)}` : ''}`;
   return page({ title: 'Telvane Player', inApp, body, script: `const INITIAL = ${scriptJson({ channels }).text};${PLAYER_SCRIPT}` });
 }
 

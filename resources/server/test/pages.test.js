@@ -64,6 +64,30 @@ test('the studio links to the player and admin pages, and back into the app insi
   assert.doesNotMatch(browser, /tlapp:/);
 });
 
+test('the player lists the folder\'s videos, each playing its file here', async (t) => {
+  const { base } = await app(t, { 'Films/Night & Day.mkv': 'bb', 'loose.webm': 'c' });
+  const text = (await request(base, '/player')).text;
+  const rows = [...text.matchAll(/<tr[^>]*><td><a href="([^"]*)">([^<]*)<\/a><\/td><td class="muted">([^<]*)<\/td>/g)].map((m) => m.slice(1));
+  // The hostile name's slashes make folders: its file is "script>.mp4" deep in the first one.
+  assert.deepEqual(rows, [
+    ['/player?file=%3Cimg+src%3Dx+onerror%3Dalert%281%29%3E%2F%3C%2Fscript%3E%3Cscript%3Ealert%282%29%3C%2Fscript%3E.mp4', 'script&gt;.mp4', '&lt;img src=x onerror=alert(1)&gt;'],
+    ['/player?file=Films%2FNight+%26+Day.mkv', 'Night &amp; Day.mkv', 'Films'],
+    ['/player?file=loose.webm', 'loose.webm', ''],
+    ['/player?file=News%2Fa.mp4', 'a.mp4', 'News'],
+  ]);
+  // A listed link leads to a player that plays exactly that file, marked in the list.
+  const film = '/player?file=Films%2FNight+%26+Day.mkv';
+  const playing = (await request(base, film)).text;
+  assert.match(playing, /<tr class="on" aria-current="true"><td><a href="\/player\?file=Films%2FNight\+%26\+Day\.mkv">/);
+  assert.equal((playing.match(/aria-current/g) || []).length, 1);
+  assert.equal(new URLSearchParams(film.split('?')[1]).get('file'), 'Films/Night & Day.mkv');
+  assert.equal((await request(base, '/media/Films/Night%20%26%20Day.mkv')).text, 'bb');
+  // The web library's player has no folder to list.
+  assert.doesNotMatch((await request(base, '/player?source=remote')).text, /<table class="videos">/);
+  const none = await startApp(t, { mediaRoot: tempDir(t) });
+  assert.match((await request(none.base, '/player')).text, /No videos in the folder yet/);
+});
+
 test('the setup steps tell what was found and how to tune in', async (t) => {
   const { base } = await app(t, { 'Films/b.mkv': 'b' });
   const text = (await request(base, '/studio/setup?source=local', { headers: { 'User-Agent': APP_UA } })).text;
