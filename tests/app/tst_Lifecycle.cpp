@@ -23,6 +23,15 @@ class TestLifecycle : public QObject
                name;
     }
 
+    // What the app wrote about its server, for the message of a failed wait.
+    static QString serverLog()
+    {
+        QFile log(qEnvironmentVariable("XDG_STATE_HOME") +
+                  QStringLiteral("/Telvane Server/server.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(2000))
+                                             : QStringLiteral("(no server log)");
+    }
+
     void useVideoFolder(bool set)
     {
         storePreference(QStringLiteral("tl_mediaRoot"), set ? QVariant(m_folder) : QVariant());
@@ -106,7 +115,7 @@ private slots:
         auto process = app.launch();
         const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
         const QString stoppedFile = dataFile(QStringLiteral("fixture-server.stopped"));
-        QVERIFY(waitUntil([&] { return QFile::exists(pidFile); }, 15000));
+        QVERIFY2(waitUntil([&] { return QFile::exists(pidFile); }, 15000), qPrintable(serverLog()));
         QTest::qWait(500);
 
         QElapsedTimer timer;
