@@ -116,8 +116,8 @@ private slots:
         UPowerSource source(QDBusConnection::systemBus(), noSysfs.filePath(QStringLiteral("none")));
         QSignalSpy changed(&source, &PowerSource::changed);
         const Power power(&source);
-        // One change for the daemon's state, one for the list, one per device read.
-        QVERIFY(waitUntil([&] { return changed.size() >= 2 + devices.size(); }));
+        // One change for the daemon's state, one for the devices read through.
+        QVERIFY(waitUntil([&] { return changed.size() >= 2; }));
         QCOMPARE(power.hasBattery(), battery);
         QCOMPARE(power.providingType(), std::optional<QString>(QStringLiteral("AC Power")));
     }
@@ -142,6 +142,46 @@ private slots:
                                   QDBusObjectPath(kPath + QStringLiteral("/devices/BAT0")))})
                     .type() == QDBusMessage::ReplyMessage);
         QVERIFY(waitUntil([&] { return !power.hasBattery(); }));
+    }
+
+    // Another device coming while the battery is there: the battery never seems to go away while
+    // the list is read again.
+    void batteryStaysThroughARefresh()
+    {
+        auto upower = startUPower();
+        QVERIFY(upower);
+        QVERIFY(addDevice(*upower, QStringLiteral("BAT0"), {kBattery, true, true}));
+        UPowerSource source(QDBusConnection::systemBus(), {});
+        Power power(&source);
+        QList<bool> seen;
+        power.watch([&] { seen << power.hasBattery(); });
+        QVERIFY(waitUntil([&] { return power.hasBattery(); }));
+        seen.clear();
+        for (int mouse = 0; mouse < 3; ++mouse)
+            QVERIFY(
+                addDevice(*upower, QStringLiteral("mouse%1").arg(mouse), {kBattery, false, true}));
+        QVERIFY(waitUntil([&] { return !seen.isEmpty(); }));
+        QTest::qWait(200);
+        QVERIFY2(!seen.contains(false), qPrintable(QString::number(seen.indexOf(false))));
+    }
+
+    // UPower restarted: its signals are heard from the new daemon.
+    void upowerRestarted()
+    {
+        auto upower = startUPower();
+        QVERIFY(upower);
+        UPowerSource source(QDBusConnection::systemBus(), QStringLiteral("/nonexistent"));
+        const Power power(&source);
+        const auto mains = std::optional<QString>(QStringLiteral("AC Power"));
+        QVERIFY(waitUntil([&] { return power.providingType() == mains; }));
+        upower.reset();
+        QVERIFY(waitUntil([&] { return !power.providingType(); }));
+        upower = startUPower(true);
+        QVERIFY(upower);
+        QVERIFY(
+            waitUntil([&] { return power.providingType() == QStringLiteral("Battery Power"); }));
+        QVERIFY(setOnBattery(false));
+        QVERIFY(waitUntil([&] { return power.providingType() == mains; }));
     }
 
     void onBatteryFlips()
