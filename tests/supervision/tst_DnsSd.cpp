@@ -271,7 +271,17 @@ private slots:
         QVERIFY(avahi);
         QVERIFY(
             waitUntil([&] { return avahi->announced() == one(QStringLiteral("avahibox"), 3002); }));
-        QCOMPARE(avahi->liveGroups().size(), 1);
+        const QStringList groups = avahi->liveGroups();
+        QCOMPARE(groups.size(), 1);
+        // The new daemon's group is watched once: one collision, one alternative.
+        QVERIFY(avahi->collide(groups[0]));
+        QVERIFY(waitUntil(
+            [&] { return avahi->announced() == one(QStringLiteral("avahibox #2"), 3002); }));
+        QTest::qWait(200);
+        QCOMPARE(avahi->mock()
+                     .callsOf(QStringLiteral("/"), QStringLiteral("GetAlternativeServiceName"))
+                     .size(),
+                 1);
 
         // Withdrawn meanwhile, the service is not brought back by the next daemon.
         publisher.withdraw();
