@@ -66,8 +66,11 @@ std::unique_ptr<DBusMock> DBusMock::start(Bus bus, const QString& busName, QStri
     QDBusConnectionInterface* daemon = mock->connection().interface();
     const bool up = waitUntil(
         [&] {
+            // The name must be this mock's: a mock of the same service that has just ended may
+            // still hold it until the bus notices its connection closed.
             return mock->m_process.state() == QProcess::Running && daemon &&
-                   daemon->isServiceRegistered(busName).value();
+                   daemon->isServiceRegistered(busName).value() &&
+                   qint64(daemon->servicePid(busName).value()) == mock->m_process.processId();
         },
         10000);
     if (!up)
