@@ -1,6 +1,7 @@
 #include "platform/AvahiPublisher.h"
 
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -14,7 +15,8 @@ namespace {
 const QString avahi = QStringLiteral("org.freedesktop.Avahi");
 const QString serverInterface = QStringLiteral("org.freedesktop.Avahi.Server");
 const QString groupInterface = QStringLiteral("org.freedesktop.Avahi.EntryGroup");
-constexpr int stateCollision = 3;
+constexpr int groupCollision = 3;
+constexpr int serverRunning = 2;
 
 QDBusMessage serverCall(const QString& method)
 {
@@ -34,6 +36,8 @@ AvahiPublisher::AvahiPublisher(QDBusConnection system, QObject* parent)
                 QDBusServiceWatcher::WatchForRegistration |
                     QDBusServiceWatcher::WatchForUnregistration)
 {
+    // The TXT record's "aay" is not among the types QtDBus marshals on its own.
+    qDBusRegisterMetaType<QByteArrayList>();
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         // The daemon's groups died with it.
         m_group.clear();
@@ -44,6 +48,8 @@ AvahiPublisher::AvahiPublisher(QDBusConnection system, QObject* parent)
         if (m_wanted)
             run(++m_generation);
     });
+    m_bus.connect(avahi, QStringLiteral("/"), serverInterface, QStringLiteral("StateChanged"), this,
+                  SLOT(onServerStateChanged(int, QString)));
 }
 
 AvahiPublisher::~AvahiPublisher()
@@ -76,16 +82,39 @@ void AvahiPublisher::forgetGroup()
     m_group.clear();
 }
 
+void AvahiPublisher::onServerStateChanged(int state, const QString&)
+{
+    if (!m_wanted)
+        return;
+    if (state == serverRunning) {
+        run(++m_generation);
+        return;
+    }
+    // Registering its host name again, or the host name collided: the daemon's records are
+    // being replaced, and ours wait off the air until it runs again.
+    ++m_generation;
+    if (!m_group.isEmpty())
+        m_bus.asyncCall(groupCall(m_group, QStringLiteral("Reset")), callTimeoutMs);
+}
+
 QCoro::Task<> AvahiPublisher::run(quint64 generation)
 {
     QPointer<AvahiPublisher> self(this);
-    if (m_name.isEmpty()) {
+    // Entries are added only while the daemon runs; its StateChanged starts us again.
+    const QDBusMessage state =
+        co_await m_bus.asyncCall(serverCall(QStringLiteral("GetState")), callTimeoutMs);
+    if (!self || generation != self->m_generation)
+        co_return;
+    if (state.type() == QDBusMessage::ReplyMessage && !state.arguments().isEmpty() &&
+        state.arguments().constFirst().toInt() != serverRunning)
+        co_return;
+    if (self->m_name.isEmpty()) {
         auto pretty = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.hostname1"),
             QStringLiteral("/org/freedesktop/hostname1"),
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         pretty << QStringLiteral("org.freedesktop.hostname1") << QStringLiteral("PrettyHostname");
-        const QDBusMessage answer = co_await m_bus.asyncCall(pretty, callTimeoutMs);
+        const QDBusMessage answer = co_await self->m_bus.asyncCall(pretty, callTimeoutMs);
         if (!self || generation != self->m_generation)
             co_return;
         QString name;
@@ -147,7 +176,7 @@ QCoro::Task<bool> AvahiPublisher::addAndCommit(quint64 generation)
 
 void AvahiPublisher::onStateChanged(int state, const QString&)
 {
-    if (state == stateCollision && m_wanted && !m_group.isEmpty())
+    if (state == groupCollision && m_wanted && !m_group.isEmpty())
         rename(m_generation);
 }
 

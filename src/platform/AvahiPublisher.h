@@ -9,8 +9,9 @@
 namespace telvane {
 
 // Publishes the service through avahi-daemon on the system bus under the machine's pretty name
-// (hostnamed), else Avahi's host name. A name taken by another machine is replaced by Avahi's
-// alternative; a restarted daemon gets the service again. Without Avahi nothing is published.
+// (hostnamed), else Avahi's host name, while the daemon is running. A name taken by another
+// machine is replaced by Avahi's alternative; a restarted daemon, or one that runs again after
+// re-registering its host name, gets the service again. Without Avahi nothing is published.
 class AvahiPublisher : public DnsSdPublisher
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 
 private slots:
     void onStateChanged(int state, const QString& error);
+    void onServerStateChanged(int state, const QString& error);
 
 private:
     QCoro::Task<> run(quint64 generation);

@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace telvane {
 
@@ -97,11 +98,13 @@ void UPowerSource::refresh()
                 const QDBusPendingReply<QList<QDBusObjectPath>> reply = *call;
                 if (generation != m_generation || reply.isError())
                     return;
-                m_devices.clear();
-                m_devicesKnown = true;
+                // The devices known so far stand until the new list has been read through.
+                m_incoming.clear();
+                m_pendingReads = int(reply.value().size());
                 for (const QDBusObjectPath& device : reply.value())
                     readDevice(device.path(), generation);
-                emit changed();
+                if (m_pendingReads == 0)
+                    devicesRead();
             });
 }
 
@@ -113,15 +116,26 @@ void UPowerSource::readDevice(const QString& devicePath, quint64 generation)
             [this, generation, devicePath](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<QVariantMap> reply = *call;
-                if (generation != m_generation || reply.isError())
+                if (generation != m_generation)
                     return;
-                const QVariantMap values = reply.value();
-                m_devices.insert(devicePath,
-                                 Device{values.value(QStringLiteral("Type")).toUInt(),
-                                        values.value(QStringLiteral("PowerSupply")).toBool(),
-                                        values.value(QStringLiteral("IsPresent")).toBool()});
-                emit changed();
+                // A device gone since the list was taken is simply left out.
+                if (!reply.isError()) {
+                    const QVariantMap values = reply.value();
+                    m_incoming.insert(devicePath,
+                                      Device{values.value(QStringLiteral("Type")).toUInt(),
+                                             values.value(QStringLiteral("PowerSupply")).toBool(),
+                                             values.value(QStringLiteral("IsPresent")).toBool()});
+                }
+                if (--m_pendingReads == 0)
+                    devicesRead();
             });
+}
+
+void UPowerSource::devicesRead()
+{
+    m_devices = std::exchange(m_incoming, {});
+    m_devicesKnown = true;
+    emit changed();
 }
 
 void UPowerSource::onPropertiesChanged(const QString& iface, const QVariantMap& changedValues,
@@ -149,6 +163,7 @@ void UPowerSource::serviceGone()
     m_known = false;
     m_devicesKnown = false;
     m_devices.clear();
+    m_incoming.clear();
     emit changed();
 }
 

@@ -36,6 +36,7 @@ private:
 
     void refresh();
     void readDevice(const QString& path, quint64 generation);
+    void devicesRead();
     void serviceGone();
     std::optional<QString> sysfsProvidingType() const;
     bool sysfsHasBattery() const;
@@ -47,6 +48,8 @@ private:
     bool m_onBattery = false;
     bool m_devicesKnown = false;
     QMap<QString, Device> m_devices;
+    QMap<QString, Device> m_incoming;
+    int m_pendingReads = 0;
     quint64 m_generation = 0;
 };
 

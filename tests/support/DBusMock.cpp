@@ -12,6 +12,22 @@ namespace {
 const QString kMockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 // Debian's python has the module; another python3 on PATH may not.
 const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Containers inside a variant stay marshalled; the common ones are opened here.
+QVariant demarshalled(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>())
+        return value;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    const QString signature = argument.currentSignature();
+    if (signature == QStringLiteral("as"))
+        return qdbus_cast<QStringList>(argument);
+    if (signature == QStringLiteral("aay"))
+        return QVariant::fromValue(qdbus_cast<QByteArrayList>(argument));
+    if (signature == QStringLiteral("a{sv}"))
+        return qdbus_cast<QVariantMap>(argument);
+    return value;
+}
 } // namespace
 
 DBusMock::DBusMock(Bus bus, QString busName) : m_bus(bus), m_busName(std::move(busName)) {}
@@ -22,8 +38,7 @@ DBusMock::~DBusMock()
 }
 
 std::unique_ptr<DBusMock> DBusMock::startTemplate(Bus bus, const QString& templateName,
-                                                  const QString& busName,
-                                                  const QString& parameters)
+                                                  const QString& busName, const QString& parameters)
 {
     QStringList arguments{QStringLiteral("--template"), templateName};
     if (!parameters.isEmpty())
@@ -51,8 +66,11 @@ std::unique_ptr<DBusMock> DBusMock::start(Bus bus, const QString& busName, QStri
     QDBusConnectionInterface* daemon = mock->connection().interface();
     const bool up = waitUntil(
         [&] {
+            // The name must be this mock's: a mock of the same service that has just ended may
+            // still hold it until the bus notices its connection closed.
             return mock->m_process.state() == QProcess::Running && daemon &&
-                   daemon->isServiceRegistered(busName).value();
+                   daemon->isServiceRegistered(busName).value() &&
+                   qint64(daemon->servicePid(busName).value()) == mock->m_process.processId();
         },
         10000);
     if (!up)
@@ -84,36 +102,54 @@ bool DBusMock::addMethod(const QString& path, const QString& interface, const QS
 bool DBusMock::emitSignal(const QString& path, const QString& interface, const QString& name,
                           const QString& signature, const QVariantList& args)
 {
-    const QDBusMessage reply =
-        control(path, QStringLiteral("EmitSignal"),
-                {interface, name, signature, QVariant::fromValue(args)});
+    const QDBusMessage reply = control(path, QStringLiteral("EmitSignal"),
+                                       {interface, name, signature, QVariant::fromValue(args)});
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 QStringList DBusMock::calledMethods(const QString& path)
 {
+    QStringList names;
+    for (const Call& call : calls(path))
+        names << call.method;
+    return names;
+}
+
+QList<DBusMock::Call> DBusMock::calls(const QString& path)
+{
     // GetCalls answers a(tsav): timestamp, method name, arguments.
     const QDBusMessage reply = control(path, QStringLiteral("GetCalls"));
-    QStringList names;
+    QList<Call> result;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return names;
+        return result;
     const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
     calls.beginArray();
     while (!calls.atEnd()) {
         quint64 timestamp = 0;
-        QString method;
+        Call call;
         calls.beginStructure();
-        calls >> timestamp >> method;
-        QDBusVariant ignored;
+        calls >> timestamp >> call.method;
         calls.beginArray();
-        while (!calls.atEnd())
-            calls >> ignored;
+        while (!calls.atEnd()) {
+            QDBusVariant argument;
+            calls >> argument;
+            call.arguments << demarshalled(argument.variant());
+        }
         calls.endArray();
         calls.endStructure();
-        names << method;
+        result << call;
     }
     calls.endArray();
-    return names;
+    return result;
+}
+
+QList<QVariantList> DBusMock::callsOf(const QString& path, const QString& method)
+{
+    QList<QVariantList> result;
+    for (const Call& call : calls(path))
+        if (call.method == method)
+            result << call.arguments;
+    return result;
 }
 
 void DBusMock::clearCalls(const QString& path)

@@ -39,6 +39,16 @@ public:
                     const QString& signature, const QVariantList& args);
     // The names of the methods called on `path` so far, oldest first.
     QStringList calledMethods(const QString& path);
+    struct Call
+    {
+        QString method;
+        QVariantList arguments;
+    };
+    // The calls on `path` so far with their arguments, oldest first. Arguments arrive as the
+    // bus types (an array of strings as a QStringList, a byte array as a QByteArray, ...).
+    QList<Call> calls(const QString& path);
+    // The calls of one method on `path` so far, oldest first.
+    QList<QVariantList> callsOf(const QString& path, const QString& method);
     void clearCalls(const QString& path);
 
     // Stops the service; with `crash` it is killed rather than asked to end.
