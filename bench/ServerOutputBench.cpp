@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,19 +81,22 @@ int main(int argc, char** argv)
     QObject::connect(&ticker, &QTimer::timeout,
                      [&] { largestGap = std::max(largestGap, gap.restart()); });
 
-    bool exited = false;
-    QObject::connect(&manager, &ServerManager::statusChanged, [&] {
+    // The flood ends with the server's exit, which the manager takes for a crash.
+    QEventLoop loop;
+    QObject::connect(&manager, &ServerManager::statusChanged, &loop, [&] {
         if (manager.status().isFailed())
-            exited = true;
+            loop.quit();
     });
+    QTimer::singleShot(600'000, &loop, &QEventLoop::quit);
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer wall;
     wall.start();
     gap.start();
     ticker.start(10);
     manager.start(false);
-    while (!exited && wall.elapsed() < 600'000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // processEvents(flags, ms) never sleeps: waiting in it would bill a busy loop to the
+    // supervisor.
+    loop.exec();
     ticker.stop();
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     const double seconds = wall.elapsed() / 1000.0;
