@@ -22,10 +22,10 @@ QUrl withSegments(QUrl base, const QString& segments)
     return base;
 }
 
-QNetworkRequest request(const QUrl& base, const QString& operation)
+QNetworkRequest request(const QUrl& base, const QString& operation, int timeoutMs)
 {
     QNetworkRequest request(withSegments(base, QStringLiteral("api/ai-proxy/") + operation));
-    request.setTransferTimeout(requestTimeoutMs);
+    request.setTransferTimeout(timeoutMs);
     return request;
 }
 
@@ -53,9 +53,10 @@ QUrl proxyURL(QSettings& defaults)
     return withSegments(baseURL(defaults), QStringLiteral("api/ai-proxy"));
 }
 
-QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token)
+QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token,
+                              int timeoutMs)
 {
-    QNetworkRequest usage = request(base, QStringLiteral("usage"));
+    QNetworkRequest usage = request(base, QStringLiteral("usage"), timeoutMs);
     usage.setRawHeader("x-api-key", token.toUtf8());
     std::unique_ptr<QNetworkReply> reply(network.get(usage));
     co_await reply.get();
@@ -72,9 +73,10 @@ QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString
     }
 }
 
-QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base)
+QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base,
+                                                         int timeoutMs)
 {
-    const QNetworkRequest registration = request(base, QStringLiteral("register"));
+    const QNetworkRequest registration = request(base, QStringLiteral("register"), timeoutMs);
     std::unique_ptr<QNetworkReply> reply(network.post(registration, QByteArray()));
     co_await reply.get();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
