@@ -28,6 +28,10 @@ private slots:
             << QList<QByteArray>{"first\nsec", "ond\nthi"} << QStringList{"first", "second"};
         QTest::newRow("a character cut across reads")
             << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QString::fromUtf8("café")};
+        QTest::newRow("a separator cut across reads")
+            << QList<QByteArray>{"one\xe2\x80", "\xa8two\n"} << QStringList{"one", "two"};
+        QTest::newRow("a separator cut, then a read without a break")
+            << QList<QByteArray>{"x\nfoo\xc2", "\x85", "bar\n"} << QStringList{"x", "foo", "bar"};
         QTest::newRow("an invalid line is dropped")
             << QList<QByteArray>{"good\nbad \xff\nalso good\n"} << QStringList{"good", "also good"};
         QTest::newRow("an empty read") << QList<QByteArray>{"", "x\n", ""} << QStringList{"x"};
@@ -45,9 +49,10 @@ private slots:
     void theEndOfOutputTakesInTheLastLine()
     {
         OutputTail tail;
-        tail.append("one\ntwo");
+        tail.append("one\ntwo\xe2\x80");
+        tail.append("\xa9three");
         tail.finish();
-        QCOMPARE(tail.lines(), (QStringList{"one", "two"}));
+        QCOMPARE(tail.lines(), (QStringList{"one", "two", "three"}));
     }
 
     void holdsTheLastFortyLines()
