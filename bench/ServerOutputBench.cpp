@@ -4,6 +4,7 @@
 #include "supervision/ServerManager.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +25,24 @@ double cpuSeconds(int who)
     getrusage(who, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
            usage.ru_stime.tv_usec / 1e6;
+}
+
+// The SHA-1 of `length` bytes of a file from `offset` (all of the rest when negative).
+QByteArray sha1(const QString& path, qint64 offset, qint64 length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 left = length < 0 ? file.size() - offset : length; left > 0;) {
+        const qint64 n = file.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (n <= 0)
+            return {};
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        left -= n;
+    }
+    return hash.result();
 }
 
 } // namespace
@@ -62,6 +81,9 @@ int main(int argc, char** argv)
     producer.waitForFinished(-1);
     copier.waitForFinished(-1);
     const double catCpu = copier.readAllStandardOutput().trimmed().toDouble();
+    // The fixture ends on a whole line, a little past the count it was given.
+    const qint64 streamBytes = QFileInfo(home.filePath("cat.out")).size();
+    const QByteArray streamHash = sha1(home.filePath("cat.out"), 0, -1);
     QFile::remove(home.filePath("cat.out"));
 
     SettingsPlatform settingsPlatform;
@@ -115,16 +137,28 @@ int main(int argc, char** argv)
         expected = expected.mid(std::max<qsizetype>(0, expected.size() - 40));
     }
     const bool tailRight = lines.size() == 40 && lines == expected;
+    // The log is the starting line, the server's stream byte for byte, and the exit line.
+    bool everyByte = false;
+    {
+        QFile log(settings.logFile());
+        log.open(QIODevice::ReadOnly);
+        const qsizetype startLine = log.readLine().size();
+        everyByte = logSize > startLine + streamBytes &&
+                    sha1(settings.logFile(), startLine, streamBytes) == streamHash &&
+                    log.seek(startLine + streamBytes) && log.readAll().startsWith("[");
+    }
 
-    const double mb = bytes / 1e6;
+    const double mb = streamBytes / 1e6;
     std::printf("output: %.0f MB in %.2f s\n", mb, seconds);
-    std::printf("log: %lld bytes (server output %lld + own lines), tail of 40 right: %s\n",
-                static_cast<long long>(logSize), static_cast<long long>(bytes),
-                tailRight ? "yes" : "no");
+    std::printf("log: %lld bytes (server output %lld + own lines), every byte as cat got it: %s, "
+                "tail of 40 right: %s\n",
+                static_cast<long long>(logSize), static_cast<long long>(streamBytes),
+                everyByte ? "yes" : "no", tailRight ? "yes" : "no");
     std::printf("supervisor CPU: %.3f s = %.2f ms/MB\n", cpu, cpu * 1000 / mb);
     std::printf("cat CPU:        %.3f s = %.2f ms/MB\n", catCpu, catCpu * 1000 / mb);
     std::printf("ratio supervisor/cat: %.2f (goal: at most 2)\n", catCpu > 0 ? cpu / catCpu : 0.0);
     std::printf("largest gap of a 10 ms timer: %lld ms (goal: at most 50)\n",
                 static_cast<long long>(largestGap));
-    return logSize >= bytes && tailRight ? 0 : 1;
+    const bool withinGoals = catCpu > 0 && cpu <= 2 * catCpu && largestGap <= 50;
+    return everyByte && tailRight && withinGoals ? 0 : 1;
 }
