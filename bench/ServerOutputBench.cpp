@@ -45,40 +45,27 @@ QByteArray sha1(const QString& path, qint64 offset, qint64 length)
     return hash.result();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One flood, first into cat and then under a real supervisor; true when every goal holds.
+bool runCase(const char* title, QTemporaryDir& home)
 {
-    QCoreApplication app(argc, argv);
-    const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200'000'000;
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-    QDir(home.path()).mkpath("resources/server");
-    QFile::link(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"), home.filePath("resources/node"));
-    QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/fixtures/fake-server.js"),
-                home.filePath("resources/server/server.js"));
-    QDir(home.path()).mkpath("media");
-    qputenv("FIXTURE_MODE", "flood");
-    qputenv("FIXTURE_BYTES", QByteArray::number(bytes));
-
+    std::printf("== %s\n", title);
     // The reference: cat's own CPU time for the same stream into a file.
-    QProcess producer;
+    // The server's output pipe is blocking, as the supervisor's is; cat's rusage alone counts.
     QProcess copier;
-    producer.setStandardOutputProcess(&copier);
-    producer.setProgram(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"));
-    producer.setArguments({home.filePath("resources/server/server.js")});
     copier.setProgram(QStringLiteral("python3"));
     copier.setArguments({"-c",
-                         "import resource,subprocess,sys\n"
-                         "subprocess.run(['cat'], stdout=open(sys.argv[1], 'wb'))\n"
-                         "r = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+                         "import os,subprocess,sys\n"
+                         "server = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE)\n"
+                         "cat = subprocess.Popen(['cat'], stdin=server.stdout,\n"
+                         "                       stdout=open(sys.argv[1], 'wb'))\n"
+                         "server.stdout.close()\n"
+                         "server.wait()\n"
+                         "r = os.wait4(cat.pid, 0)[2]\n"
                          "print(r.ru_utime + r.ru_stime)",
-                         home.filePath("cat.out")});
+                         home.filePath("cat.out"),
+                         QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"),
+                         home.filePath("resources/server/server.js")});
     copier.start();
-    producer.start();
-    producer.waitForFinished(-1);
     copier.waitForFinished(-1);
     const double catCpu = copier.readAllStandardOutput().trimmed().toDouble();
     // The fixture ends on a whole line, a little past the count it was given.
@@ -88,6 +75,7 @@ int main(int argc, char** argv)
 
     SettingsPlatform settingsPlatform;
     AppSettings settings(settingsPlatform);
+    QFile::remove(settings.logFile());
     settings.defaults().setValue("tl_aiServiceURL", "http://127.0.0.1:9");
     settings.setMediaRoot(home.filePath("media"));
     settings.setAnthropicKey("bench");
@@ -160,5 +148,44 @@ int main(int argc, char** argv)
     std::printf("largest gap of a 10 ms timer: %lld ms (goal: at most 50)\n",
                 static_cast<long long>(largestGap));
     const bool withinGoals = catCpu > 0 && cpu <= 2 * catCpu && largestGap <= 50;
-    return everyByte && tailRight && withinGoals ? 0 : 1;
+    return everyByte && tailRight && withinGoals;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200'000'000;
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    QDir(home.path()).mkpath("resources/server");
+    QFile::link(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"), home.filePath("resources/node"));
+    QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/fixtures/fake-server.js"),
+                home.filePath("resources/server/server.js"));
+    QDir(home.path()).mkpath("media");
+    qputenv("FIXTURE_MODE", "flood");
+    qputenv("FIXTURE_BYTES", QByteArray::number(bytes));
+    bool ok = runCase("in 1 MiB writes", home);
+
+    // A server that logs as servers do: one write per line. A tenth of the bytes keeps the run
+    // short; the figures are per MB.
+    QFile lineByLine(home.filePath("line-by-line.js"));
+    lineByLine.open(QIODevice::WriteOnly);
+    lineByLine.write("const total = Number(process.env.BENCH_LINE_BYTES);\n"
+                     "for (let written = 0, line = 0; written < total;) {\n"
+                     "    const text = `line ${String(line++).padStart(10, '0')} the quick brown "
+                     "fox jumps over the lazy dog\\n`;\n"
+                     "    process.stdout.write(text);\n"
+                     "    written += text.length;\n"
+                     "}\n");
+    lineByLine.close();
+    qputenv("FIXTURE_PRELOAD", lineByLine.fileName().toLocal8Bit());
+    // The fixture's own flood is empty, so the server ends once its writes are out.
+    qputenv("FIXTURE_BYTES", "0");
+    qputenv("BENCH_LINE_BYTES", QByteArray::number(bytes / 10));
+    ok = runCase("line by line", home) && ok;
+    return ok ? 0 : 1;
 }
