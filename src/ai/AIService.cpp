@@ -22,6 +22,14 @@ QUrl withSegments(QUrl base, const QString& segments)
     return base;
 }
 
+// A timed-out reply finishes from inside its own timer's handler, and the awaiting coroutine
+// resumes right there: deleting the reply at once would pull it from under Qt.
+struct DeleteLater
+{
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+using Reply = std::unique_ptr<QNetworkReply, DeleteLater>;
+
 QNetworkRequest request(const QUrl& base, const QString& operation, int timeoutMs)
 {
     QNetworkRequest request(withSegments(base, QStringLiteral("api/ai-proxy/") + operation));
@@ -58,7 +66,7 @@ QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString
 {
     QNetworkRequest usage = request(base, QStringLiteral("usage"), timeoutMs);
     usage.setRawHeader("x-api-key", token.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network.get(usage));
+    const Reply reply(network.get(usage));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -77,7 +85,7 @@ QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& 
                                                          int timeoutMs)
 {
     const QNetworkRequest registration = request(base, QStringLiteral("register"), timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(network.post(registration, QByteArray()));
+    const Reply reply(network.post(registration, QByteArray()));
     co_await reply.get();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;
