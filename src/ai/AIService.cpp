@@ -22,10 +22,18 @@ QUrl withSegments(QUrl base, const QString& segments)
     return base;
 }
 
-QNetworkRequest request(const QUrl& base, const QString& operation)
+// A timed-out reply finishes from inside its own timer's handler, and the awaiting coroutine
+// resumes right there: deleting the reply at once would pull it from under Qt.
+struct DeleteLater
+{
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+using Reply = std::unique_ptr<QNetworkReply, DeleteLater>;
+
+QNetworkRequest request(const QUrl& base, const QString& operation, int timeoutMs)
 {
     QNetworkRequest request(withSegments(base, QStringLiteral("api/ai-proxy/") + operation));
-    request.setTransferTimeout(requestTimeoutMs);
+    request.setTransferTimeout(timeoutMs);
     return request;
 }
 
@@ -53,11 +61,12 @@ QUrl proxyURL(QSettings& defaults)
     return withSegments(baseURL(defaults), QStringLiteral("api/ai-proxy"));
 }
 
-QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token)
+QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token,
+                              int timeoutMs)
 {
-    QNetworkRequest usage = request(base, QStringLiteral("usage"));
+    QNetworkRequest usage = request(base, QStringLiteral("usage"), timeoutMs);
     usage.setRawHeader("x-api-key", token.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network.get(usage));
+    const Reply reply(network.get(usage));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
@@ -72,10 +81,11 @@ QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString
     }
 }
 
-QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base)
+QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base,
+                                                         int timeoutMs)
 {
-    const QNetworkRequest registration = request(base, QStringLiteral("register"));
-    std::unique_ptr<QNetworkReply> reply(network.post(registration, QByteArray()));
+    const QNetworkRequest registration = request(base, QStringLiteral("register"), timeoutMs);
+    const Reply reply(network.post(registration, QByteArray()));
     co_await reply.get();
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return std::nullopt;

@@ -25,9 +25,11 @@ QUrl baseURL(QSettings& defaults);
 // The base address with "api/ai-proxy" appended: what the media server talks to.
 QUrl proxyURL(QSettings& defaults);
 
-QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token);
+QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token,
+                              int timeoutMs = requestTimeoutMs);
 // The new token, or none on any failure.
-QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base);
+QCoro::Task<std::optional<QString>> registerInstallation(QNetworkAccessManager& network, QUrl base,
+                                                         int timeoutMs = requestTimeoutMs);
 
 } // namespace AIService
 

@@ -3,13 +3,17 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace telvane {
 
 QCoro::Task<void> AppSettings::prepareBuiltInClaude()
 {
     QPointer<AppSettings> self(this);
-    QNetworkAccessManager network;
+    // The manager owns its replies, so it too outlives the handler the last one finishes from.
+    auto* manager = new QNetworkAccessManager;
+    const auto release = qScopeGuard([manager] { manager->deleteLater(); });
+    QNetworkAccessManager& network = *manager;
     const QUrl base = AIService::baseURL(defaults());
     const QString token = aiToken();
     if (!token.isEmpty()) {

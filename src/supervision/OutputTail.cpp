@@ -60,6 +60,21 @@ std::optional<QString> decodeLine(QByteArrayView bytes)
     return text;
 }
 
+// Every line of `bytes`, oldest first. For the bytes held back from earlier reads: a NEL, LINE
+// or PARAGRAPH SEPARATOR cut by a read boundary is whole only once both halves are together.
+QStringList splitLines(QByteArrayView bytes)
+{
+    QStringList lines;
+    for (;;) {
+        const auto [at, length] = firstBreak(bytes);
+        if (auto line = decodeLine(at < 0 ? bytes : bytes.first(at)))
+            lines.append(*line);
+        if (at < 0)
+            return lines;
+        bytes = bytes.sliced(at + length);
+    }
+}
+
 QString trimSpacesAndTabs(const QString& text)
 {
     qsizetype begin = 0;
@@ -112,9 +127,11 @@ void OutputTail::append(QByteArrayView data)
         i -= length - 1;
         lineEnd = i;
     }
-    if (newest.size() < maxLines)
-        if (auto line = decodeLine(head))
-            newest.append(*line);
+    if (newest.size() < maxLines) {
+        const QStringList older = splitLines(head);
+        for (auto it = older.crbegin(); it != older.crend() && newest.size() < maxLines; ++it)
+            newest.append(*it);
+    }
 
     if (newest.size() >= maxLines)
         m_lines.clear();
@@ -132,12 +149,10 @@ void OutputTail::append(QByteArrayView data)
 
 void OutputTail::finish()
 {
-    if (!m_overlong && !m_pending.isEmpty()) {
-        if (auto line = decodeLine(m_pending)) {
-            m_lines.append(*line);
-            if (m_lines.size() > maxLines)
-                m_lines.removeFirst();
-        }
+    if (!m_overlong) {
+        m_lines.append(splitLines(m_pending));
+        if (m_lines.size() > maxLines)
+            m_lines.remove(0, m_lines.size() - maxLines);
     }
     m_pending.clear();
     m_overlong = false;

@@ -24,8 +24,6 @@ public:
     std::optional<QString> reason() const;
 
 private:
-    void takeLines(QByteArrayView complete);
-
     QStringList m_lines;
     QByteArray m_pending;
     bool m_overlong = false;

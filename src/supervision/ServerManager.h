@@ -154,7 +154,7 @@ private:
     void scheduleRestart(int delayMs);
     void cancelRestart();
     // log
-    void readOutput(QProcess* process);
+    void takeOutput(QProcess* process, QByteArrayView chunk);
     // keep-awake
     void applyKeepAwake();
     // reactions

@@ -1,5 +1,6 @@
 #include "ai/AIService.h"
 #include "platform/ChildProcess.h"
+#include "platform/OutputPipe.h"
 #include "settings/AppSettings.h"
 #include "supervision/PortProbe.h"
 #include "supervision/ServerManager.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <cerrno>
 
 namespace telvane {
 
@@ -179,29 +181,39 @@ void ServerManager::launch()
     process->setArguments(QStringList{serverScript()});
     process->setWorkingDirectory(m_settings.dataDir());
     process->setProcessEnvironment(childEnvironment());
-    process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     endWithParent(*process);
+    // One pipe for both output streams, read by us rather than by QProcess.
+    auto* output = new OutputPipe(
+        [this, process](QByteArrayView chunk) { takeOutput(process, chunk); }, process);
+    if (!output->open()) {
+        const QString error = qt_error_string(errno);
+        delete process;
+        setStatus(Status::failed(QStringLiteral("Couldn't start the server: %1").arg(error)));
+        log(QStringLiteral("start failed: no output pipe: %1").arg(error));
+        return;
+    }
+    output->attach(*process);
 
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [this, process] { readOutput(process); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             launchFailed(process);
     });
-    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus) {
-        // Whatever is still in the pipe belongs to this run's log and reason.
-        while (process->bytesAvailable() > 0)
-            readOutput(process);
-        if (m_process == process)
-            m_outputTail.finish();
-        // A killed child reports its signal's number as the exit code.
-        QMetaObject::invokeMethod(
-            this, [this, process, code] { handleExit(process, code); }, Qt::QueuedConnection);
-    });
+    connect(process, &QProcess::finished, this,
+            [this, process, output](int code, QProcess::ExitStatus) {
+                // Whatever is still in the pipe belongs to this run's log and reason.
+                output->drain();
+                if (m_process == process)
+                    m_outputTail.finish();
+                // A killed child reports its signal's number as the exit code.
+                QMetaObject::invokeMethod(
+                    this, [this, process, code] { handleExit(process, code); },
+                    Qt::QueuedConnection);
+            });
 
     m_process = process;
     process->start();
+    output->closeWriteEnd();
     if (m_process == process && process->state() != QProcess::NotRunning)
         startHealthCheck();
 }

@@ -4,16 +4,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTimer>
 
 namespace telvane {
 
 namespace {
 
-// Output is taken in bounded slices so that a flood of it never holds the main thread long.
-constexpr qint64 readSliceBytes = 256 * 1024;
-constexpr qint64 readTurnBytes = 4 * 1024 * 1024;
 constexpr qint64 maxLogBytes = 5'000'000;
 
 } // namespace
@@ -43,22 +38,13 @@ void ServerManager::log(const QString& line)
     m_logFile->write(QStringLiteral("[%1] %2\n").arg(stamp, line).toUtf8());
 }
 
-void ServerManager::readOutput(QProcess* process)
+void ServerManager::takeOutput(QProcess* process, QByteArrayView chunk)
 {
-    qint64 budget = readTurnBytes;
-    while (budget > 0 && process->bytesAvailable() > 0) {
-        const QByteArray chunk = process->read(std::min(process->bytesAvailable(), readSliceBytes));
-        if (chunk.isEmpty())
-            break;
-        if (m_logFile)
-            m_logFile->write(chunk);
-        // A child that is no longer ours (its exit not yet handled) feeds only the log.
-        if (m_process == process)
-            m_outputTail.append(chunk);
-        budget -= chunk.size();
-    }
-    if (process->bytesAvailable() > 0)
-        QTimer::singleShot(0, process, [this, process] { readOutput(process); });
+    if (m_logFile)
+        m_logFile->write(chunk.data(), chunk.size());
+    // A child that is no longer ours (its exit not yet handled) feeds only the log.
+    if (m_process == process)
+        m_outputTail.append(chunk);
 }
 
 } // namespace telvane

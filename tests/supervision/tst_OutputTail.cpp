@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 
 using namespace telvane;
 using namespace telvane::test;
@@ -28,6 +29,10 @@ private slots:
             << QList<QByteArray>{"first\nsec", "ond\nthi"} << QStringList{"first", "second"};
         QTest::newRow("a character cut across reads")
             << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QString::fromUtf8("café")};
+        QTest::newRow("a separator cut across reads")
+            << QList<QByteArray>{"one\xe2\x80", "\xa8two\n"} << QStringList{"one", "two"};
+        QTest::newRow("a separator cut, then a read without a break")
+            << QList<QByteArray>{"x\nfoo\xc2", "\x85", "bar\n"} << QStringList{"x", "foo", "bar"};
         QTest::newRow("an invalid line is dropped")
             << QList<QByteArray>{"good\nbad \xff\nalso good\n"} << QStringList{"good", "also good"};
         QTest::newRow("an empty read") << QList<QByteArray>{"", "x\n", ""} << QStringList{"x"};
@@ -45,9 +50,10 @@ private slots:
     void theEndOfOutputTakesInTheLastLine()
     {
         OutputTail tail;
-        tail.append("one\ntwo");
+        tail.append("one\ntwo\xe2\x80");
+        tail.append("\xa9three");
         tail.finish();
-        QCOMPARE(tail.lines(), (QStringList{"one", "two"}));
+        QCOMPARE(tail.lines(), (QStringList{"one", "two", "three"}));
     }
 
     void holdsTheLastFortyLines()
@@ -96,6 +102,53 @@ private slots:
             tail.append(read);
         QCOMPARE(tail.reason().value_or(QString()), reason);
         QCOMPARE(tail.reason().has_value(), !reason.isEmpty());
+    }
+
+    void everyLineBeforeTheExitIsTakenInFirst()
+    {
+        // A server that prints line by line and then a block, leaves a grandchild holding its
+        // output open, and exits: its exit is handled without waiting for the grandchild, and
+        // after all its lines, though the last of them were still in the pipe when it ended.
+        ServerTimings timings = Harness::fastTimings();
+        timings.restartDelayStepMs = 60000;
+        Harness world(timings);
+        QFile preload(world.scratch.filePath(QStringLiteral("preload.js")));
+        QVERIFY(preload.open(QIODevice::WriteOnly));
+        preload.write(
+            "const child = require('child_process').spawn('sleep', ['30'],\n"
+            "    { stdio: 'inherit', detached: true });\n"
+            "require('fs').writeFileSync(process.env.FIXTURE_GRANDCHILD, String(child.pid));\n"
+            "child.unref();\n"
+            "for (let i = 0; i < 5000; i++) process.stdout.write(`line ${i}\\n`);\n"
+            "let block = '';\n"
+            "for (let i = 5000; i < 15000; i++) block += `line ${i}\\n`;\n"
+            "process.stdout.write(block);\n"
+            "process.stderr.write('TypeError: last words');\n");
+        preload.close();
+        const QString grandchild = world.scratch.filePath(QStringLiteral("grandchild"));
+        FixtureMode fixture({{"FIXTURE_MODE", "exit"},
+                             {"FIXTURE_EXIT_CODE", "1"},
+                             {"FIXTURE_PRELOAD", preload.fileName().toUtf8()},
+                             {"FIXTURE_GRANDCHILD", grandchild.toUtf8()}});
+        world.manager->start(true);
+        const bool handled = world.waitForStatus(ServerManager::Status::Kind::failed, 5000);
+        QFile pidFile(grandchild);
+        if (pidFile.open(QIODevice::ReadOnly))
+            ::kill(pidFile.readAll().toInt(), SIGKILL);
+        QVERIFY(handled);
+
+        QByteArray expected;
+        for (int i = 0; i < 15000; ++i)
+            expected += "line " + QByteArray::number(i) + "\n";
+        expected += "TypeError: last words[";
+        const QByteArray log = world.logText();
+        const qsizetype at = log.indexOf(expected);
+        QVERIFY(at > 0);
+        QVERIFY(log.mid(at + expected.size()).contains("] ── server exited with code 1\n"));
+        const QStringList lines = world.manager->outputTail().lines();
+        QCOMPARE(lines.size(), 40);
+        QCOMPARE(lines.first(), QStringLiteral("line 14961"));
+        QCOMPARE(lines.last(), QStringLiteral("TypeError: last words"));
     }
 
     void logLinesAndTheSizeRule_data()
