@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -17,9 +16,6 @@ void endWithParent(QProcess& process)
         // The parent may have died before the request took effect.
         if (::getppid() != parent)
             ::_exit(127);
-        // A roomier output pipe lets the reader take a chatty child's output in fewer,
-        // larger reads. Best effort: the system may cap the size.
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     });
 }
 
