@@ -133,15 +133,16 @@ bool LibsecretStore::save(const QString& account, const QString& value)
     return call && call->ok;
 }
 
-std::optional<QString> LibsecretStore::load(const QString& account)
+SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* value)
 {
     const QByteArray name = account.toUtf8();
     const Work work = [name](GCancellable* cancellable, GError** error, QByteArray* into) {
         SecretValue* data =
             secret_password_lookup_binary_sync(schema(), cancellable, error, "service", kService,
                                                "account", name.constData(), nullptr);
+        // No data and no error: the account has no item.
         if (!data)
-            return false;
+            return true;
         gsize length = 0;
         const gchar* bytes = secret_value_get(data, &length);
         *into = QByteArray(bytes, static_cast<qsizetype>(length));
@@ -150,13 +151,16 @@ std::optional<QString> LibsecretStore::load(const QString& account)
     };
     const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "load", account);
     noteAnswered(call != nullptr);
-    if (!call || !call->ok || call->value.isEmpty())
-        return std::nullopt;
+    if (!call || !call->ok)
+        return Lookup::unanswered;
+    if (call->value.isEmpty())
+        return Lookup::missing;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(call->value);
     if (decoder.hasError())
-        return std::nullopt;
-    return text;
+        return Lookup::missing;
+    *value = text;
+    return Lookup::found;
 }
 
 bool LibsecretStore::remove(const QString& account)

@@ -21,7 +21,7 @@ public:
     explicit LibsecretStore(int timeoutMs = 2000, int unresponsiveTimeoutMs = 250);
 
     bool save(const QString& account, const QString& value) override;
-    std::optional<QString> load(const QString& account) override;
+    Lookup lookup(const QString& account, QString* value) override;
     bool remove(const QString& account) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/Directories.h"
 #include "platform/LoginItem.h"
+#include "platform/SecretStore.h"
 #include "platform/WorkspaceNotifications.h"
 #include "settings/Keychain.h"
 
@@ -142,25 +143,31 @@ void AppSettings::saveSecret(const QString& value, const QString& account)
 
 void AppSettings::loadNextAuthSecret()
 {
-    if (std::optional<QString> stored = m_platform.keychain
-                                            ? m_platform.keychain->load(kNextAuthSecretAccount)
-                                            : std::nullopt) {
-        m_nextAuthSecret = *stored;
+    QString stored;
+    const SecretStore::Lookup lookup =
+        m_platform.keychain ? m_platform.keychain->lookup(kNextAuthSecretAccount, &stored)
+                            : SecretStore::Lookup::unanswered;
+    if (lookup == SecretStore::Lookup::found) {
+        m_nextAuthSecret = stored;
         return;
     }
+    // A store that did not answer may hold the secret all the same: nothing is written over it
+    // then, and whatever is used stands for this run only.
+    const bool storeAnswered = lookup == SecretStore::Lookup::missing;
     const QString preference = m_defaults.value(kNextAuthSecretKey).toString();
     if (!preference.isEmpty()) {
         m_nextAuthSecret = preference;
         // The preference is the only copy until the secret store holds it: drop it only then,
         // or the server's secret would change at the next start.
-        if (m_platform.keychain && m_platform.keychain->save(preference, kNextAuthSecretAccount)) {
+        if (storeAnswered && m_platform.keychain->save(preference, kNextAuthSecretAccount)) {
             m_defaults.remove(kNextAuthSecretKey);
             m_defaults.sync();
         }
         return;
     }
     m_nextAuthSecret = newAuthSecret();
-    saveSecret(m_nextAuthSecret, kNextAuthSecretAccount);
+    if (storeAnswered)
+        saveSecret(m_nextAuthSecret, kNextAuthSecretAccount);
 }
 
 bool AppSettings::hasMediaRoot() const

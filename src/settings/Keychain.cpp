@@ -22,12 +22,25 @@ bool Keychain::save(const QString& value, const QString& account)
 
 std::optional<QString> Keychain::load(const QString& account) const
 {
-    if (!m_store)
-        return std::nullopt;
-    std::optional<QString> value = m_store->load(account);
-    if (value && value->isEmpty())
+    QString value;
+    if (lookup(account, &value) != SecretStore::Lookup::found)
         return std::nullopt;
     return value;
+}
+
+SecretStore::Lookup Keychain::lookup(const QString& account, QString* value) const
+{
+    if (!m_store)
+        return SecretStore::Lookup::unanswered;
+    QString found;
+    const SecretStore::Lookup result = m_store->lookup(account, &found);
+    if (result != SecretStore::Lookup::found)
+        return result;
+    // An empty value is no item.
+    if (found.isEmpty())
+        return SecretStore::Lookup::missing;
+    *value = found;
+    return result;
 }
 
 } // namespace telvane

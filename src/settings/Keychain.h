@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/SecretStore.h"
+
 #include <QString>
 #include <optional>
 
 namespace telvane {
-
-class SecretStore;
 
 // The settings' view of the secret store: one text per account, where an empty text is no item.
 class Keychain
@@ -18,6 +18,8 @@ public:
     // ignore the result; false means the store did not take the change.
     bool save(const QString& value, const QString& account);
     std::optional<QString> load(const QString& account) const;
+    // Tells a missing item from a store that could not be asked; `value` is set when found.
+    SecretStore::Lookup lookup(const QString& account, QString* value) const;
 
 private:
     SecretStore* m_store;

@@ -42,6 +42,22 @@ QString summary(const AppSettings& s)
         .arg(s.showInDock() ? "true" : "false");
 }
 
+// A store whose lookups go unanswered while saves get through: a keyring daemon that came back
+// between the two calls. It records what was saved.
+class UnansweredLookups : public SecretStore
+{
+public:
+    QStringList saved;
+
+    Lookup lookup(const QString&, QString*) override { return Lookup::unanswered; }
+    bool save(const QString& account, const QString&) override
+    {
+        saved << account;
+        return true;
+    }
+    bool remove(const QString&) override { return true; }
+};
+
 } // namespace
 
 class TestAppSettings : public QObject
@@ -115,6 +131,39 @@ private slots:
         QVERIFY(!m_home->preferenceBytes().contains("tl_nextAuthSecret"));
         QVERIFY(m_home->preferenceBytes().contains("tl_port=4000"));
         QCOMPARE(make()->nextAuthSecret().toUtf8(), old);
+    }
+
+    void unansweredStoreKeepsItsAuthSecret_data()
+    {
+        QTest::addColumn<QByteArray>("preference");
+        QTest::newRow("nothing to take over") << QByteArray();
+        QTest::newRow("a preference to take over")
+            << QByteArray("fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210");
+    }
+
+    // The store may hold the secret it could not be asked for: writing a new one over it would
+    // change the server's secret for good.
+    void unansweredStoreKeepsItsAuthSecret()
+    {
+        QFETCH(QByteArray, preference);
+        if (!preference.isEmpty())
+            m_home->writePreferenceText("[General]\ntl_nextAuthSecret=" + preference + "\n");
+        UnansweredLookups store;
+        Keychain keychain(&store);
+        SettingsPlatform platform;
+        platform.keychain = &keychain;
+        platform.loginItem = &m_loginItem;
+        AppSettings settings(platform);
+
+        QVERIFY(!store.saved.contains(QStringLiteral("tl_nextAuthSecret")));
+        if (preference.isEmpty()) {
+            QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
+                        .match(settings.nextAuthSecret())
+                        .hasMatch());
+        } else {
+            QCOMPARE(settings.nextAuthSecret().toUtf8(), preference);
+            QVERIFY(m_home->preferenceBytes().contains(preference));
+        }
     }
 
     void storedTextIsRead_data()
