@@ -182,6 +182,9 @@ QString AppSettings::folderName() const
     QString path = *m_mediaRoot;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    // The root folder's own name is "/".
+    if (path == QLatin1String("/"))
+        return path;
     return path.section(QLatin1Char('/'), -1);
 }
 

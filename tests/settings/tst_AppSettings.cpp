@@ -207,6 +207,30 @@ private slots:
         QCOMPARE(summary(*make()), expected);
     }
 
+    void folderNameIsTheFoldersOwnName_data()
+    {
+        QTest::addColumn<std::optional<QString>>("root");
+        QTest::addColumn<bool>("hasRoot");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("none") << std::optional<QString>() << false << QString();
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false << QString();
+        QTest::newRow("folder") << std::optional<QString>("/srv/My Films") << true << "My Films";
+        QTest::newRow("trailing slash")
+            << std::optional<QString>("/srv/videos/") << true << "videos";
+        QTest::newRow("root") << std::optional<QString>("/") << true << "/";
+        QTest::newRow("root, doubled slash") << std::optional<QString>("//") << true << "/";
+    }
+    void folderNameIsTheFoldersOwnName()
+    {
+        QFETCH(std::optional<QString>, root);
+        QFETCH(bool, hasRoot);
+        QFETCH(QString, name);
+        const auto settings = make();
+        settings->setMediaRoot(root);
+        QCOMPARE(settings->hasMediaRoot(), hasRoot);
+        QCOMPARE(settings->folderName(), name);
+    }
+
     void assignmentsAreReadBackAtNextStart()
     {
         FtpSettings ftp{"ftp.example.org",
