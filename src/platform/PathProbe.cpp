@@ -14,7 +14,12 @@ struct PathProbe::Shared
 {
     PathStatFunction stat;
     std::mutex mutex;
-    QHash<QString, std::shared_future<PathStatus>> running;
+    struct Running
+    {
+        std::shared_future<PathStatus> answer;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    QHash<QString, Running> running;
 };
 
 PathStatus statPath(const QString& path)
@@ -51,14 +56,19 @@ PathProbe::~PathProbe() = default;
 std::optional<PathStatus> PathProbe::probe(const QString& path) const
 {
     std::shared_future<PathStatus> answer;
+    std::chrono::steady_clock::time_point deadline;
     {
         std::lock_guard lock(m_shared->mutex);
         auto found = m_shared->running.constFind(path);
         if (found != m_shared->running.constEnd()) {
-            answer = *found;
+            // A later check waits only for what is left of the first one's bound: a stat that
+            // has already outlived it reads as offline at once instead of stalling every caller.
+            answer = found->answer;
+            deadline = found->deadline;
         } else {
             std::promise<PathStatus> promise;
             answer = promise.get_future().share();
+            deadline = std::chrono::steady_clock::now() + m_bound;
             try {
                 std::thread([shared = m_shared, path, promise = std::move(promise)]() mutable {
                     PathStatus status = shared->stat(path);
@@ -74,10 +84,10 @@ std::optional<PathStatus> PathProbe::probe(const QString& path) const
                 // No thread to be had: the folder cannot be checked now, which reads as offline.
                 return std::nullopt;
             }
-            m_shared->running.insert(path, answer);
+            m_shared->running.insert(path, {answer, deadline});
         }
     }
-    if (answer.wait_for(m_bound) != std::future_status::ready)
+    if (answer.wait_until(deadline) != std::future_status::ready)
         return std::nullopt;
     return answer.get();
 }

@@ -24,8 +24,9 @@ PathStatus statPath(const QString& path);
 
 // Runs a stat on a thread of its own and waits for it a bounded time, because a stat on a
 // network mount whose server went away can hang for minutes. A path whose stat is still running
-// gets no second one: later callers wait for the same answer. A stat that never returns costs
-// one parked thread per path, not one per call.
+// gets no second one: later callers wait for the same answer, but no longer than the first
+// caller's bound, so a hung share costs one wait in all rather than one per check. A stat that
+// never returns costs one parked thread per path, not one per call.
 class PathProbe
 {
 public:

@@ -128,9 +128,10 @@ private slots:
             // Without the kernel's answer the mount point decides.
             QCOMPARE(volumes.remountUrl(QStringLiteral("/mnt/gone"))->toString(),
                      QStringLiteral("smb://nas/tv"));
-            QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY(clock.elapsed() >= 3 * 200 - 50);
-            // The later checks waited for the stat already running for that folder.
+            // The first check waits out the bound; the later ones find the same stat still
+            // hanging past it and answer at once.
+            QVERIFY2(clock.elapsed() >= 200 - 20 && clock.elapsed() < 500,
+                     qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(hanging->calls.load(), 1);
         }
         // The probe is gone while its stats still hang; letting them end must be harmless.
@@ -145,8 +146,12 @@ private slots:
                         std::chrono::milliseconds(100));
         QVERIFY(!probe.probe(QStringLiteral("/mnt/slow")));
         hanging->letGo();
-        const std::optional<PathStatus> later = probe.probe(QStringLiteral("/mnt/slow"));
-        QVERIFY(later && later->isDirectory);
+        std::optional<PathStatus> later;
+        QVERIFY(telvane::test::waitUntil([&] {
+            later = probe.probe(QStringLiteral("/mnt/slow"));
+            return later.has_value();
+        }));
+        QVERIFY(later->isDirectory);
         QVERIFY(hanging->calls.load() <= 2);
     }
 
