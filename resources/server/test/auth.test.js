@@ -61,7 +61,7 @@ test('the application on loopback needs no credentials, even with a viewer passw
 test('forged, tampered and expired cookies are refused', async (t) => {
   const { base } = await viewerApp(t);
   const expiry = Math.floor(Date.now() / 1000) + 3600;
-  const sign = (secret, e) => crypto.createHmac('sha256', secret).update(`viewer:${e}`).digest('hex');
+  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}:${pw}`).digest('hex');
   const good = `tl_viewer=${expiry}.${sign('server-secret', expiry)}`;
   assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
   const bad = [
@@ -81,6 +81,7 @@ test('sessions are signed with NEXTAUTH_SECRET: another secret does not accept t
   const cookie = a.sessionCookie().split(';')[0];
   assert.ok(a.hasSession({ headers: { cookie } }));
   assert.ok(!b.hasSession({ headers: { cookie } }));
+  assert.ok(!createAuth({ password: 'new pw', secret: 'one' }).hasSession({ headers: { cookie } }), 'a new password ends the old sessions');
   assert.ok(a.checkPassword('pw') && !a.checkPassword('pw ') && !a.checkPassword('') && !a.checkPassword(undefined));
   assert.ok(!createAuth({ password: undefined, secret: 'x' }).checkPassword(''), 'no password: nobody signs in');
 });
@@ -98,7 +99,7 @@ test('without a viewer password the player is open to the network, the controls 
 });
 
 test('a sign-in only ever leads to a page of this server', () => {
-  const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player']];
+  const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player'], ['/\t/evil.example', '/player'], ['/\n/evil.example', '/player'], ['/x\r\nSet-Cookie: a=b', '/player']];
   for (const [next, expected] of cases) assert.equal(safeNext(next), expected, String(next));
 });
 
