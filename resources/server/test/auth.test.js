@@ -49,6 +49,11 @@ test('viewers on the network sign in before the player and its media', async (t)
   const media = await request(base, '/media/News/a.mp4', { lan: true, headers: { Cookie: session, Range: 'bytes=0-4' } });
   assert.deepEqual([media.status, media.text], [206, 'video']);
   assert.equal((await request(base, '/player', { lan: true, headers: { Cookie: session } })).status, 200);
+
+  const deep = await signIn(base, 'open sesame', '/player?file=日本 € é/a.mp4');
+  assert.equal(deep.status, 303);
+  assert.equal(deep.headers.location, '/player?file=%E6%97%A5%E6%9C%AC%20%E2%82%AC%20%C3%A9/a.mp4');
+  assert.ok(deep.headers['set-cookie']);
 });
 
 test('the application on loopback needs no credentials, even with a viewer password', async (t) => {
