@@ -16,10 +16,11 @@ const { originalsFolder, originalsStats, deleteOriginals } = require('./original
 const views = require('./views');
 const pages = require('./pages');
 const { playerPage } = require('./player');
+const { revealFolder } = require('./reveal');
 
 const ORIGINALS_FRESH_MS = 10000;
 
-function createApp({ config, library, remote, auth, webTest, log, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
@@ -84,12 +85,14 @@ function createApp({ config, library, remote, auth, webTest, log, isLocalPeer = 
 
     'DELETE /api/convert': (req, res) => sendJson(res, 200, { ok: true, active: 0, stopped: 0 }),
 
-    // Revealing is the app's business; the server only says where the folder is.
+    // The app only asks; showing the folder on this machine's desktop is done here.
     'POST /api/convert/originals': async (req, res) => {
       const o = await originals(true);
       const folder = originalsFolder(library.root) || null;
       const exists = folder ? await fsp.lstat(folder).then((s) => s.isDirectory(), () => false) : false;
-      sendJson(res, 200, { ok: true, folder, exists, files: o.files, bytes: o.bytes });
+      const shown = exists ? await reveal(folder) : 'no folder';
+      if (shown === 'failed') log(`Couldn't show the originals folder: ${folder}`);
+      sendJson(res, 200, { ok: true, folder, exists, shown, files: o.files, bytes: o.bytes });
     },
 
     'DELETE /api/convert/originals': async (req, res) => {

@@ -1,6 +1,7 @@
 'use strict';
 // Viewer sessions: when a viewer password is set, people on the network sign in
-// once and get an HttpOnly cookie "{expiry}.{HMAC-SHA256(secret, expiry)}".
+// once and get an HttpOnly cookie "{expiry}.{HMAC-SHA256(secret, expiry and password)}":
+// changing the password ends every session signed under the old one.
 
 const crypto = require('node:crypto');
 const net = require('node:net');
@@ -31,8 +32,8 @@ function safeEqual(a, b) {
   return crypto.timingSafeEqual(ha, hb);
 }
 
-function sign(secret, payload) {
-  return crypto.createHmac('sha256', secret).update(`viewer:${payload}`).digest('hex');
+function sign(secret, payload, password) {
+  return crypto.createHmac('sha256', secret).update(`viewer:${payload}:${password}`).digest('hex');
 }
 
 function parseCookies(header) {
@@ -49,7 +50,7 @@ function parseCookies(header) {
 function createAuth({ password, secret, now = () => Date.now() }) {
   function sessionCookie() {
     const expiry = Math.floor(now() / 1000) + SESSION_SECONDS;
-    return `${COOKIE}=${expiry}.${sign(secret, expiry)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
+    return `${COOKIE}=${expiry}.${sign(secret, expiry, password)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
   }
 
   function hasSession(req) {
@@ -58,7 +59,7 @@ function createAuth({ password, secret, now = () => Date.now() }) {
     const m = /^(\d{1,12})\.([0-9a-f]{64})$/.exec(value);
     if (!m) return false;
     if (Number(m[1]) <= now() / 1000) return false;
-    return crypto.timingSafeEqual(Buffer.from(m[2], 'hex'), Buffer.from(sign(secret, m[1]), 'hex'));
+    return crypto.timingSafeEqual(Buffer.from(m[2], 'hex'), Buffer.from(sign(secret, m[1], password), 'hex'));
   }
 
   return {
@@ -70,9 +71,10 @@ function createAuth({ password, secret, now = () => Date.now() }) {
   };
 }
 
-// Only a path on this server, never another site, may follow a sign-in.
+// Only a path on this server, never another site, may follow a sign-in. Browsers
+// drop tabs and line breaks from a Location, so "/\t/host" would become "//host".
 function safeNext(next) {
-  return typeof next === 'string' && /^\/(?![/\\])/.test(next) ? next : '/player';
+  return typeof next === 'string' && /^\/(?![/\\])/.test(next) && !/[\x00-\x1f\x7f]/.test(next) ? next : '/player';
 }
 
 module.exports = { createAuth, isLoopbackAddress, isLocalHostHeader, safeEqual, parseCookies, safeNext, COOKIE };

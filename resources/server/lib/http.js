@@ -25,8 +25,11 @@ function sendHtml(res, status, body, headers = {}) {
   res.end(body);
 }
 
+// A header carries no text beyond Latin-1, so a path with other letters (a video
+// named in Japanese) goes out percent-encoded; browsers decode it the same way.
 function redirect(res, location, headers = {}) {
-  res.writeHead(303, { Location: location, 'Content-Length': 0, ...headers });
+  const ascii = location.replace(/[^\x21-\x7e]/gu, (c) => encodeURIComponent(c));
+  res.writeHead(303, { Location: ascii, 'Content-Length': 0, ...headers });
   res.end();
 }
 

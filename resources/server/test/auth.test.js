@@ -49,6 +49,11 @@ test('viewers on the network sign in before the player and its media', async (t)
   const media = await request(base, '/media/News/a.mp4', { lan: true, headers: { Cookie: session, Range: 'bytes=0-4' } });
   assert.deepEqual([media.status, media.text], [206, 'video']);
   assert.equal((await request(base, '/player', { lan: true, headers: { Cookie: session } })).status, 200);
+
+  const deep = await signIn(base, 'open sesame', '/player?file=日本 € é/a.mp4');
+  assert.equal(deep.status, 303);
+  assert.equal(deep.headers.location, '/player?file=%E6%97%A5%E6%9C%AC%20%E2%82%AC%20%C3%A9/a.mp4');
+  assert.ok(deep.headers['set-cookie']);
 });
 
 test('the application on loopback needs no credentials, even with a viewer password', async (t) => {
@@ -61,7 +66,7 @@ test('the application on loopback needs no credentials, even with a viewer passw
 test('forged, tampered and expired cookies are refused', async (t) => {
   const { base } = await viewerApp(t);
   const expiry = Math.floor(Date.now() / 1000) + 3600;
-  const sign = (secret, e) => crypto.createHmac('sha256', secret).update(`viewer:${e}`).digest('hex');
+  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}:${pw}`).digest('hex');
   const good = `tl_viewer=${expiry}.${sign('server-secret', expiry)}`;
   assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
   const bad = [
@@ -81,6 +86,7 @@ test('sessions are signed with NEXTAUTH_SECRET: another secret does not accept t
   const cookie = a.sessionCookie().split(';')[0];
   assert.ok(a.hasSession({ headers: { cookie } }));
   assert.ok(!b.hasSession({ headers: { cookie } }));
+  assert.ok(!createAuth({ password: 'new pw', secret: 'one' }).hasSession({ headers: { cookie } }), 'a new password ends the old sessions');
   assert.ok(a.checkPassword('pw') && !a.checkPassword('pw ') && !a.checkPassword('') && !a.checkPassword(undefined));
   assert.ok(!createAuth({ password: undefined, secret: 'x' }).checkPassword(''), 'no password: nobody signs in');
 });
@@ -98,7 +104,7 @@ test('without a viewer password the player is open to the network, the controls 
 });
 
 test('a sign-in only ever leads to a page of this server', () => {
-  const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player']];
+  const cases = [['/player?x=1', '/player?x=1'], ['//evil.example/', '/player'], ['/\\evil.example', '/player'], ['https://evil.example', '/player'], [undefined, '/player'], ['player', '/player'], ['/\t/evil.example', '/player'], ['/\n/evil.example', '/player'], ['/x\r\nSet-Cookie: a=b', '/player']];
   for (const [next, expected] of cases) assert.equal(safeNext(next), expected, String(next));
 });
 

@@ -44,17 +44,20 @@ function makeDataDir(t, mediaRoot, extra = {}) {
 
 // Runs the routes in this process. `lan: true` on a request (header x-test-peer)
 // makes it count as coming from another machine.
-async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now } = {}) {
+// Folders the app asked to show are recorded in `revealed` rather than opened on the desktop.
+async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal } = {}) {
   const dataDir = makeDataDir(t, mediaRoot);
   const config = loadConfig({ FFPROBE_PATH: '/nonexistent/ffprobe', ...env }, dataDir);
   const lines = [];
   const log = (line) => lines.push(line);
+  const revealed = [];
   const prober = createProber(config.ffprobe);
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
   const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
   const handle = createApp({
     config, library, remote, auth, log, now,
+    reveal: reveal || (async (folder) => (revealed.push(folder), 'file manager')),
     webTest: webTest || ((ftp) => runWebServerTest(ftp, { timeoutMs: 1500 })),
     isLocalPeer: (req) => req.headers['x-test-peer'] !== 'lan',
   });
@@ -65,7 +68,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now } = 
     server.close(resolve);
   }));
   if (scan) await library.scan();
-  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir };
+  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed };
 }
 
 function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {

@@ -106,7 +106,8 @@ test('the conversion and originals controls answer 200', async (t) => {
   assert.deepEqual([stop.status, stop.json()], [200, { ok: true, active: 0, stopped: 0 }]);
   const reveal = await request(app.base, '/api/convert/originals', { method: 'POST' });
   assert.equal(reveal.status, 200);
-  assert.deepEqual(reveal.json(), { ok: true, folder: path.join(root, 'Telvane Originals'), exists: true, files: 1, bytes: 7 });
+  assert.deepEqual(reveal.json(), { ok: true, folder: path.join(root, 'Telvane Originals'), exists: true, shown: 'file manager', files: 1, bytes: 7 });
+  assert.deepEqual(app.revealed, [path.join(root, 'Telvane Originals')]);
   assert.ok(fs.existsSync(path.join(root, 'Telvane Originals', 'old.avi')), 'revealing changes nothing');
   assert.equal((await request(app.base, '/api/convert/originals', { method: 'DELETE' })).status, 200);
   assert.equal(fs.existsSync(path.join(root, 'Telvane Originals')), false);
