@@ -253,6 +253,42 @@ private slots:
         QVERIFY(world.fixtureEvents(QStringLiteral("launch")).isEmpty());
     }
 
+    // The AI service of the harness cannot be reached, so no token is ever had: reconnecting and
+    // asking for a token must still end in a launch.
+    void anOfflineShareIsReconnectedThenServed_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::addColumn<int>("remounts");
+        QTest::newRow("comes back") << true << 1;
+        QTest::newRow("stays offline") << false << 2;
+    }
+    void anOfflineShareIsReconnectedThenServed()
+    {
+        QFETCH(bool, comesBack);
+        QFETCH(int, remounts);
+        Harness world;
+        FixtureMode fixture("healthy");
+        const QString folder = world.media.path();
+        world.volumes.remount.insert(folder, QUrl(QStringLiteral("smb://nas/videos")));
+        world.settings->refreshFolderStatus();
+        world.volumes.online.remove(folder);
+        world.settings->refreshFolderStatus();
+        QVERIFY(!world.settings->folderOnline() && world.settings->remountURL());
+        if (comesBack)
+            world.volumes.onCheck = [&](int) {
+                if (!world.workspace.remounts.isEmpty())
+                    world.volumes.online.insert(folder);
+            };
+
+        world.manager->start(true);
+        QCOMPARE(world.manager->status(), ServerManager::Status::starting());
+        QVERIFY(world.fixtureEvents(QStringLiteral("launch")).isEmpty());
+        QVERIFY(world.waitForStatus(Kind::running, 8000));
+        QCOMPARE(world.settings->folderOnline(), comesBack);
+        QCOMPARE(world.workspace.remounts.size(), remounts);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+    }
+
     void checksBeforeTheLaunch()
     {
         {
