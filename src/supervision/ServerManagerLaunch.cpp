@@ -226,6 +226,8 @@ void ServerManager::launchFailed(QProcess* process)
         return;
     m_process.clear();
     process->deleteLater();
+    // A restart asked for before the refusal was known belongs to this server, which never ran.
+    m_restartAfterExit = false;
     cancelHealthCheck();
     setStatus(Status::failed(
         QStringLiteral("Couldn't start the server: %1").arg(process->errorString())));
