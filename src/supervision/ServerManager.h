@@ -140,7 +140,7 @@ private:
     QProcessEnvironment childEnvironment() const;
     QString nodeBinary() const;
     QString serverScript() const;
-    QCoro::Task<> startAfterReconnect(quint64 generation);
+    QCoro::Task<> startAfterReconnect(quint64 generation, bool checkClaude);
     QCoro::Task<> startAfterProvisioning(quint64 generation);
     // health
     void startHealthCheck();

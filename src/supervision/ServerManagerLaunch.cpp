@@ -55,7 +55,7 @@ void ServerManager::start(bool checkClaude)
     if (!m_settings.folderOnline() && m_settings.remountURL() && !m_reconnecting) {
         m_reconnecting = true;
         setStatus(Status::starting());
-        startAfterReconnect(m_continuationGeneration);
+        startAfterReconnect(m_continuationGeneration, checkClaude);
         return;
     }
 
@@ -99,15 +99,17 @@ void ServerManager::start(bool checkClaude)
     launch();
 }
 
-QCoro::Task<> ServerManager::startAfterReconnect(quint64 generation)
+QCoro::Task<> ServerManager::startAfterReconnect(quint64 generation, bool checkClaude)
 {
     QPointer<ServerManager> self(this);
     co_await m_settings.reconnectVideoFolder();
     if (!self)
         co_return;
     // A stop while the share was being mounted again means the user no longer wants a start.
+    // A start that follows the token request must not ask for a token again: with a share that
+    // stays away and a service that gives none, the two waits would take turns for ever.
     if (self->m_continuationGeneration == generation)
-        self->start(true);
+        self->start(checkClaude);
     self->m_reconnecting = false;
 }
 
@@ -224,6 +226,8 @@ void ServerManager::launchFailed(QProcess* process)
         return;
     m_process.clear();
     process->deleteLater();
+    // A restart asked for before the refusal was known belongs to this server, which never ran.
+    m_restartAfterExit = false;
     cancelHealthCheck();
     setStatus(Status::failed(
         QStringLiteral("Couldn't start the server: %1").arg(process->errorString())));

@@ -48,6 +48,9 @@ Harness::Harness(const ServerTimings& timings, bool realKeychain)
     SettingsPlatform platform;
     platform.keychain = keychain.get();
     platform.volumes = &volumes;
+    platform.workspace = &workspace;
+    platform.reconnectIntervalMs = 50;
+    platform.reconnectChecks = 4;
     settings = std::make_unique<AppSettings>(platform);
     // Nothing in a test may reach beyond loopback: the AI service is a closed local port.
     settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),

@@ -99,6 +99,7 @@ public:
     QTemporaryDir resources;
     QTemporaryDir scratch;
     FakeVolumes volumes;
+    FakeWorkspace workspace;
     FakeSleepAssertion sleep;
     FakePowerSource power;
     FakeDnsSd dnsSd;

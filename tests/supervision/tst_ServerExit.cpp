@@ -109,6 +109,40 @@ private slots:
         QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 2);
     }
 
+    // The system reports a refused launch a moment after the start: a restart asked for in
+    // between concerns a server that never ran, and must not outlive it.
+    void aRestartOfARefusedLaunchIsNotKeptForTheNextServer()
+    {
+        Harness world;
+        FixtureMode fixture("healthy");
+        const QString node = world.resources.filePath(QStringLiteral("node"));
+        const QString runnable = QFile::symLinkTarget(node);
+        QFile::remove(node);
+        QFile bad(node);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("#!/nonexistent/interpreter\n");
+        bad.close();
+        bad.setPermissions(bad.permissions() | QFile::ExeOwner);
+        // An own key: the start launches at once, without asking for a token first.
+        world.settings->setAnthropicKey(QStringLiteral("sk-own"));
+        world.manager->start(true);
+        QCOMPARE(world.manager->status(), ServerManager::Status::starting());
+        world.manager->restart();
+        QVERIFY(world.waitForStatus(Kind::failed));
+        QVERIFY(world.manager->status().message().startsWith(
+            QStringLiteral("Couldn't start the server: ")));
+
+        QFile::remove(node);
+        QVERIFY(QFile::link(runnable, node));
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        world.manager->stop();
+        QVERIFY(world.waitForStatus(Kind::stopped));
+        QTest::qWait(300);
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+    }
+
     void stopAndWaitReturnsWhenTheChildIsGone()
     {
         Harness world(ServerTimings{});

@@ -253,6 +253,88 @@ private slots:
         QVERIFY(world.fixtureEvents(QStringLiteral("launch")).isEmpty());
     }
 
+    void aWebLibraryAloneIsASource()
+    {
+        Harness world;
+        QFile::remove(world.resources.filePath(QStringLiteral("node")));
+        QVERIFY(QFile::copy(QStringLiteral(TELVANE_FIXTURES_DIR "/record-node.sh"),
+                            world.resources.filePath(QStringLiteral("node"))));
+        const QString record = world.scratch.filePath(QStringLiteral("record"));
+        QList<QPair<QByteArray, QByteArray>> variables = inherited;
+        variables.append({"FIXTURE_RECORD", record.toUtf8()});
+        variables.append({"FIXTURE_REAL_NODE", realNode});
+        variables.append({QByteArray("FTP_SECURE"), QByteArray("inherited")});
+        FixtureMode fixture(variables);
+        world.settings->setAnthropicKey(QStringLiteral("sk-own"));
+        world.settings->setMediaRoot(std::nullopt);
+        FtpSettings ftp;
+        ftp.host = QStringLiteral("ftp.example.net");
+        ftp.port = 990;
+        ftp.user = QStringLiteral("me");
+        ftp.password = QStringLiteral("ftp-secret");
+        ftp.indexPath = QStringLiteral("/videos");
+        ftp.publicURL = QStringLiteral("https://videos.example.net");
+        ftp.secure = true;
+        world.settings->setFtp(ftp);
+
+        world.manager->start(true);
+        QVERIFY(waitUntil([&] { return QFile::exists(record); }, 15000));
+        const auto seen = readRecord(record);
+        QVERIFY(seen);
+        const QMap<QString, QString> expected = {
+            {QStringLiteral("FTP_HOST"), QStringLiteral("ftp.example.net")},
+            {QStringLiteral("FTP_PORT"), QStringLiteral("990")},
+            {QStringLiteral("FTP_USER"), QStringLiteral("me")},
+            {QStringLiteral("FTP_PASS"), QStringLiteral("ftp-secret")},
+            {QStringLiteral("FTP_REMOTE_PATH"), QStringLiteral("/videos")},
+            {QStringLiteral("FTP_SECURE"), QStringLiteral("true")},
+            {QStringLiteral("REMOTE_MEDIA_BASE"), QStringLiteral("https://videos.example.net/")},
+        };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(seen->environment.value(it.key(), QStringLiteral("<absent>")), it.value());
+        QVERIFY(world.logText().contains(
+            QStringLiteral("] ── starting server on port %1, media root ?\n")
+                .arg(world.settings->port())
+                .toUtf8()));
+        QVERIFY(!world.logText().contains("ftp-secret"));
+    }
+
+    // The AI service of the harness cannot be reached, so no token is ever had: reconnecting and
+    // asking for a token must still end in a launch.
+    void anOfflineShareIsReconnectedThenServed_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::addColumn<int>("remounts");
+        QTest::newRow("comes back") << true << 1;
+        QTest::newRow("stays offline") << false << 2;
+    }
+    void anOfflineShareIsReconnectedThenServed()
+    {
+        QFETCH(bool, comesBack);
+        QFETCH(int, remounts);
+        Harness world;
+        FixtureMode fixture("healthy");
+        const QString folder = world.media.path();
+        world.volumes.remount.insert(folder, QUrl(QStringLiteral("smb://nas/videos")));
+        world.settings->refreshFolderStatus();
+        world.volumes.online.remove(folder);
+        world.settings->refreshFolderStatus();
+        QVERIFY(!world.settings->folderOnline() && world.settings->remountURL());
+        if (comesBack)
+            world.volumes.onCheck = [&](int) {
+                if (!world.workspace.remounts.isEmpty())
+                    world.volumes.online.insert(folder);
+            };
+
+        world.manager->start(true);
+        QCOMPARE(world.manager->status(), ServerManager::Status::starting());
+        QVERIFY(world.fixtureEvents(QStringLiteral("launch")).isEmpty());
+        QVERIFY(world.waitForStatus(Kind::running, 8000));
+        QCOMPARE(world.settings->folderOnline(), comesBack);
+        QCOMPARE(world.workspace.remounts.size(), remounts);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+    }
+
     void checksBeforeTheLaunch()
     {
         {
