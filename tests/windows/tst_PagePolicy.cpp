@@ -225,6 +225,26 @@ private slots:
         QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
     }
 
+    void aFullScreenWindowReopensAtItsFrameNotFullScreen()
+    {
+        QPointer<PageWindow> player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        const QRect frame(100, 80, 960, 640);
+        player->setGeometry(frame);
+        QTRY_COMPARE(player->geometry(), frame);
+        // A video left in full screen when the window closes.
+        player->showFullScreen();
+        QVERIFY(player->isFullScreen());
+        QVERIFY(player->close());
+        QVERIFY(waitUntil([&] { return player.isNull(); }));
+
+        PageWindows::shared().open(local(QStringLiteral("player")));
+        PageWindow* reopened = PageWindows::shared().windows().value("player").window;
+        QVERIFY(reopened);
+        QVERIFY(!reopened->isFullScreen());
+        QCOMPARE(reopened->geometry(), frame);
+    }
+
     void rootUrlOpensAWindowTitledTelvane()
     {
         PageWindows::shared().open(local(QString()));
