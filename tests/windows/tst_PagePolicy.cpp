@@ -245,6 +245,18 @@ private slots:
         QCOMPARE(reopened->geometry(), frame);
     }
 
+    void reopeningAMinimizedWindowBringsItBack()
+    {
+        PageWindow* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        admin->showMinimized();
+        QVERIFY(admin->isMinimized());
+        PageWindows::shared().open(local(QStringLiteral("admin/find")));
+        QCOMPARE(PageWindows::shared().windows().value("admin").window, admin);
+        QVERIFY(!admin->isMinimized());
+        QVERIFY(admin->isVisible());
+    }
+
     void rootUrlOpensAWindowTitledTelvane()
     {
         PageWindows::shared().open(local(QString()));
