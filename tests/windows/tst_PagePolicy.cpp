@@ -257,6 +257,22 @@ private slots:
         QVERIFY(admin->isVisible());
     }
 
+    void leavingFullScreenKeepsTheWindowMaximized()
+    {
+        PageWindow* player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        QWebEngineView* view = pageView("player");
+        QVERIFY(waitForPage(view, QStringLiteral("Player")));
+        player->showMaximized();
+        QVERIFY(player->isMaximized());
+        QVERIFY(clickElement(view, QStringLiteral("fullscreen")));
+        QVERIFY(waitUntil([player] { return player->isFullScreen(); }));
+        runScript(view->page(), QStringLiteral("document.exitFullscreen(); true"));
+        QVERIFY(waitUntil([player] { return !player->isFullScreen(); }));
+        QVERIFY(player->isMaximized());
+        player->showNormal();
+    }
+
     void rootUrlOpensAWindowTitledTelvane()
     {
         PageWindows::shared().open(local(QString()));
