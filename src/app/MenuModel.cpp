@@ -1,7 +1,5 @@
 #include "app/MenuModel.h"
 
-#include <QFileInfo>
-
 namespace telvane {
 
 namespace {
@@ -53,9 +51,13 @@ QString MenuModel::statusText(const State& state)
 
 QString MenuModel::folderTitle(const State& state)
 {
-    if (state.mediaRoot && !state.mediaRoot->isEmpty())
-        return QStringLiteral("Open Video Folder (%1)").arg(QFileInfo(*state.mediaRoot).fileName());
-    return QStringLiteral("Open Video Folder");
+    if (!state.mediaRoot || state.mediaRoot->isEmpty())
+        return QStringLiteral("Open Video Folder");
+    // The folder's own name, also when the path ends in a slash.
+    QString path = *state.mediaRoot;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QStringLiteral("Open Video Folder (%1)").arg(path.section(QLatin1Char('/'), -1));
 }
 
 QList<MenuItem> MenuModel::items(const State& state)

@@ -82,11 +82,12 @@ QWebEngineView* LocalPageDelegate::makeWebView(LocalPageDelegate* delegate, QWid
     QObject::connect(page, &QWebEnginePage::fullScreenRequested, view,
                      [view](QWebEngineFullScreenRequest request) {
                          request.accept();
+                         // Only the full-screen state changes: a maximized window is maximized
+                         // again when the video leaves full screen.
                          QWidget* window = view->window();
-                         if (request.toggleOn())
-                             window->showFullScreen();
-                         else
-                             window->showNormal();
+                         const Qt::WindowStates state = window->windowState();
+                         window->setWindowState(request.toggleOn() ? state | Qt::WindowFullScreen
+                                                                   : state & ~Qt::WindowFullScreen);
                      });
     return view;
 }

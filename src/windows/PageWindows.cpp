@@ -55,6 +55,7 @@ void PageWindows::open(const QUrl& url)
     auto existing = m_windows.find(kind);
     if (existing != m_windows.end() && existing->window) {
         existing->view->load(url);
+        existing->window->setWindowState(existing->window->windowState() & ~Qt::WindowMinimized);
         existing->window->show();
         existing->window->raise();
         existing->window->activateWindow();

@@ -23,8 +23,11 @@ void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const 
         window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, contentSize,
                                                 screen->availableGeometry()));
     const QByteArray saved = preferenceStore().value(key).toByteArray();
-    if (!saved.isEmpty())
-        window->restoreGeometry(saved);
+    if (saved.isEmpty())
+        return;
+    window->restoreGeometry(saved);
+    // A window closed while a video filled the screen opens again at its frame.
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
 }
 
 void WindowFrames::saveFrame(const QWidget* window, const QString& key)

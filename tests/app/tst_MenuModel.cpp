@@ -253,6 +253,10 @@ private slots:
                                << QStringLiteral("Open Video Folder");
         QTest::newRow("nested") << std::optional<QString>(QStringLiteral("/srv/a b/Films"))
                                 << QStringLiteral("Open Video Folder (Films)");
+        QTest::newRow("trailing slash") << std::optional<QString>(QStringLiteral("/srv/Films/"))
+                                        << QStringLiteral("Open Video Folder (Films)");
+        QTest::newRow("relative") << std::optional<QString>(QStringLiteral("Films"))
+                                  << QStringLiteral("Open Video Folder (Films)");
     }
 
     void folderTitleUsesLastComponent()

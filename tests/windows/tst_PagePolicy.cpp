@@ -225,6 +225,54 @@ private slots:
         QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
     }
 
+    void aFullScreenWindowReopensAtItsFrameNotFullScreen()
+    {
+        QPointer<PageWindow> player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        const QRect frame(100, 80, 960, 640);
+        player->setGeometry(frame);
+        QTRY_COMPARE(player->geometry(), frame);
+        // A video left in full screen when the window closes.
+        player->showFullScreen();
+        QVERIFY(player->isFullScreen());
+        QVERIFY(player->close());
+        QVERIFY(waitUntil([&] { return player.isNull(); }));
+
+        PageWindows::shared().open(local(QStringLiteral("player")));
+        PageWindow* reopened = PageWindows::shared().windows().value("player").window;
+        QVERIFY(reopened);
+        QVERIFY(!reopened->isFullScreen());
+        QCOMPARE(reopened->geometry(), frame);
+    }
+
+    void reopeningAMinimizedWindowBringsItBack()
+    {
+        PageWindow* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        admin->showMinimized();
+        QVERIFY(admin->isMinimized());
+        PageWindows::shared().open(local(QStringLiteral("admin/find")));
+        QCOMPARE(PageWindows::shared().windows().value("admin").window, admin);
+        QVERIFY(!admin->isMinimized());
+        QVERIFY(admin->isVisible());
+    }
+
+    void leavingFullScreenKeepsTheWindowMaximized()
+    {
+        PageWindow* player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        QWebEngineView* view = pageView("player");
+        QVERIFY(waitForPage(view, QStringLiteral("Player")));
+        player->showMaximized();
+        QVERIFY(player->isMaximized());
+        QVERIFY(clickElement(view, QStringLiteral("fullscreen")));
+        QVERIFY(waitUntil([player] { return player->isFullScreen(); }));
+        runScript(view->page(), QStringLiteral("document.exitFullscreen(); true"));
+        QVERIFY(waitUntil([player] { return !player->isFullScreen(); }));
+        QVERIFY(player->isMaximized());
+        player->showNormal();
+    }
+
     void rootUrlOpensAWindowTitledTelvane()
     {
         PageWindows::shared().open(local(QString()));
