@@ -25,7 +25,7 @@ MenuView::MenuView(AppSettings& settings, ServerManager& server, Workspace* work
                         &AppSettings::launchAtLoginChanged, &AppSettings::keepAwakeChanged})
         connect(&m_settings, signal, this, &MenuView::scheduleRebuild);
     for (auto signal : {&ServerManager::statusChanged, &ServerManager::keepingAwakeChanged,
-                        &ServerManager::addressChanged})
+                        &ServerManager::addressChanged, &ServerManager::powerSourceChanged})
         connect(&m_server, signal, this, &MenuView::scheduleRebuild);
     rebuild();
 }

@@ -85,8 +85,10 @@ void ServerManager::subscribe()
     connect(&m_settings, &AppSettings::keepAwakeChanged, this, &ServerManager::applyKeepAwake,
             Qt::QueuedConnection);
     m_power->watch([self = QPointer<ServerManager>(this)] {
-        if (self)
-            self->applyKeepAwake();
+        if (!self)
+            return;
+        self->applyKeepAwake();
+        emit self->powerSourceChanged();
     });
     m_lastFolderOnline = m_settings.folderOnline();
     connect(&m_settings, &AppSettings::folderOnlineChanged, this, [this] {

@@ -128,6 +128,8 @@ signals:
     void portNoticeChanged();
     void keepingAwakeChanged();
     void addressChanged();
+    // The power source or the set of batteries changed (what `power()` reports).
+    void powerSourceChanged();
 
 private:
     struct Init;

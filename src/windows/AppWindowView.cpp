@@ -96,7 +96,8 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     m_menuButton = new QToolButton(m_header);
     m_menuButton->setText(QStringLiteral("Menu"));
     m_menuButton->setToolTip(QStringLiteral("Telvane Server"));
-    m_menuButton->setIcon(QIcon(QStringLiteral(":/icons/tray-tv.svg")));
+    // The tray symbol is drawn light for dark panels; the window header is light.
+    m_menuButton->setIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     if (appMenu)

@@ -131,9 +131,12 @@ private slots:
         QVERIFY(waitUntil([&] { return manager.keepingAwake(); }));
         QCOMPARE(services.pmCalls("Inhibit").size(), 1);
 
+        // The menu redraws from this signal: it shows whether there is a battery.
+        QSignalSpy powerChanges(&manager, &ServerManager::powerSourceChanged);
         QVERIFY(setOnBattery(true));
         QVERIFY(waitUntil([&] { return !manager.keepingAwake(); }));
         QVERIFY(waitUntil([&] { return services.pmCalls("UnInhibit").size() == 1; }));
+        QVERIFY(!powerChanges.isEmpty());
         QVERIFY(!real.assertion.isHeld());
 
         QVERIFY(setOnBattery(false));
