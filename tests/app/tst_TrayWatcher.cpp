@@ -1,0 +1,174 @@
+#include "app/AppProcess.h"
+#include "support/DBusMock.h"
+#include "windows/ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QTest>
+
+using namespace telvane::test;
+
+namespace {
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
+
+QVariantMap itemProperties(const QString& service)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+    call.setArguments({kItem});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst().value<QDBusArgument>());
+}
+
+// IconPixmap is a(iiay): one ARGB32 image per size.
+struct Pixmap
+{
+    int width = 0;
+    int height = 0;
+    QByteArray data;
+};
+
+QList<Pixmap> pixmaps(const QVariant& value)
+{
+    QList<Pixmap> result;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Pixmap pixmap;
+        argument.beginStructure();
+        argument >> pixmap.width >> pixmap.height >> pixmap.data;
+        argument.endStructure();
+        result << pixmap;
+    }
+    argument.endArray();
+    return result;
+}
+
+bool hasVisiblePixel(const Pixmap& pixmap)
+{
+    for (qsizetype i = 0; i < pixmap.data.size(); i += 4)
+        if (pixmap.data.at(i) != 0)
+            return true;
+    return false;
+}
+
+// The labels of a dbusmenu layout node (ia{sv}av) and of everything under it.
+void collectLabels(const QDBusArgument& node, QStringList* labels)
+{
+    int id = 0;
+    QVariantMap properties;
+    node.beginStructure();
+    node >> id >> properties;
+    if (properties.contains(QStringLiteral("label")))
+        *labels << properties.value(QStringLiteral("label")).toString();
+    node.beginArray();
+    while (!node.atEnd()) {
+        QDBusVariant child;
+        node >> child;
+        collectLabels(child.variant().value<QDBusArgument>(), labels);
+    }
+    node.endArray();
+    node.endStructure();
+}
+
+QStringList menuLabels(const QString& service, const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
+    call.setArguments({0, -1, QStringList{}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    QStringList labels;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
+        collectLabels(reply.arguments().at(1).value<QDBusArgument>(), &labels);
+    return labels;
+}
+
+} // namespace
+
+// The tray icon on a desktop whose tray is a StatusNotifier host rather than an XEmbed panel.
+class TestTrayWatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void trayIconRegistersWithTheWatcher()
+    {
+        // Qt looks for the watcher once, when the application first asks for a tray.
+        auto watcher =
+            DBusMock::startObject(DBusMock::Bus::Session, kWatcher, kWatcherPath, kWatcher);
+        QVERIFY(watcher);
+        QVERIFY(watcher->addMethod(kWatcherPath, kWatcher,
+                                   QStringLiteral("RegisterStatusNotifierItem"),
+                                   QStringLiteral("s"), {}, {}));
+        const QDBusMessage added = watcher->control(
+            kWatcherPath, QStringLiteral("AddProperties"),
+            {kWatcher,
+             QVariantMap{{QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                         {QStringLiteral("ProtocolVersion"), 0},
+                         {QStringLiteral("RegisteredStatusNotifierItems"), QStringList{}}}});
+        QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
+
+        QTemporaryDir videos;
+        QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+        InstalledApp app;
+        // The login item's launch with a folder: the tray holds the menu, no window opens.
+        auto process = app.launch({QStringLiteral("--autostart")});
+
+        QVERIFY(waitUntil(
+            [&] {
+                return !watcher->callsOf(kWatcherPath, QStringLiteral("RegisterStatusNotifierItem"))
+                            .isEmpty();
+            },
+            15000));
+        const QList<QVariantList> registrations =
+            watcher->callsOf(kWatcherPath, QStringLiteral("RegisterStatusNotifierItem"));
+        QCOMPARE(registrations.size(), 1);
+        const QString service = registrations.first().value(0).toString();
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY2(bus->isServiceRegistered(service).value(), qPrintable(service));
+        QCOMPARE(qint64(bus->servicePid(service).value()), process->processId());
+
+        const QVariantMap item = itemProperties(service);
+        QVERIFY2(!item.isEmpty(), "the item does not answer on /StatusNotifierItem");
+        QCOMPARE(item.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+        const QList<Pixmap> icons = pixmaps(item.value(QStringLiteral("IconPixmap")));
+        QVERIFY(!icons.isEmpty());
+        for (const Pixmap& icon : icons) {
+            QVERIFY(icon.width > 0 && icon.height > 0);
+            QCOMPARE(icon.data.size(), qsizetype(icon.width) * icon.height * 4);
+            QVERIFY2(hasVisiblePixel(icon), "the tray icon is blank");
+        }
+
+        const QString menuPath = item.value(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        QVERIFY(!menuPath.isEmpty() && menuPath != QStringLiteral("/"));
+        QStringList labels;
+        QVERIFY(waitUntil(
+            [&] {
+                labels = menuLabels(service, menuPath);
+                return labels.contains(QStringLiteral("Quit Telvane Server"));
+            },
+            5000));
+        QVERIFY2(labels.contains(QStringLiteral("Start at Login")), qPrintable(labels.join('|')));
+
+        QTest::qWait(500);
+        QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
+
+        process->terminate();
+        QVERIFY(process->waitForFinished(15000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrayWatcher)
+#include "tst_TrayWatcher.moc"
