@@ -16,17 +16,6 @@ class TestMountMonitor : public QObject
 private:
     QTemporaryDir m_dir;
 
-    // Runs one shell line of mount commands, so that a burst reaches the kernel at once.
-    static bool shell(const QString& line)
-    {
-        QByteArray output;
-        const int code =
-            runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, &output);
-        if (code != 0)
-            qWarning("%s: %s", qPrintable(line), output.constData());
-        return code == 0;
-    }
-
     // Runs a shell line while the event loop keeps turning.
     static bool runInBackground(const QString& line)
     {
@@ -53,9 +42,7 @@ private slots:
         if (!mountsUnavailableReason().isEmpty())
             return;
         for (int n = 0; n < 5; ++n)
-            runCommand(QStringLiteral("/bin/sh"),
-                       {QStringLiteral("-c"),
-                        QStringLiteral("! mountpoint -q '%1' || umount '%1'").arg(mountPoint(n))});
+            runShell(QStringLiteral("! mountpoint -q '%1' || umount '%1'").arg(mountPoint(n)));
     }
 
     void tmpfsMountAndUnmountAreReported()
@@ -67,13 +54,13 @@ private slots:
         QSignalSpy mounted(&monitor, &MountMonitor::didMount);
         QSignalSpy unmounted(&monitor, &MountMonitor::didUnmount);
 
-        QVERIFY(shell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(mountPoint(0))));
+        QVERIFY(runShell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(mountPoint(0))));
         QVERIFY(waitUntil([&] { return mounted.count() == 1; }, 3000));
         QTest::qWait(300);
         QCOMPARE(mounted.count(), 1);
         QCOMPARE(unmounted.count(), 0);
 
-        QVERIFY(shell(QStringLiteral("umount '%1'").arg(mountPoint(0))));
+        QVERIFY(runShell(QStringLiteral("umount '%1'").arg(mountPoint(0))));
         QVERIFY(waitUntil([&] { return unmounted.count() == 1; }, 3000));
         QTest::qWait(300);
         QCOMPARE(mounted.count(), 1);

@@ -22,23 +22,14 @@ class TestFolderMounts : public QObject
 
     QTemporaryDir m_dir;
 
-    static bool shell(const QString& line)
-    {
-        QByteArray output;
-        const int code =
-            runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, &output);
-        if (code != 0)
-            qWarning("%s: %s", qPrintable(line), output.constData());
-        return code == 0;
-    }
-
 private slots:
     void cleanup()
     {
         if (mountsUnavailableReason().isEmpty())
-            shell(QStringLiteral("for m in '%1/drive' '%1/staging'; do ! mountpoint -q \"$m\" || "
-                                 "umount \"$m\"; done")
-                      .arg(m_dir.path()));
+            runShell(
+                QStringLiteral("for m in '%1/drive' '%1/staging'; do ! mountpoint -q \"$m\" || "
+                               "umount \"$m\"; done")
+                    .arg(m_dir.path()));
     }
 
     void mountAndUnmountMoveTheFolderStatus()
@@ -50,7 +41,8 @@ private slots:
         const QString folder = drive + QStringLiteral("/Films");
         QVERIFY(QDir().mkpath(drive));
         QVERIFY(QDir().mkpath(staging));
-        QVERIFY(shell(QStringLiteral("mount -t tmpfs drive '%1' && mkdir '%1/Films'").arg(drive)));
+        QVERIFY(
+            runShell(QStringLiteral("mount -t tmpfs drive '%1' && mkdir '%1/Films'").arg(drive)));
 
         SettingsHome home;
         FakeLoginItem loginItem;
@@ -68,13 +60,13 @@ private slots:
         QCOMPARE(settings.remountURL(), std::nullopt);
 
         // The drive is unplugged.
-        QVERIFY(shell(QStringLiteral("umount '%1'").arg(drive)));
+        QVERIFY(runShell(QStringLiteral("umount '%1'").arg(drive)));
         QVERIFY(waitUntil([&] { return !settings.folderOnline(); }));
 
         // It comes back, the folder already on it: moved into place in one step.
-        QVERIFY(shell(QStringLiteral("mount -t tmpfs drive '%1' && mkdir '%1/Films' && "
-                                     "mount --move '%1' '%2'")
-                          .arg(staging, drive)));
+        QVERIFY(runShell(QStringLiteral("mount -t tmpfs drive '%1' && mkdir '%1/Films' && "
+                                        "mount --move '%1' '%2'")
+                             .arg(staging, drive)));
         QVERIFY(waitUntil([&] { return settings.folderOnline(); }));
         // A local drive: nothing to reconnect.
         QCOMPARE(settings.remountURL(), std::nullopt);

@@ -87,6 +87,15 @@ int runCommand(const QString& program, const QStringList& arguments, QByteArray*
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+bool runShell(const QString& line)
+{
+    QByteArray output;
+    const int code = runCommand(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line}, &output);
+    if (code != 0)
+        qWarning("%s: %s", qPrintable(line), output.constData());
+    return code == 0;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -51,6 +51,10 @@ QString mountsUnavailableReason();
 // Runs a command to its end (at most 30 s) and returns its exit code; -1 when it did not run.
 int runCommand(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 
+// Runs one line of /bin/sh to its end, so that a burst of commands (mounts, say) reaches the
+// kernel at once; whether it succeeded. A failure is reported with the line and its output.
+bool runShell(const QString& line);
+
 // Turns the event loop until `done` holds or the timeout passes; returns whether it holds.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
