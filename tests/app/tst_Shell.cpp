@@ -8,6 +8,7 @@
 #include "windows/LocalPageDelegate.h"
 #include "windows/PageWindows.h"
 #include "windows/ShellTestSupport.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -315,12 +316,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    LocalPageDelegate::registerAppScheme();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestShell test;
-    return QTest::qExec(&test, argc, argv);
+    return runWebViewTest<TestShell>(argc, argv);
 }
 
 #include "tst_Shell.moc"

@@ -8,6 +8,7 @@
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"
 #include "windows/WebTestSupport.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -260,14 +261,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    LocalPageDelegate::registerAppScheme();
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
-    app.setQuitOnLastWindowClosed(false);
-    TestEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
+    return runWebViewTest<TestEndToEnd>(argc, argv);
 }
 
 #include "tst_EndToEnd.moc"

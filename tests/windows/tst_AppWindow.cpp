@@ -4,6 +4,7 @@
 #include "windows/LocalPageDelegate.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -265,12 +266,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    LocalPageDelegate::registerAppScheme();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestAppWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return runWebViewTest<TestAppWindow>(argc, argv);
 }
 
 #include "tst_AppWindow.moc"

@@ -7,6 +7,7 @@
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"
 #include "windows/WebTestSupport.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
 #include <QTest>
@@ -295,12 +296,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    LocalPageDelegate::registerAppScheme();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    TestPagePolicy test;
-    return QTest::qExec(&test, argc, argv);
+    return runWebViewTest<TestPagePolicy>(argc, argv);
 }
 
 #include "tst_PagePolicy.moc"
