@@ -20,6 +20,15 @@ QStringList failedMessages(const QSignalSpy&, const ServerManager& manager, QStr
     return seen;
 }
 
+// The process ID of the world's first launched server once it is up, or 0.
+qint64 firstServerPid(Harness& world, int timeoutMs = 5000)
+{
+    if (!waitUntil([&] { return !world.fixtureEvents(QStringLiteral("launch")).isEmpty(); },
+                   timeoutMs))
+        return 0;
+    return world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+}
+
 } // namespace
 
 class TestServerExit : public QObject
@@ -148,10 +157,8 @@ private slots:
         Harness world(ServerTimings{});
         FixtureMode fixture("healthy");
         world.manager->start(true);
-        QVERIFY(
-            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
-        const qint64 pid =
-            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        const qint64 pid = firstServerPid(world);
+        QVERIFY(pid > 0);
         QElapsedTimer clock;
         clock.start();
         world.manager->stopAndWait();
@@ -164,10 +171,8 @@ private slots:
         Harness world(ServerTimings{});
         FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_IGNORE_TERM", "1"}});
         world.manager->start(true);
-        QVERIFY(
-            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }));
-        const qint64 pid =
-            world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger();
+        const qint64 pid = firstServerPid(world);
+        QVERIFY(pid > 0);
         QElapsedTimer clock;
         clock.start();
         world.manager->stopAndWait();
@@ -205,11 +210,10 @@ static int serveUntilKilled(int argc, char** argv)
     Harness world;
     FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_OK_AFTER", "1"}});
     world.manager->start(true);
-    waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 1; }, 10000);
+    const qint64 pid = firstServerPid(world, 10000);
     QFile out(pidFile + QStringLiteral(".tmp"));
     out.open(QIODevice::WriteOnly);
-    out.write(QByteArray::number(
-        world.fixtureEvents(QStringLiteral("launch")).first().value("pid").toInteger()));
+    out.write(QByteArray::number(pid));
     out.close();
     out.rename(pidFile);
     return app.exec();

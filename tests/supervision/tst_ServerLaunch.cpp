@@ -44,6 +44,27 @@ std::optional<Record> readRecord(const QString& path)
     return record;
 }
 
+// Puts the recording runtime in place of the world's node and adds what it needs to `variables`;
+// the path of the record its launch leaves, or an empty text when it could not be put in place.
+QString recordLaunches(Harness& world, QList<QPair<QByteArray, QByteArray>>& variables)
+{
+    const QString node = world.resources.filePath(QStringLiteral("node"));
+    QFile::remove(node);
+    if (!QFile::copy(QStringLiteral(TELVANE_FIXTURES_DIR "/record-node.sh"), node))
+        return {};
+    const QString record = world.scratch.filePath(QStringLiteral("record"));
+    variables.append({"FIXTURE_RECORD", record.toUtf8()});
+    variables.append({"FIXTURE_REAL_NODE", realNode});
+    return record;
+}
+
+std::optional<Record> waitForRecord(const QString& path)
+{
+    if (!waitUntil([&] { return QFile::exists(path); }, 15000))
+        return std::nullopt;
+    return readRecord(path);
+}
+
 bool storeSecret(const QString& account, const QByteArray& value)
 {
     QProcess tool;
@@ -181,19 +202,14 @@ private slots:
         QFETCH(QString, apiKey);
         QFETCH(QString, baseURL);
         Harness world;
-        QFile::remove(world.resources.filePath(QStringLiteral("node")));
-        QVERIFY(QFile::copy(QStringLiteral(TELVANE_FIXTURES_DIR "/record-node.sh"),
-                            world.resources.filePath(QStringLiteral("node"))));
-        const QString record = world.scratch.filePath(QStringLiteral("record"));
         QList<QPair<QByteArray, QByteArray>> variables = inherited;
-        variables.append({"FIXTURE_RECORD", record.toUtf8()});
-        variables.append({"FIXTURE_REAL_NODE", realNode});
+        const QString record = recordLaunches(world, variables);
+        QVERIFY(!record.isEmpty());
         FixtureMode fixture(variables);
         world.settings->setAnthropicKey(ownKey);
         world.settings->setAiToken(token);
         world.manager->start(true);
-        QVERIFY(waitUntil([&] { return QFile::exists(record); }, 15000));
-        const auto seen = readRecord(record);
+        const auto seen = waitForRecord(record);
         QVERIFY(seen);
         QCOMPARE(seen->environment.value(QStringLiteral("ANTHROPIC_API_KEY"),
                                          QStringLiteral("<absent>")),
@@ -256,13 +272,9 @@ private slots:
     void aWebLibraryAloneIsASource()
     {
         Harness world;
-        QFile::remove(world.resources.filePath(QStringLiteral("node")));
-        QVERIFY(QFile::copy(QStringLiteral(TELVANE_FIXTURES_DIR "/record-node.sh"),
-                            world.resources.filePath(QStringLiteral("node"))));
-        const QString record = world.scratch.filePath(QStringLiteral("record"));
         QList<QPair<QByteArray, QByteArray>> variables = inherited;
-        variables.append({"FIXTURE_RECORD", record.toUtf8()});
-        variables.append({"FIXTURE_REAL_NODE", realNode});
+        const QString record = recordLaunches(world, variables);
+        QVERIFY(!record.isEmpty());
         variables.append({QByteArray("FTP_SECURE"), QByteArray("inherited")});
         FixtureMode fixture(variables);
         world.settings->setAnthropicKey(QStringLiteral("sk-own"));
@@ -278,8 +290,7 @@ private slots:
         world.settings->setFtp(ftp);
 
         world.manager->start(true);
-        QVERIFY(waitUntil([&] { return QFile::exists(record); }, 15000));
-        const auto seen = readRecord(record);
+        const auto seen = waitForRecord(record);
         QVERIFY(seen);
         const QMap<QString, QString> expected = {
             {QStringLiteral("FTP_HOST"), QStringLiteral("ftp.example.net")},
