@@ -12,6 +12,11 @@ AppDelegate::LaunchPlan AppDelegate::launchPlan(bool launchedAtLogin, bool hasMe
     return {hasMediaRoot, !(launchedAtLogin && hasMediaRoot)};
 }
 
+bool AppDelegate::launchedByLoginItem(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--autostart"));
+}
+
 AppDelegate::AppDelegate(const SettingsPlatform& platform, ServerFactory makeServer,
                          QObject* parent)
     : QObject(parent), m_settings(platform), m_makeServer(std::move(makeServer))
@@ -29,7 +34,7 @@ ServerManager& AppDelegate::server()
 
 void AppDelegate::applicationWillFinishLaunching(const QStringList& arguments)
 {
-    m_launchedAtLogin = arguments.mid(1).contains(QStringLiteral("--autostart"));
+    m_launchedAtLogin = launchedByLoginItem(arguments);
 }
 
 void AppDelegate::applicationDidFinishLaunching(bool canShowMenu)

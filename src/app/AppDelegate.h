@@ -28,6 +28,8 @@ public:
         friend bool operator==(const LaunchPlan&, const LaunchPlan&) = default;
     };
     static LaunchPlan launchPlan(bool launchedAtLogin, bool hasMediaRoot);
+    // Whether the login item started this process: it passes --autostart.
+    static bool launchedByLoginItem(const QStringList& arguments);
 
     // `makeServer` absent: the supervisor with the Linux backends.
     explicit AppDelegate(const SettingsPlatform& platform, ServerFactory makeServer = {},

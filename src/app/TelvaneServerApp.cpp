@@ -34,7 +34,7 @@ TelvaneServerApp::~TelvaneServerApp()
 
 int TelvaneServerApp::run()
 {
-    const bool autostart = m_arguments.mid(1).contains(QStringLiteral("--autostart"));
+    const bool autostart = AppDelegate::launchedByLoginItem(m_arguments);
     m_instance = std::make_unique<SingleInstance>();
     // A launch by the login item while the application runs has nothing to show.
     if (m_instance->claim(!autostart) == SingleInstance::Role::secondary)
