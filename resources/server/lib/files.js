@@ -86,6 +86,16 @@ async function resolveInLibrary(root, rel) {
   return { file: real, rel: segments.join('/') };
 }
 
+// The entries of a folder with their types; none when it cannot be read (gone,
+// no permission), which a walk simply passes over.
+async function readEntries(dir) {
+  try {
+    return await fsp.readdir(dir, { withFileTypes: true });
+  } catch {
+    return [];
+  }
+}
+
 // A server-relative URL for a library path, one encoded segment at a time.
 function mediaUrl(rel) {
   return '/media/' + rel.split('/').map(encodeURIComponent).join('/');
@@ -102,5 +112,6 @@ module.exports = {
   writeJsonAtomic,
   isInside,
   resolveInLibrary,
+  readEntries,
   mediaUrl,
 };

@@ -5,7 +5,7 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { DATA_FOLDER, ORIGINALS_FOLDER, isVideoName, isInside, writeJsonAtomic, readJsonSync } = require('./files');
+const { DATA_FOLDER, ORIGINALS_FOLDER, isVideoName, isInside, readEntries, writeJsonAtomic, readJsonSync } = require('./files');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
@@ -17,13 +17,7 @@ async function walkVideos(root) {
   const videos = [];
   let seen = 0;
   async function visit(dir, rel) {
-    let entries;
-    try {
-      entries = await fsp.readdir(dir, { withFileTypes: true });
-    } catch {
-      return;
-    }
-    for (const entry of entries) {
+    for (const entry of await readEntries(dir)) {
       if (++seen > MAX_ENTRIES) return;
       const name = entry.name;
       if (name.startsWith('.') || name === ORIGINALS_FOLDER) continue;

@@ -4,7 +4,7 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { ORIGINALS_FOLDER } = require('./files');
+const { ORIGINALS_FOLDER, readEntries } = require('./files');
 
 function originalsFolder(root) {
   return root ? path.join(root, ORIGINALS_FOLDER) : undefined;
@@ -29,13 +29,7 @@ async function originalsStats(root) {
   const stats = { files: 0, bytes: 0 };
   if (!folder) return stats;
   async function visit(dir) {
-    let entries;
-    try {
-      entries = await fsp.readdir(dir, { withFileTypes: true });
-    } catch {
-      return;
-    }
-    for (const entry of entries) {
+    for (const entry of await readEntries(dir)) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) await visit(full);
       else if (entry.isFile()) {
