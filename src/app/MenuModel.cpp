@@ -1,5 +1,7 @@
 #include "app/MenuModel.h"
 
+#include "settings/AppSettings.h"
+
 namespace telvane {
 
 namespace {
@@ -53,11 +55,8 @@ QString MenuModel::folderTitle(const State& state)
 {
     if (!state.mediaRoot || state.mediaRoot->isEmpty())
         return QStringLiteral("Open Video Folder");
-    // The folder's own name, also when the path ends in a slash.
-    QString path = *state.mediaRoot;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return QStringLiteral("Open Video Folder (%1)").arg(path.section(QLatin1Char('/'), -1));
+    return QStringLiteral("Open Video Folder (%1)")
+        .arg(AppSettings::folderNameOf(*state.mediaRoot));
 }
 
 QList<MenuItem> MenuModel::items(const State& state)

@@ -177,15 +177,18 @@ bool AppSettings::hasMediaRoot() const
 
 QString AppSettings::folderName() const
 {
-    if (!hasMediaRoot())
-        return {};
-    QString path = *m_mediaRoot;
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    return hasMediaRoot() ? folderNameOf(*m_mediaRoot) : QString();
+}
+
+QString AppSettings::folderNameOf(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
     // The root folder's own name is "/".
-    if (path == QLatin1String("/"))
-        return path;
-    return path.section(QLatin1Char('/'), -1);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    return trimmed.section(QLatin1Char('/'), -1);
 }
 
 void AppSettings::setMediaRoot(const std::optional<QString>& root)

@@ -74,6 +74,9 @@ public:
     void setMediaRoot(const std::optional<QString>& root);
     bool hasMediaRoot() const;
     QString folderName() const;
+    // A folder's own name: the last component of its path, also when the path ends in a slash;
+    // "/" for the root.
+    static QString folderNameOf(const QString& path);
 
     bool folderOnline() const { return m_folderOnline; }
     std::optional<QUrl> remountURL() const { return m_remountURL; }
