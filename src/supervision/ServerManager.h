@@ -49,6 +49,8 @@ struct ServerTimings
     int restartDelayStepMs = 2000;
     int maxRestarts = 5;
     int quitBoundMs = 5000;
+    // A child asked to stop that is still running after this long is killed.
+    int stopBoundMs = 5000;
     int quitSliceMs = 100;
     int httpTimeoutMs = 60000;
 };
@@ -149,6 +151,8 @@ private:
     void tearDownAnnouncements();
     // exit
     void handleExit(QProcess* process, int code);
+    // Asks the child to end, and kills it when it has not within the stop bound.
+    void terminateChild();
     void scheduleRestart(int delayMs);
     void cancelRestart();
     // log
