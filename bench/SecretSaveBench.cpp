@@ -55,9 +55,10 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
     QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"),
-              {QStringLiteral("--config-file=" TELVANE_SOURCE_DIR "/tests/support/private-bus.conf"),
-               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    bus.start(
+        QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--config-file=" TELVANE_SOURCE_DIR "/tests/support/private-bus.conf"),
+         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!bus.waitForReadyRead(5000)) {
         std::fprintf(stderr, "no private session bus\n");
         return 2;
@@ -84,9 +85,8 @@ int main(int argc, char** argv)
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            worstMs = std::max(worstMs, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { worstMs = std::max(worstMs, sinceTick.restart()); });
         ticker.start(1);
         sleepInLoop(100);
         worstMs = 0;
@@ -120,8 +120,9 @@ int main(int argc, char** argv)
     bus.kill();
     bus.waitForFinished();
 
-    std::printf("longest main-thread stall during %d Save(s) of five secrets: %lld ms (goal < %lld)\n",
-                saves, static_cast<long long>(worstMs), static_cast<long long>(kGoalMs));
+    std::printf(
+        "longest main-thread stall during %d Save(s) of five secrets: %lld ms (goal < %lld)\n",
+        saves, static_cast<long long>(worstMs), static_cast<long long>(kGoalMs));
     std::printf("saves still waiting when the model went away: finished in %lld ms\n",
                 static_cast<long long>(finishMs));
     return worstMs < kGoalMs ? 0 : 1;

@@ -32,8 +32,7 @@ MountVolumeLookup::MountVolumeLookup() : MountVolumeLookup(MountVolumeLookupOpti
 MountVolumeLookup::MountVolumeLookup(MountVolumeLookupOptions options)
     : m_mountinfoPath(std::move(options.mountinfoPath)),
       m_gvfsRoot(absoluteClean(options.gvfsRoot.isEmpty() ? defaultGvfsRoot() : options.gvfsRoot)),
-      m_fstabPath(std::move(options.fstabPath)),
-      m_probe(std::move(options.stat), options.statBound)
+      m_fstabPath(std::move(options.fstabPath)), m_probe(std::move(options.stat), options.statBound)
 {}
 
 bool MountVolumeLookup::isOnlineDirectory(const QString& path) const
@@ -70,8 +69,7 @@ bool MountVolumeLookup::isOnlineDirectory(const QString& path) const
 }
 
 const MountEntry* MountVolumeLookup::holdingMount(const QList<MountEntry>& table,
-                                                  const QString& folder,
-                                                  const PathStatus& status)
+                                                  const QString& folder, const PathStatus& status)
 {
     // The kernel's own answer sees through symlinks; the longest matching mount point is the
     // fallback when it gives none.

@@ -131,7 +131,8 @@ private slots:
         const QString table = m_dir.filePath(QStringLiteral("mountinfo"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir().mkpath(staging));
-        QVERIFY(runShell(QStringLiteral("mount -t tmpfs films '%1' && touch '%1/film.mkv'").arg(folder)));
+        QVERIFY(runShell(
+            QStringLiteral("mount -t tmpfs films '%1' && touch '%1/film.mkv'").arg(folder)));
         QVERIFY(writeRelabelledTable(table, folder, fsType, source));
 
         SettingsHome home;
@@ -163,8 +164,7 @@ private slots:
 
         // A wake brings a known share back by itself; a drive has nothing to open.
         emit notifications.didWake();
-        QCOMPARE(workspace.remounts,
-                 remountUrl ? QList<QUrl>{*remountUrl} : QList<QUrl>{});
+        QCOMPARE(workspace.remounts, remountUrl ? QList<QUrl>{*remountUrl} : QList<QUrl>{});
 
         QVERIFY(runShell(QStringLiteral("mount -t tmpfs films '%1' && touch '%1/film.mkv' && "
                                         "mount --move '%1' '%2'")

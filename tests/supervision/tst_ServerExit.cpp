@@ -208,8 +208,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         world.manager->restart();
-        QVERIFY(waitUntil(
-            [&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 2; }, 8000));
+        QVERIFY(waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 2; },
+                          8000));
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 4500 && elapsed < 6500, qPrintable(QString::number(elapsed)));
         QVERIFY(!processExists(pid));
