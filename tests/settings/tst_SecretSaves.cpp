@@ -4,10 +4,12 @@
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace telvane;
 using namespace telvane::test;
@@ -22,6 +24,22 @@ bus.request_name("org.freedesktop.secrets", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
 print("ready", flush=True)
 time.sleep(600)
 )";
+
+// For each save the store gave up: whether it was made on the main thread. The store says so in
+// one warning line per call, on the thread that made it.
+QMutex g_mutex;
+QList<bool> g_givenUpOnMainThread;
+QtMessageHandler g_previousHandler = nullptr;
+
+void noteGivenUpSaves(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QStringLiteral(": remove of "))) {
+        const QMutexLocker lock(&g_mutex);
+        g_givenUpOnMainThread.append(QThread::currentThread() ==
+                                     QCoreApplication::instance()->thread());
+    }
+    g_previousHandler(type, context, message);
+}
 
 } // namespace
 
@@ -60,7 +78,7 @@ private slots:
     }
 
     // One Save of the settings screen: five secrets. Made on this thread, each would wait for
-    // the store's bound, seconds in all; the saves go on behind the model's back instead, and
+    // the store's bound, seconds in all; the saves go on on a thread of their own instead, and
     // are given up one by one there.
     void aSaveDoesNotWaitForAHungKeyring()
     {
@@ -78,23 +96,19 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression("did not answer within 250 ms: remove"));
-        QElapsedTimer clock;
-        clock.start();
+        g_previousHandler = qInstallMessageHandler(noteGivenUpSaves);
         settings->setViewerPassword(QStringLiteral("viewer"));
         settings->setAnthropicKey(QStringLiteral("sk-ant"));
         settings->setTmdbKey(QStringLiteral("tmdb"));
         settings->setAiToken(QStringLiteral("token"));
         settings->setFtp({"h", 21, "u", "ftp-pass", "/i", "https://p", false});
-        const qint64 blockedMs = clock.elapsed();
-        // Five removes given up after 250 ms each would block for well over a second.
-        QVERIFY2(blockedMs < 200, qPrintable(QString::number(blockedMs)));
         QCOMPARE(settings->viewerPassword(), QStringLiteral("viewer"));
 
         // Going away finishes the saves still waiting, each bounded by the store.
-        clock.restart();
         settings.reset();
-        const qint64 finishMs = clock.elapsed();
-        QVERIFY2(finishMs >= 1000 && finishMs < 4000, qPrintable(QString::number(finishMs)));
+        qInstallMessageHandler(g_previousHandler);
+        const QMutexLocker lock(&g_mutex);
+        QCOMPARE(g_givenUpOnMainThread, QList<bool>(5, false));
     }
 };
 
