@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <unistd.h>
 
 namespace telvane {
@@ -51,17 +52,18 @@ bool MountVolumeLookup::isOnlineDirectory(const QString& path) const
     const MountEntry* mount = holdingMount(table, folder, *status);
     if (!mount)
         return true;
-    // Deeper than the mount that holds the folder now means: no longer mounted.
-    const auto gone = [&](const QString& mountPoint) {
-        return mountPoint.size() > mount->mountPoint.size() &&
-               isUnderMountPoint(folder, mountPoint) &&
-               isUnderMountPoint(mountPoint, mount->mountPoint);
-    };
+    // The mount it was last seen on is gone, also when the folder's path leads there through a
+    // symlink.
     const auto last = m_lastMountPoint.constFind(folder);
-    if (last != m_lastMountPoint.constEnd() && gone(*last))
+    if (last != m_lastMountPoint.constEnd() && *last != mount->mountPoint &&
+        std::none_of(table.cbegin(), table.cend(),
+                     [&](const MountEntry& entry) { return entry.mountPoint == *last; }))
         return false;
+    // An fstab mount point between the folder and the mount that holds it now is not mounted.
     for (const FstabEntry& entry : readFstab(m_fstabPath)) {
-        if (gone(QDir::cleanPath(entry.mountPoint)))
+        const QString mountPoint = QDir::cleanPath(entry.mountPoint);
+        if (mountPoint.size() > mount->mountPoint.size() && isUnderMountPoint(folder, mountPoint) &&
+            isUnderMountPoint(mountPoint, mount->mountPoint))
             return false;
     }
     m_lastMountPoint.insert(folder, mount->mountPoint);

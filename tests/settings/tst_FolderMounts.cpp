@@ -112,10 +112,12 @@ private slots:
         QTest::addColumn<QString>("fsType");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("remount");
-        QTest::newRow("drive") << QString() << QString() << QString();
+        QTest::addColumn<bool>("throughSymlink");
+        QTest::newRow("drive") << QString() << QString() << QString() << false;
         QTest::newRow("nfs share") << "nfs"
                                    << "nas:/export"
-                                   << "nfs://nas/export";
+                                   << "nfs://nas/export" << false;
+        QTest::newRow("drive, through a symlink") << QString() << QString() << QString() << true;
     }
     void aFolderThatIsAMountPointGoesOfflineWithItsMount()
     {
@@ -124,6 +126,7 @@ private slots:
         QFETCH(QString, fsType);
         QFETCH(QString, source);
         QFETCH(QString, remount);
+        QFETCH(bool, throughSymlink);
         const std::optional<QUrl> remountUrl =
             remount.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(remount));
         const QString folder = m_dir.filePath(QStringLiteral("Films"));
@@ -151,7 +154,10 @@ private slots:
         platform.reconnectIntervalMs = 50;
         platform.reconnectChecks = 2;
         AppSettings settings(platform);
-        settings.setMediaRoot(folder);
+        const QString link = m_dir.filePath(QStringLiteral("Videos"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(folder, link));
+        settings.setMediaRoot(throughSymlink ? link : folder);
         QVERIFY(settings.folderOnline());
         QCOMPARE(settings.remountURL(), remountUrl);
 
