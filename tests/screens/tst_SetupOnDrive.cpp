@@ -1,0 +1,113 @@
+#include "screens/FixtureTree.h"
+#include "screens/SetupWizard.h"
+#include "supervision/Harness.h"
+#include "windows/AppRouter.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+using namespace telvane;
+using namespace telvane::test;
+using Screen = SetupContent::Screen;
+using Kind = ServerManager::Status::Kind;
+
+// The wizard on real drives: two ext4 images loop-mounted in the test's own mount namespace,
+// one writable with nearly all of its videos in one folder, one read-only; the real volume list,
+// the real background inspection and the bundled media server.
+class TestSetupOnDrive : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_images;
+    const QString m_films = QStringLiteral("/mnt/Films");
+    const QString m_locked = QStringLiteral("/mnt/Locked");
+
+    static bool hasRow(const SetupContent& content, const QString& id)
+    {
+        return std::any_of(content.rows.begin(), content.rows.end(),
+                           [&](const SetupContent::VolumeRow& row) { return row.id == id; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!mountsUnavailableReason().isEmpty())
+            QSKIP(qPrintable(mountsUnavailableReason()));
+        const QString films = m_images.filePath("films");
+        QVERIFY(buildTree(films, numbered("Library/Season %1.mp4", 19) +
+                                     QStringList{"trailer.mkv", "notes.txt"}));
+        const QString locked = m_images.filePath("locked");
+        QVERIFY(buildTree(locked, {"Shows/a.mp4", "Shows/b.mp4", "c.mp4"}));
+        // The mounts stay in this namespace: /mnt is a private tmpfs for the two mount points.
+        QVERIFY(
+            runShell(QStringLiteral("cd '%1' && mkfs.ext4 -q -F -L Films -d films films.img 16M && "
+                                    "mkfs.ext4 -q -F -L Locked -d locked locked.img 16M && "
+                                    "mount -t tmpfs points /mnt && mkdir %2 %3 && "
+                                    "mount -o loop films.img %2 && mount -o loop,ro locked.img %3")
+                         .arg(m_images.path(), m_films, m_locked)));
+    }
+
+    void cleanupTestCase()
+    {
+        if (mountsUnavailableReason().isEmpty())
+            runShell(QStringLiteral("umount %1 %2; umount /mnt").arg(m_films, m_locked));
+    }
+
+    void pickingTheDrivesUpToTheAir()
+    {
+        Harness harness;
+        ServerPlatform platform;
+        platform.resourceDir = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
+        platform.hostName = QStringLiteral("testbox");
+        harness.manager->stopAndWait();
+        harness.manager =
+            std::make_unique<ServerManager>(*harness.settings, platform, Harness::fastTimings());
+        harness.settings->setAnthropicKey("sk-test");
+        harness.settings->setMediaRoot(std::nullopt);
+        harness.volumes.online.insert(m_films + "/Library");
+        AppRouter::shared().setPage(AppRouter::Page::setup());
+
+        SetupWizard wizard(*harness.settings, *harness.manager);
+        SetupContent content = wizard.content();
+        QCOMPARE(content.screen, Screen::picker);
+        QVERIFY(hasRow(content, m_films));
+        QVERIFY(hasRow(content, m_locked));
+
+        wizard.inspect(m_locked);
+        QVERIFY(waitUntil([&] { return wizard.content().screen != Screen::looking; }, 10000));
+        QCOMPARE(wizard.content().screen, Screen::cantWrite);
+        QCOMPARE(wizard.content().title, QStringLiteral("Telvane can't save to “Locked”"));
+        wizard.perform(SetupContent::Action::back);
+        QVERIFY(hasRow(wizard.content(), m_films));
+
+        wizard.inspect(m_films);
+        QVERIFY(waitUntil([&] { return wizard.content().screen != Screen::looking; }, 10000));
+        content = wizard.content();
+        QCOMPARE(content.screen, Screen::confirm);
+        QCOMPARE(content.emphasised->plain(),
+                 QStringLiteral("19 of the 20 videos on Films are in Library. Using that folder "
+                                "keeps the rest of the drive out of your channels."));
+        // The write test leaves the drive as it found it.
+        QVERIFY(!QFileInfo::exists(m_films + "/.telvane"));
+
+        wizard.perform(SetupContent::Action::useSuggested);
+        QCOMPARE(harness.settings->mediaRoot(), m_films + "/Library");
+        QVERIFY(harness.waitForStatus(Kind::running, 30000));
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::folderSteps());
+
+        // The server itself serves that folder.
+        QNetworkAccessManager network;
+        QUrl url = harness.manager->localURL();
+        url.setPath("/api/source");
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
+        QVERIFY(waitUntil([&] { return reply->isFinished(); }, 10000));
+        const QJsonObject local = QJsonDocument::fromJson(reply->readAll())["local"].toObject();
+        reply->deleteLater();
+        QCOMPARE(local["root"].toString(), m_films + "/Library");
+        QVERIFY(local["configured"].toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSetupOnDrive)
+#include "tst_SetupOnDrive.moc"
