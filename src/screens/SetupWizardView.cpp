@@ -1,0 +1,192 @@
+#include "screens/SetupWizardView.h"
+
+#include "screens/ScreenParts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace telvane {
+
+namespace {
+
+// One volume of the picker: a button drawn as a card, named by its volume.
+QPushButton* makeVolumeRow(const SetupContent::VolumeRow& row, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setAccessibleName(row.name);
+    button->setAccessibleDescription(row.detail);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(ScreenParts::cardStyle(QStringLiteral("QPushButton")));
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(12);
+    layout->addWidget(ScreenParts::symbol(row.symbol, 24, button));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(ScreenParts::headline(row.name, button));
+    text->addWidget(ScreenParts::caption(row.detail, button));
+    layout->addLayout(text, 1);
+    layout->addWidget(ScreenParts::symbol(QStringLiteral("chevron.right"), 14, button));
+    // The layout's labels decide the height; the button only draws the card behind them.
+    button->setMinimumHeight(layout->sizeHint().height());
+    for (QLabel* label : button->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+} // namespace
+
+SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, QWidget* parent)
+    : SetupWizardView(settings, server, {}, {}, parent)
+{}
+
+SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server,
+                                 SetupWizard::VolumeList volumes, SetupWizard::Inspector inspector,
+                                 QWidget* parent)
+    : QWidget(parent),
+      m_wizard(new SetupWizard(settings, server, std::move(volumes), std::move(inspector), this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 0);
+    connect(m_wizard, &SetupWizard::changed, this, &SetupWizardView::render);
+    connect(m_wizard, &SetupWizard::chooseFolderRequested, this, &SetupWizardView::chooseFolder);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { performKey(true); });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { performKey(false); });
+    render();
+}
+
+QString SetupWizardView::panelStartFolder()
+{
+    const QString user = qEnvironmentVariable("USER");
+    QStringList candidates;
+    if (!user.isEmpty())
+        candidates << QStringLiteral("/run/media/") + user << QStringLiteral("/media/") + user;
+    candidates << QStringLiteral("/media") << QStringLiteral("/mnt");
+    for (const QString& folder : std::as_const(candidates)) {
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
+void SetupWizardView::chooseFolder()
+{
+    if (m_panel)
+        return;
+    m_panel = new QFileDialog(window(), QString(), panelStartFolder());
+    m_panel->setAttribute(Qt::WA_DeleteOnClose);
+    m_panel->setFileMode(QFileDialog::Directory);
+    m_panel->setOption(QFileDialog::ShowDirsOnly);
+    m_panel->setLabelText(QFileDialog::Accept, QStringLiteral("Use This Folder"));
+    // Window-modal and answered by signal: the main thread keeps turning while it shows.
+    connect(m_panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty())
+            m_wizard->inspect(QDir::cleanPath(path));
+    });
+    m_panel->open();
+}
+
+void SetupWizardView::performKey(bool isDefault)
+{
+    for (const auto* buttons : {&m_shown.leading, &m_shown.trailing}) {
+        for (const SetupContent::Button& button : *buttons) {
+            if (isDefault ? button.isDefault : button.isCancel) {
+                m_wizard->perform(button.action);
+                return;
+            }
+        }
+    }
+}
+
+void SetupWizardView::render()
+{
+    const SetupContent content = m_wizard->content();
+    if (m_hasShown && content == m_shown)
+        return;
+    QWidget* body = makeBody(content);
+    if (m_body) {
+        layout()->replaceWidget(m_body, body);
+        m_body->hide();
+        m_body->deleteLater();
+    } else {
+        layout()->addWidget(body);
+    }
+    body->show();
+    m_body = body;
+    m_shown = content;
+    m_hasShown = true;
+}
+
+QWidget* SetupWizardView::makeBody(const SetupContent& content)
+{
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    if (content.screen == SetupContent::Screen::looking) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(ScreenParts::spinner(body));
+        row->addWidget(ScreenParts::secondary(content.notes.value(0), body), 1);
+        column->addLayout(row);
+        column->addStretch();
+        return body;
+    }
+
+    if (!content.caption.isEmpty())
+        column->addWidget(ScreenParts::caption(content.caption, body, true));
+    column->addLayout(ScreenParts::title(content.title, content.titleSymbol, body));
+    if (content.emphasised)
+        column->addWidget(ScreenParts::emphasised(*content.emphasised, body));
+    if (content.status)
+        column->addLayout(ScreenParts::statusLine(*content.status, body));
+    for (const QString& note : content.notes)
+        column->addWidget(ScreenParts::secondary(note, body));
+    if (!content.path.isEmpty())
+        column->addWidget(ScreenParts::caption(content.path, body));
+
+    if (content.screen == SetupContent::Screen::picker) {
+        column->addSpacing(4);
+        for (const SetupContent::VolumeRow& row : content.rows) {
+            QPushButton* button = makeVolumeRow(row, body);
+            connect(button, &QPushButton::clicked, m_wizard,
+                    [wizard = m_wizard, id = row.id] { wizard->inspect(id); });
+            column->addWidget(button);
+        }
+        if (content.rows.isEmpty())
+            column->addLayout(
+                ScreenParts::labelWithSymbol(content.emptyText, content.emptySymbol, body));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    const auto add = [&](const SetupContent::Button& spec) {
+        auto* button = new QPushButton(spec.label, body);
+        button->setDefault(spec.isDefault);
+        connect(button, &QPushButton::clicked, m_wizard,
+                [wizard = m_wizard, action = spec.action] { wizard->perform(action); });
+        buttons->addWidget(button);
+    };
+    for (const SetupContent::Button& button : content.leading)
+        add(button);
+    buttons->addStretch();
+    for (const SetupContent::Button& button : content.trailing)
+        add(button);
+    column->addLayout(buttons);
+    column->addStretch();
+    return body;
+}
+
+} // namespace telvane
