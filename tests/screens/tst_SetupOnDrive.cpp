@@ -1,3 +1,4 @@
+#include "screens/BundledServer.h"
 #include "screens/FixtureTree.h"
 #include "screens/SetupWizard.h"
 #include "supervision/Harness.h"
@@ -57,13 +58,7 @@ private slots:
     void pickingTheDrivesUpToTheAir()
     {
         Harness harness;
-        ServerPlatform platform;
-        platform.resourceDir = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
-        platform.hostName = QStringLiteral("testbox");
-        harness.manager->stopAndWait();
-        harness.manager =
-            std::make_unique<ServerManager>(*harness.settings, platform, Harness::fastTimings());
-        harness.settings->setAnthropicKey("sk-test");
+        useBundledServer(harness);
         harness.settings->setMediaRoot(std::nullopt);
         harness.volumes.online.insert(m_films + "/Library");
         AppRouter::shared().setPage(AppRouter::Page::setup());

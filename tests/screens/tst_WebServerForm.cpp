@@ -1,3 +1,5 @@
+#include "screens/BundledServer.h"
+#include "screens/LoopbackGreeter.h"
 #include "screens/WebServerForm.h"
 #include "settings/Keychain.h"
 #include "supervision/Harness.h"
@@ -5,8 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using namespace telvane;
@@ -40,33 +40,6 @@ bool waitForResults(const WebServerForm& form, int timeoutMs = 15000)
 {
     return waitUntil([&] { return form.phase() == Phase::results; }, timeoutMs);
 }
-
-// Answers every connection with one fixed text, as a small FTP greeting or HTTP answer does.
-class Greeter : public QTcpServer
-{
-public:
-    explicit Greeter(QByteArray text) : m_text(std::move(text))
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                // An HTTP client speaks first; the reply waits for its request.
-                if (m_text.startsWith("HTTP"))
-                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                        socket->readAll();
-                        socket->write(m_text);
-                        socket->disconnectFromHost();
-                    });
-                else
-                    socket->write(m_text);
-            }
-        });
-    }
-
-private:
-    QByteArray m_text;
-};
 
 } // namespace
 
@@ -181,13 +154,7 @@ private slots:
     void roundTripWithTheBundledServer()
     {
         Harness harness;
-        ServerPlatform platform;
-        platform.resourceDir = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
-        platform.hostName = QStringLiteral("testbox");
-        harness.manager->stopAndWait();
-        harness.manager =
-            std::make_unique<ServerManager>(*harness.settings, platform, Harness::fastTimings());
-        harness.settings->setAnthropicKey("sk-test");
+        useBundledServer(harness);
         Greeter ftp("220 Telvane test FTP ready\r\n");
         Greeter web("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
 
