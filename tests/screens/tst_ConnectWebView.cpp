@@ -5,6 +5,7 @@
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -102,10 +103,11 @@ private slots:
                 form->itemAt(row, label ? QFormLayout::FieldRole : QFormLayout::SpanningRole)
                     ->widget();
             labels << (label ? label->text() : widget->accessibleName());
-            if (label) {
+            if (label)
                 QCOMPARE(label->buddy(), widget);
-                QCOMPARE(widget->accessibleName(), label->text());
-            }
+            // What a screen reader reads.
+            QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+                     labels.last());
         }
         QCOMPARE(labels, (QStringList{"FTP host", "Port", "Username", "Password", "Index file path",
                                       "Public URL", "Use FTPS"}));

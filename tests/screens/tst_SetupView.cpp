@@ -4,6 +4,7 @@
 #include "windows/AppRouter.h"
 #include "windows/AppWindowView.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +101,15 @@ private slots:
         QPushButton* films = button(page.view.get(), "Films");
         QVERIFY(films);
         QVERIFY(films->text().isEmpty());
+        // What a screen reader reads: a button, by the volume's name.
+        QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(films);
+        QCOMPARE(readOut->role(), QAccessible::Button);
+        QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Films"));
+        for (QPushButton* other : page.view->findChildren<QPushButton*>()) {
+            if (!other->text().isEmpty())
+                QCOMPARE(QAccessible::queryAccessibleInterface(other)->text(QAccessible::Name),
+                         other->text());
+        }
         QVERIFY(button(page.view.get(), "nas"));
         QVERIFY(visibleTexts(page.view.get()).contains("Network share · smb://nas.local/films"));
         for (const char* label : {"Choose a Folder…", "Rescan", "Cancel"})
