@@ -1,11 +1,15 @@
 #include "screens/BundledServer.h"
 #include "screens/FixtureTree.h"
-#include "screens/SetupWizard.h"
+#include "screens/SetupWizardView.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
+#include "windows/AppWindowView.h"
+#include "windows/StudioWebView.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTest>
 
 using namespace telvane;
@@ -15,7 +19,7 @@ using Kind = ServerManager::Status::Kind;
 
 // The wizard on real drives: two ext4 images loop-mounted in the test's own mount namespace,
 // one writable with nearly all of its videos in one folder, one read-only; the real volume list,
-// the real background inspection and the bundled media server.
+// the real background inspection, the bundled media server and the main window's view.
 class TestSetupOnDrive : public QObject
 {
     Q_OBJECT
@@ -23,6 +27,24 @@ class TestSetupOnDrive : public QObject
     QTemporaryDir m_images;
     const QString m_films = QStringLiteral("/mnt/Films");
     const QString m_locked = QStringLiteral("/mnt/Locked");
+
+    static void clickVolume(QWidget* view, const QString& name)
+    {
+        for (QPushButton* button : view->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->accessibleName() == name)
+                return button->click();
+        }
+        QFAIL(qPrintable("no volume " + name));
+    }
+
+    static void clickButton(QWidget* view, const QString& text)
+    {
+        for (QPushButton* button : view->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text() == text)
+                return button->click();
+        }
+        QFAIL(qPrintable("no button " + text));
+    }
 
     static bool hasRow(const SetupContent& content, const QString& id)
     {
@@ -55,41 +77,51 @@ private slots:
             runShell(QStringLiteral("umount %1 %2; umount /mnt").arg(m_films, m_locked));
     }
 
+    // Clicked through as a user would, in the main window's view.
     void pickingTheDrivesUpToTheAir()
     {
         Harness harness;
         useBundledServer(harness);
         harness.settings->setMediaRoot(std::nullopt);
         harness.volumes.online.insert(m_films + "/Library");
+        AppWindowView window(*harness.settings, *harness.manager, nullptr, nullptr);
+        window.resize(860, 760);
+        window.show();
         AppRouter::shared().setPage(AppRouter::Page::setup());
+        auto* view = window.body()->findChild<SetupWizardView*>();
+        QVERIFY(view);
+        SetupWizard& wizard = view->wizard();
+        const auto screenAfterLooking = [&] {
+            waitUntil([&] { return wizard.content().screen != Screen::looking; }, 10000);
+            return wizard.content().screen;
+        };
 
-        SetupWizard wizard(*harness.settings, *harness.manager);
         SetupContent content = wizard.content();
         QCOMPARE(content.screen, Screen::picker);
         QVERIFY(hasRow(content, m_films));
         QVERIFY(hasRow(content, m_locked));
-
-        wizard.inspect(m_locked);
-        QVERIFY(waitUntil([&] { return wizard.content().screen != Screen::looking; }, 10000));
-        QCOMPARE(wizard.content().screen, Screen::cantWrite);
+        clickVolume(view, "Locked");
+        QCOMPARE(screenAfterLooking(), Screen::cantWrite);
         QCOMPARE(wizard.content().title, QStringLiteral("Telvane can't save to “Locked”"));
-        wizard.perform(SetupContent::Action::back);
+        clickButton(view, "Back");
         QVERIFY(hasRow(wizard.content(), m_films));
 
-        wizard.inspect(m_films);
-        QVERIFY(waitUntil([&] { return wizard.content().screen != Screen::looking; }, 10000));
-        content = wizard.content();
-        QCOMPARE(content.screen, Screen::confirm);
-        QCOMPARE(content.emphasised->plain(),
+        clickVolume(view, "Films");
+        QCOMPARE(screenAfterLooking(), Screen::confirm);
+        QCOMPARE(wizard.content().emphasised->plain(),
                  QStringLiteral("19 of the 20 videos on Films are in Library. Using that folder "
                                 "keeps the rest of the drive out of your channels."));
         // The write test leaves the drive as it found it.
         QVERIFY(!QFileInfo::exists(m_films + "/.telvane"));
 
-        wizard.perform(SetupContent::Action::useSuggested);
+        clickButton(view, "Use “Library”");
         QCOMPARE(harness.settings->mediaRoot(), m_films + "/Library");
         QVERIFY(harness.waitForStatus(Kind::running, 30000));
+        // The wizard gives way to the server's folder steps.
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::folderSteps());
+        auto* steps = qobject_cast<StudioWebView*>(window.body());
+        QVERIFY(steps);
+        QCOMPARE(steps->url().path(), QStringLiteral("/studio/setup"));
 
         // The server itself serves that folder.
         QNetworkAccessManager network;
@@ -104,5 +136,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSetupOnDrive)
+int main(int argc, char** argv)
+{
+    return telvane::test::runWebViewTest<TestSetupOnDrive>(argc, argv);
+}
 #include "tst_SetupOnDrive.moc"
