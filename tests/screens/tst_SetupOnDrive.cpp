@@ -77,6 +77,20 @@ private slots:
             runShell(QStringLiteral("umount %1 %2; umount /mnt").arg(m_films, m_locked));
     }
 
+    // The open panel starts where drives are mounted for the user, else where they are
+    // mounted for everyone.
+    void openPanelStartsAtTheFirstMountFolderThatExists()
+    {
+        ScopedEnv user("USER", "telvane-tester");
+        QVERIFY(runShell("mount -t tmpfs media /media"));
+        QCOMPARE(SetupWizardView::panelStartFolder(), QStringLiteral("/media"));
+        QVERIFY(QDir().mkpath("/media/telvane-tester"));
+        QCOMPARE(SetupWizardView::panelStartFolder(), QStringLiteral("/media/telvane-tester"));
+        QVERIFY(runShell("mount -t tmpfs run-media /run && mkdir -p /run/media/telvane-tester"));
+        QCOMPARE(SetupWizardView::panelStartFolder(), QStringLiteral("/run/media/telvane-tester"));
+        QVERIFY(runShell("umount /run && umount /media"));
+    }
+
     // Clicked through as a user would, in the main window's view.
     void pickingTheDrivesUpToTheAir()
     {
