@@ -71,11 +71,9 @@ void WebServerForm::connect()
     m_phase = Phase::testing;
     emit changed();
 
-    // The server reads the record only at launch.
-    if (m_server.status().kind() == ServerManager::Status::Kind::running)
-        m_server.restart();
-    else
-        m_server.start(true);
+    // The server reads the record only at launch: a child that runs, or is still starting with
+    // the record it was launched with, is stopped and started again; otherwise it is started.
+    m_server.restart();
 
     const quint64 generation = ++m_generation;
     QCoro::connect(runTest(), this, [this, generation](const WebServerReport& report) {

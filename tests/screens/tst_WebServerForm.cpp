@@ -105,6 +105,21 @@ private slots:
         QCOMPARE(harness.fixtureEvents("launch").size(), 2);
     }
 
+    // A server still starting was launched without the new record: it is started again too.
+    void connectWhileStartingRestartsAsWell()
+    {
+        FixtureMode slow(QList<QPair<QByteArray, QByteArray>>{{"FIXTURE_OK_AFTER", "8"}});
+        Harness harness;
+        harness.manager->start(false);
+        QVERIFY(waitUntil([&] { return harness.fixtureEvents("launch").size() == 1; }));
+        QCOMPARE(harness.manager->status().kind(), Kind::starting);
+        WebServerForm form(*harness.settings, *harness.manager, fastTimings());
+        form.setFtp(typed());
+        form.connect();
+        QVERIFY(waitForResults(form));
+        QCOMPARE(harness.fixtureEvents("launch").size(), 2);
+    }
+
     void notReadyOrCancelledDoesNothing()
     {
         Harness harness;
