@@ -1,6 +1,9 @@
 #include "screens/ConnectWebView.h"
 
 #include "screens/ScreenParts.h"
+#include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/RoundedPanel.h"
+#include "screens/widgets/StatusColors.h"
 #include "settings/AppSettings.h"
 
 #include <QCheckBox>
@@ -23,11 +26,11 @@ QColor toneColor(ConnectWebContent::Tone tone)
 {
     switch (tone) {
     case ConnectWebContent::Tone::green:
-        return QColor(0x34, 0xc7, 0x59);
+        return StatusColors::green();
     case ConnectWebContent::Tone::orange:
-        return QColor(0xff, 0x95, 0x00);
+        return StatusColors::orange();
     case ConnectWebContent::Tone::red:
-        return QColor(0xff, 0x3b, 0x30);
+        return StatusColors::red();
     case ConnectWebContent::Tone::secondary:
         break;
     }
@@ -139,15 +142,12 @@ QWidget* ConnectWebView::makeEditing(const ConnectWebContent& content)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QHBoxLayout* title = ScreenParts::title(content.title, {}, body);
+    QHBoxLayout* title = ScreenParts::title(content.title, {}, body, true);
     title->itemAt(0)->widget()->setObjectName(QStringLiteral("title"));
     column->addLayout(title);
     column->addWidget(ScreenParts::secondary(content.text, body));
 
-    auto* group = new QWidget(body);
-    group->setObjectName(QStringLiteral("group"));
-    group->setAttribute(Qt::WA_StyledBackground);
-    group->setStyleSheet(ScreenParts::cardStyle(QStringLiteral("QWidget#group")));
+    RoundedPanel* group = ScreenParts::group(body);
     auto* form = new QFormLayout(group);
     form->setContentsMargins(14, 12, 14, 12);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -206,27 +206,26 @@ QWidget* ConnectWebView::makeResults(const ConnectWebContent& content)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addLayout(ScreenParts::title(content.title, {}, body));
+    column->addLayout(ScreenParts::title(content.title, {}, body, true));
     column->addWidget(ScreenParts::secondary(content.text, body));
     if (!content.rows.isEmpty()) {
-        auto* group = new QWidget(body);
-        group->setObjectName(QStringLiteral("group"));
-        group->setAttribute(Qt::WA_StyledBackground);
-        group->setStyleSheet(ScreenParts::cardStyle(QStringLiteral("QWidget#group")));
+        RoundedPanel* group = ScreenParts::group(body);
         auto* rows = new QVBoxLayout(group);
         rows->setContentsMargins(14, 12, 14, 12);
         rows->setSpacing(10);
         for (const ConnectWebContent::CheckRow& row : content.rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
-            QLabel* icon = ScreenParts::symbol(row.symbol, 16, group, toneColor(row.tone));
+            // A column 18 wide, so that the labels line up whatever the icon.
+            const QColor color = row.tone == ConnectWebContent::Tone::secondary
+                                     ? StatusColors::secondary(palette())
+                                     : toneColor(row.tone);
             auto* iconColumn = new QWidget(group);
             iconColumn->setFixedWidth(18);
             auto* iconLayout = new QVBoxLayout(iconColumn);
             iconLayout->setContentsMargins(0, 1, 0, 0);
-            iconLayout->addWidget(icon);
+            iconLayout->addWidget(ScreenParts::symbol(row.symbol, 16, iconColumn, color));
             iconLayout->addStretch();
-            icon->setParent(iconColumn);
             line->addWidget(iconColumn, 0, Qt::AlignTop);
             auto* text = new QVBoxLayout;
             text->setSpacing(2);
@@ -251,8 +250,7 @@ void ConnectWebView::addButtons(QWidget* body, const ConnectWebContent& content)
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch();
     for (const ConnectWebContent::Button& spec : content.buttons) {
-        auto* button = new QPushButton(spec.label, body);
-        button->setDefault(spec.isDefault);
+        QPushButton* button = ScreenParts::button(spec.label, spec.isDefault, body);
         button->setEnabled(spec.enabled);
         connect(button, &QPushButton::clicked, m_form,
                 [form = m_form, action = spec.action] { form->perform(action); });

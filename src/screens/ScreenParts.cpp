@@ -1,9 +1,16 @@
 #include "screens/ScreenParts.h"
 
+#include "screens/widgets/ButtonRole.h"
+#include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/RoundedPanel.h"
+#include "screens/widgets/StatusColors.h"
+#include "screens/widgets/SymbolIcons.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace telvane::ScreenParts {
 
@@ -17,37 +24,52 @@ void scaleFont(QWidget* widget, qreal factor, QFont::Weight weight)
     widget->setFont(font);
 }
 
-QColor toneColor(SetupContent::Tone tone)
+// A symbol that draws itself again when the theme changes, in its fixed colour or the text's.
+class SymbolLabel : public QLabel
 {
-    switch (tone) {
-    case SetupContent::Tone::green:
-        return QColor(0x34, 0xc7, 0x59);
-    case SetupContent::Tone::orange:
-        return QColor(0xff, 0x95, 0x00);
-    case SetupContent::Tone::secondary:
-        break;
+public:
+    SymbolLabel(QString name, int size, QColor color, QWidget* parent)
+        : QLabel(parent), m_name(std::move(name)), m_size(size), m_color(color)
+    {
+        setFixedSize(size, size);
+        draw();
     }
-    return {};
-}
 
-QIcon symbolIcon(const QString& name)
-{
-    return QIcon::fromTheme(name);
-}
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            draw();
+    }
+
+private:
+    void draw()
+    {
+        const QIcon icon = m_color.isValid()
+                               ? SymbolIcons::tintedIcon(m_name, m_color)
+                               : SymbolIcons::icon(m_name, palette().color(QPalette::WindowText));
+        setPixmap(icon.pixmap(m_size, m_size));
+    }
+
+    QString m_name;
+    int m_size;
+    QColor m_color;
+};
 
 } // namespace
 
-QHBoxLayout* title(const QString& text, const QString& symbolName, QWidget* parent)
+QHBoxLayout* title(const QString& text, const QString& symbolName, QWidget* parent, bool bold)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    scaleFont(label, 1.6, QFont::DemiBold);
-    if (!symbolName.isEmpty()) {
-        const int size = label->fontMetrics().height();
-        row->addWidget(symbol(symbolName, size, parent), 0, Qt::AlignVCenter);
-    }
+    scaleFont(label, 1.6, bold ? QFont::Bold : QFont::DemiBold);
+    if (!symbolName.isEmpty())
+        row->addWidget(symbol(symbolName, label->fontMetrics().height(), parent), 0,
+                       Qt::AlignVCenter);
     row->addWidget(label, 1);
     return row;
 }
@@ -55,22 +77,24 @@ QHBoxLayout* title(const QString& text, const QString& symbolName, QWidget* pare
 QLabel* headline(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     scaleFont(label, 1.0, QFont::DemiBold);
     return label;
 }
 
-QLabel* secondary(const QString& text, QWidget* parent)
+CaptionLabel* secondary(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
+    return new CaptionLabel(text, CaptionLabel::Size::body, parent);
 }
 
-QLabel* caption(const QString& text, QWidget* parent, bool semibold)
+CaptionLabel* caption(const QString& text, QWidget* parent, bool semibold)
 {
-    QLabel* label = secondary(text, parent);
-    scaleFont(label, 0.85, semibold ? QFont::DemiBold : QFont::Normal);
+    auto* label = new CaptionLabel(text, CaptionLabel::Size::caption, parent);
+    if (semibold) {
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+    }
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -88,20 +112,18 @@ QLabel* emphasised(const EmphasisedText& text, QWidget* parent)
 
 QLabel* symbol(const QString& name, int size, QWidget* parent, const QColor& color)
 {
-    auto* label = new QLabel(parent);
-    QPixmap pixmap = symbolIcon(name).pixmap(size, size);
-    label->setPixmap(pixmap);
-    label->setFixedSize(size, size);
-    Q_UNUSED(color);
-    return label;
+    return new SymbolLabel(name, size, color, parent);
 }
 
 QHBoxLayout* labelWithSymbol(const QString& text, const QString& symbolName, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(symbol(symbolName, 18, parent), 0, Qt::AlignTop);
-    row->addWidget(secondary(text, parent), 1);
+    CaptionLabel* label = secondary(text, parent);
+    row->addWidget(symbol(symbolName, label->fontMetrics().height() + 4, parent,
+                          StatusColors::secondary(parent->palette())),
+                   0, Qt::AlignTop);
+    row->addWidget(label, 1);
     return row;
 }
 
@@ -111,8 +133,21 @@ QWidget* spinner(QWidget* parent)
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedSize(48, 10);
-    progress->setAccessibleName(QStringLiteral("Working"));
+    progress->setAccessibleName(QStringLiteral("In progress"));
     return progress;
+}
+
+QColor toneColor(SetupContent::Tone tone)
+{
+    switch (tone) {
+    case SetupContent::Tone::green:
+        return StatusColors::green();
+    case SetupContent::Tone::orange:
+        return StatusColors::orange();
+    case SetupContent::Tone::secondary:
+        break;
+    }
+    return {};
 }
 
 QHBoxLayout* statusLine(const SetupContent::StatusLine& line, QWidget* parent)
@@ -121,29 +156,34 @@ QHBoxLayout* statusLine(const SetupContent::StatusLine& line, QWidget* parent)
     row->setSpacing(8);
     if (line.spinner)
         row->addWidget(spinner(parent), 0, Qt::AlignVCenter);
-    auto* text = new QLabel(line.text, parent);
-    text->setWordWrap(true);
+    auto* text = new CaptionLabel(line.text, CaptionLabel::Size::body, parent);
     const QColor color = toneColor(line.tone);
+    // Starting reads in the text's own colour beside its spinner.
+    if (color.isValid())
+        text->setColor(color);
+    else if (line.spinner)
+        text->setColor(parent->palette().color(QPalette::WindowText));
     if (!line.symbol.isEmpty())
-        row->addWidget(symbol(line.symbol, text->fontMetrics().height(), parent, color));
-    if (color.isValid()) {
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, color);
-        text->setPalette(palette);
-    } else if (!line.spinner) {
-        text->setForegroundRole(QPalette::PlaceholderText);
-    }
+        row->addWidget(symbol(line.symbol, text->fontMetrics().height() + 2, parent,
+                              color.isValid() ? color : StatusColors::secondary(parent->palette())),
+                       0, Qt::AlignVCenter);
     row->addWidget(text, 1);
     return row;
 }
 
-QString cardStyle(const QString& widgetClass)
+RoundedPanel* group(QWidget* parent)
 {
-    return QStringLiteral("%1 { background: palette(base); border: 1px solid palette(mid); "
-                          "border-radius: 10px; text-align: left; }"
-                          "%1:hover { border-color: palette(highlight); }"
-                          "%1:focus { border: 2px solid palette(highlight); }")
-        .arg(widgetClass);
+    return new RoundedPanel(10, parent);
+}
+
+QPushButton* button(const QString& label, bool isDefault, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    if (isDefault) {
+        button->setDefault(true);
+        applyButtonRole(button, ButtonRole::prominent);
+    }
+    return button;
 }
 
 } // namespace telvane::ScreenParts

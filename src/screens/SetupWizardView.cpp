@@ -1,6 +1,8 @@
 #include "screens/SetupWizardView.h"
 
 #include "screens/ScreenParts.h"
+#include "screens/VolumeRowButton.h"
+#include "screens/widgets/CaptionLabel.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,35 +14,6 @@
 #include <QVBoxLayout>
 
 namespace telvane {
-
-namespace {
-
-// One volume of the picker: a button drawn as a card, named by its volume.
-QPushButton* makeVolumeRow(const SetupContent::VolumeRow& row, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setAccessibleName(row.name);
-    button->setAccessibleDescription(row.detail);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(ScreenParts::cardStyle(QStringLiteral("QPushButton")));
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(12);
-    layout->addWidget(ScreenParts::symbol(row.symbol, 24, button));
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(ScreenParts::headline(row.name, button));
-    text->addWidget(ScreenParts::caption(row.detail, button));
-    layout->addLayout(text, 1);
-    layout->addWidget(ScreenParts::symbol(QStringLiteral("chevron.right"), 14, button));
-    // The layout's labels decide the height; the button only draws the card behind them.
-    button->setMinimumHeight(layout->sizeHint().height());
-    for (QLabel* label : button->findChildren<QLabel*>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return button;
-}
-
-} // namespace
 
 SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, QWidget* parent)
     : SetupWizardView(settings, server, {}, {}, parent)
@@ -160,8 +133,8 @@ QWidget* SetupWizardView::makeBody(const SetupContent& content)
     if (content.screen == SetupContent::Screen::picker) {
         column->addSpacing(4);
         for (const SetupContent::VolumeRow& row : content.rows) {
-            QPushButton* button = makeVolumeRow(row, body);
-            connect(button, &QPushButton::clicked, m_wizard,
+            auto* button = new VolumeRowButton(row.symbol, row.name, row.detail, body);
+            connect(button, &QAbstractButton::clicked, m_wizard,
                     [wizard = m_wizard, id = row.id] { wizard->inspect(id); });
             column->addWidget(button);
         }
@@ -173,8 +146,7 @@ QWidget* SetupWizardView::makeBody(const SetupContent& content)
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);
     const auto add = [&](const SetupContent::Button& spec) {
-        auto* button = new QPushButton(spec.label, body);
-        button->setDefault(spec.isDefault);
+        QPushButton* button = ScreenParts::button(spec.label, spec.isDefault, body);
         connect(button, &QPushButton::clicked, m_wizard,
                 [wizard = m_wizard, action = spec.action] { wizard->perform(action); });
         buttons->addWidget(button);

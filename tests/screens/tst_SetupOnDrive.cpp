@@ -30,7 +30,7 @@ class TestSetupOnDrive : public QObject
 
     static void clickVolume(QWidget* view, const QString& name)
     {
-        for (QPushButton* button : view->findChildren<QPushButton*>()) {
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
             if (button->isVisible() && button->accessibleName() == name)
                 return button->click();
         }

@@ -25,9 +25,9 @@ const QList<Volume> twoVolumes{
     {"/media/user/Films", "Films", Volume::Kind::drive, "/media/user/Films"},
     {"/mnt/nas", "nas", Volume::Kind::share, "Network share · smb://nas.local/films"}};
 
-QPushButton* button(QWidget* view, const QString& name)
+QAbstractButton* button(QWidget* view, const QString& name)
 {
-    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
         if (button->isVisible() && (button->accessibleName() == name || button->text() == name))
             return button;
     }
@@ -98,14 +98,13 @@ private slots:
     void pickerRowsAreButtonsNamedByTheirVolume()
     {
         Page page;
-        QPushButton* films = button(page.view.get(), "Films");
+        QAbstractButton* films = button(page.view.get(), "Films");
         QVERIFY(films);
-        QVERIFY(films->text().isEmpty());
         // What a screen reader reads: a button, by the volume's name.
         QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(films);
         QCOMPARE(readOut->role(), QAccessible::Button);
         QCOMPARE(readOut->text(QAccessible::Name), QStringLiteral("Films"));
-        for (QPushButton* other : page.view->findChildren<QPushButton*>()) {
+        for (QAbstractButton* other : page.view->findChildren<QAbstractButton*>()) {
             if (!other->text().isEmpty())
                 QCOMPARE(QAccessible::queryAccessibleInterface(other)->text(QAccessible::Name),
                          other->text());
@@ -152,7 +151,7 @@ private slots:
                                    .arg(name)));
         QVERIFY(!texts.join('\n').contains("**"));
         QVERIFY(button(page.view.get(), "Use All of " + name));
-        QVERIFY(button(page.view.get(), "Use “Movies”")->isDefault());
+        QVERIFY(qobject_cast<QPushButton*>(button(page.view.get(), "Use “Movies”"))->isDefault());
 
         page.key(Qt::Key_Return);
         QCOMPARE(page.harness.settings->mediaRoot(), picked + "/Movies");
@@ -194,7 +193,7 @@ private slots:
         panel = page.view->folderPanel();
         panel->setDirectory(QFileInfo(page.harness.media.path()).path());
         panel->selectFile(page.harness.media.path());
-        QPushButton* use = button(panel, "Use This Folder");
+        QAbstractButton* use = button(panel, "Use This Folder");
         QVERIFY(use);
         use->click();
         QCOMPARE(page.inspected, QStringList{page.harness.media.path()});
@@ -248,7 +247,9 @@ private slots:
             QVERIFY(saveScreenshot(page.view.get(), "setup-onair-running", dark));
             QFile::remove(page.harness.resources.filePath("server/server.js"));
             page.harness.manager->stopAndWait();
+            QVERIFY(page.harness.waitForStatus(Kind::stopped));
             page.harness.manager->start(false);
+            QVERIFY(page.harness.manager->status().isFailed());
             QVERIFY(saveScreenshot(page.view.get(), "setup-onair-failed", dark));
         }
         useTheme(false);
