@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace telvane {
@@ -52,6 +53,16 @@ QString SetupWizardView::panelStartFolder()
             return folder;
     }
     return QDir::homePath();
+}
+
+void SetupWizardView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The wizard listed the volumes when it was made; a window shown again on this page lists
+    // them anew, as drives may have come and gone meanwhile.
+    if (m_appeared && !event->spontaneous())
+        m_wizard->reloadVolumes();
+    m_appeared = true;
 }
 
 void SetupWizardView::chooseFolder()

@@ -33,6 +33,9 @@ public:
     // are mounted, else the home folder.
     static QString panelStartFolder();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     void chooseFolder();
@@ -43,6 +46,7 @@ private:
     QWidget* m_body = nullptr;
     SetupContent m_shown;
     bool m_hasShown = false;
+    bool m_appeared = false;
     QPointer<QFileDialog> m_panel;
 };
 

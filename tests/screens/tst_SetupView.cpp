@@ -114,9 +114,14 @@ private slots:
         for (const char* label : {"Choose a Folder…", "Rescan", "Cancel"})
             QVERIFY2(button(page.view.get(), label), label);
 
+        // Shown again (its window closed and reopened): the list is read anew.
+        page.view->hide();
+        page.view->show();
+        QCOMPARE(page.listings, 2);
+
         page.volumes = {};
         button(page.view.get(), "Rescan")->click();
-        QCOMPARE(page.listings, 2);
+        QCOMPARE(page.listings, 3);
         QVERIFY(!button(page.view.get(), "Films"));
         QVERIFY(visibleTexts(page.view.get()).join('\n').contains("No drives or network shares"));
 
