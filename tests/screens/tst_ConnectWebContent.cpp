@@ -169,6 +169,12 @@ private slots:
         QCOMPARE(content.buttons.last().label, QStringLiteral("Done"));
         QVERIFY(content.buttons.last().isDefault);
 
+        const ConnectWebContent empty =
+            ConnectWebContent::compute(Phase::results, {}, filled(),
+                                       WebServerReport::fromAnswer(R"({"ok":true,"checks":[]})"));
+        QCOMPARE(empty.title, QStringLiteral("Connected"));
+        QVERIFY(empty.rows.isEmpty());
+
         const ConnectWebContent failed = ConnectWebContent::compute(
             Phase::results, {}, filled(), WebServerReport::serverDidNotStart());
         QCOMPARE(failed.title, QStringLiteral("Not working yet"));
