@@ -41,6 +41,14 @@ SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server,
     render();
 }
 
+SetupWizardView::~SetupWizardView()
+{
+    // The panel belongs to the window, which outlives the page: a choice made after the page
+    // went away would have nowhere to go.
+    if (m_panel)
+        m_panel->close();
+}
+
 QString SetupWizardView::panelStartFolder()
 {
     const QString user = qEnvironmentVariable("USER");

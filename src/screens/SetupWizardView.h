@@ -24,6 +24,7 @@ public:
     // With the wizard's volume list and inspection replaced, for tests.
     SetupWizardView(AppSettings& settings, ServerManager& server, SetupWizard::VolumeList volumes,
                     SetupWizard::Inspector inspector, QWidget* parent = nullptr);
+    ~SetupWizardView() override;
 
     SetupWizard& wizard() { return *m_wizard; }
     // The open panel while it shows.

@@ -203,6 +203,16 @@ private slots:
         use->click();
         QCOMPARE(page.inspected, QStringList{page.harness.media.path()});
         QCOMPARE(page.screen(), Screen::looking);
+
+        // The panel belongs to the window: a page that goes away closes it.
+        QWidget window;
+        auto* inner = new SetupWizardView(*page.harness.settings, *page.harness.manager, &window);
+        window.show();
+        inner->wizard().perform(SetupContent::Action::chooseFolder);
+        QPointer<QFileDialog> orphan = inner->folderPanel();
+        QVERIFY(orphan && orphan->parent() == &window);
+        delete inner;
+        QTRY_VERIFY(!orphan);
     }
 
     // The main window makes the page anew each time it is shown: the choice made before does
