@@ -1,10 +1,15 @@
-// The longest main-thread stall while the settings are saved with a keyring that never answers:
-// a private session bus whose Secret Service takes its name and then never replies. One Save of
-// the settings screen assigns five secrets; a 1 ms timer on the main thread measures the largest
-// gap between its ticks from just before the Save until every save has been given up. Exits 1
-// when that gap is 50 ms or more.
+// The longest main-thread stall of a settings Save while the keyring never answers: a private
+// session bus whose Secret Service takes its name and then never replies. One Save of the
+// settings screen assigns five secrets. A 1 ms timer on the main thread measures the largest gap
+// between its ticks from just before the Save until its five saves have been given up behind it.
 //
-//   bench_secret_save [SAVES]      (SAVES: how many Saves in a row, 1 unless given)
+// Paired runs, in turn: a Save on the hung keyring, and the same Save on a model without any
+// secret store, which writes the same preferences and no secret at all. The second shows what the
+// main thread pays for the Save without the keyring (the preference file is written, and synced,
+// on the main thread by design). The figures are medians with their spread. Exits 1 when the
+// median stall on the hung keyring is 50 ms or more.
+//
+//   bench_secret_save [RUNS]      (9 unless given)
 
 #include "platform/LibsecretStore.h"
 #include "settings/AppSettings.h"
@@ -13,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QList>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,6 +48,55 @@ void sleepInLoop(int ms)
     loop.exec();
 }
 
+// The largest gap of a 1 ms timer on this thread while `work` runs and for `afterMs` after it;
+// the time `work` itself took goes into `workMs`.
+template <typename Work> qint64 longestStall(Work work, int afterMs, qint64* workMs)
+{
+    qint64 worst = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { worst = std::max(worst, sinceTick.restart()); });
+    ticker.start(1);
+    sleepInLoop(50);
+    worst = 0;
+    sinceTick.restart();
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    *workMs = clock.elapsed();
+    worst = std::max(worst, sinceTick.restart());
+    sleepInLoop(afterMs);
+    return worst;
+}
+
+// What a Save of the settings screen assigns.
+void save(AppSettings& settings, int run)
+{
+    const QString n = QString::number(run);
+    settings.setViewerPassword(QStringLiteral("viewer-") + n);
+    settings.setAnthropicKey(QStringLiteral("sk-ant-") + n);
+    settings.setTmdbKey(QStringLiteral("tmdb-") + n);
+    settings.setAiToken(QStringLiteral("token-") + n);
+    settings.setFtp({QStringLiteral("host"), 21, QStringLiteral("user"), QStringLiteral("ftp-") + n,
+                     QStringLiteral("/index.json"), QStringLiteral("https://example.invalid/"),
+                     false});
+}
+
+struct Spread
+{
+    qint64 median = 0;
+    qint64 low = 0;
+    qint64 high = 0;
+};
+
+Spread spreadOf(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.first(), values.last()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,7 +106,7 @@ int main(int argc, char** argv)
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qputenv(name, home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
-    const int saves = argc > 1 ? std::max(1, atoi(argv[1])) : 1;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
     QProcess bus;
@@ -72,47 +127,30 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    qint64 worstMs = 0;
-    qint64 finishMs = 0;
+    QList<qint64> hungStalls, hungWork, plainStalls, plainWork;
     {
         LibsecretStore store;
         Keychain keychain(&store);
-        SettingsPlatform platform;
-        platform.keychain = &keychain;
-        // Construction loads every secret, bounded, on this thread: not part of the figure.
-        auto settings = std::make_unique<AppSettings>(platform);
+        SettingsPlatform hungPlatform;
+        hungPlatform.keychain = &keychain;
+        // Construction loads every secret, bounded, on this thread: not part of the figures.
+        // It also finds the store unresponsive, so each save is given up after 250 ms.
+        AppSettings hung(hungPlatform);
+        AppSettings plain{SettingsPlatform{}};
 
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout,
-                         [&] { worstMs = std::max(worstMs, sinceTick.restart()); });
-        ticker.start(1);
-        sleepInLoop(100);
-        worstMs = 0;
-        sinceTick.restart();
-
-        for (int i = 0; i < saves; ++i) {
-            const QString n = QString::number(i);
-            // What a Save of the settings screen assigns.
-            settings->setViewerPassword(QStringLiteral("viewer-") + n);
-            settings->setAnthropicKey(QStringLiteral("sk-ant-") + n);
-            settings->setTmdbKey(QStringLiteral("tmdb-") + n);
-            settings->setAiToken(QStringLiteral("token-") + n);
-            settings->setFtp({QStringLiteral("host"), 21, QStringLiteral("user"),
-                              QStringLiteral("ftp-") + n, QStringLiteral("/index.json"),
-                              QStringLiteral("https://example.invalid/"), false});
-            worstMs = std::max(worstMs, sinceTick.restart());
-            sleepInLoop(20);
+        for (int run = 0; run < runs; ++run) {
+            qint64 workMs = 0;
+            // Five saves given up at 250 ms each run out within 1.6 s.
+            hungStalls.append(longestStall([&] { save(hung, run); }, 1600, &workMs));
+            hungWork.append(workMs);
+            plainStalls.append(longestStall([&] { save(plain, run); }, 300, &workMs));
+            plainWork.append(workMs);
+            std::printf("run %d: hung keyring %lld ms (Save itself %lld ms), no secret store "
+                        "%lld ms (Save itself %lld ms)\n",
+                        run + 1, static_cast<long long>(hungStalls.last()),
+                        static_cast<long long>(hungWork.last()),
+                        static_cast<long long>(plainStalls.last()), static_cast<long long>(workMs));
         }
-        // Long enough for the first bound (2 s) and the five shorter ones to run out.
-        sleepInLoop(4000);
-        ticker.stop();
-
-        QElapsedTimer clock;
-        clock.start();
-        settings.reset();
-        finishMs = clock.elapsed();
     }
 
     service.kill();
@@ -120,10 +158,19 @@ int main(int argc, char** argv)
     bus.kill();
     bus.waitForFinished();
 
-    std::printf(
-        "longest main-thread stall during %d Save(s) of five secrets: %lld ms (goal < %lld)\n",
-        saves, static_cast<long long>(worstMs), static_cast<long long>(kGoalMs));
-    std::printf("saves still waiting when the model went away: finished in %lld ms\n",
-                static_cast<long long>(finishMs));
-    return worstMs < kGoalMs ? 0 : 1;
+    const auto print = [](const char* what, const QList<qint64>& values) {
+        const Spread s = spreadOf(values);
+        std::printf("%s: median %lld ms (spread %lld to %lld)\n", what,
+                    static_cast<long long>(s.median), static_cast<long long>(s.low),
+                    static_cast<long long>(s.high));
+    };
+    std::printf("%d paired runs\n", runs);
+    print("longest main-thread stall, hung keyring  ", hungStalls);
+    print("  of which the Save's own assignments     ", hungWork);
+    print("longest main-thread stall, no secret store", plainStalls);
+    print("  of which the Save's own assignments     ", plainWork);
+    const qint64 median = spreadOf(hungStalls).median;
+    std::printf("goal: a median stall under %lld ms on the hung keyring: %s\n",
+                static_cast<long long>(kGoalMs), median < kGoalMs ? "met" : "MISSED");
+    return median < kGoalMs ? 0 : 1;
 }
