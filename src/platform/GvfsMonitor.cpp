@@ -1,7 +1,12 @@
 #include "platform/GvfsMonitor.h"
 
 #include <QFileInfo>
+#include <condition_variable>
 #include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace telvane {
@@ -9,6 +14,7 @@ namespace telvane {
 namespace {
 
 constexpr std::chrono::milliseconds kCoalesce(150);
+constexpr std::chrono::milliseconds kListingBound(500);
 const QString kTrackerPath = QStringLiteral("/org/gtk/vfs/mounttracker");
 const QString kTrackerInterface = QStringLiteral("org.gtk.vfs.MountTracker");
 
@@ -21,7 +27,7 @@ QString defaultRoot()
 }
 
 // The names in the folder, by readdir alone: a stat of a share's folder would reach its server.
-QSet<QString> shareNames(const QString& root)
+QSet<QString> readShareNames(const QString& root)
 {
     QSet<QString> names;
     DIR* dir = ::opendir(QFile::encodeName(root).constData());
@@ -34,6 +40,28 @@ QSet<QString> shareNames(const QString& root)
     }
     ::closedir(dir);
     return names;
+}
+
+// The folder is served by the GVfs FUSE daemon, which may hang: the listing runs on a thread of
+// its own and is given up after the bound, leaving the tracker's word alone.
+std::optional<QSet<QString>> shareNames(const QString& root)
+{
+    struct Listing
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<QSet<QString>> names;
+    };
+    auto listing = std::make_shared<Listing>();
+    std::thread([listing, root] {
+        QSet<QString> names = readShareNames(root);
+        const std::lock_guard lock(listing->mutex);
+        listing->names = std::move(names);
+        listing->done.notify_all();
+    }).detach();
+    std::unique_lock lock(listing->mutex);
+    listing->done.wait_for(lock, kListingBound, [&] { return listing->names.has_value(); });
+    return listing->names;
 }
 
 } // namespace
@@ -59,7 +87,7 @@ GvfsMonitor::GvfsMonitor(const QDBusConnection& bus, const QString& root,
                        this, SLOT(onTrackerUnmounted(QDBusMessage)));
 
     watchRoot();
-    m_shares = shareNames(m_root);
+    m_shares = shareNames(m_root).value_or(QSet<QString>());
 }
 
 void GvfsMonitor::watchRoot()
@@ -100,11 +128,15 @@ void GvfsMonitor::changed()
 void GvfsMonitor::rescan()
 {
     watchRoot();
-    const QSet<QString> now = shareNames(m_root);
+    const std::optional<QSet<QString>> now = shareNames(m_root);
     // The tracker's word counts also when the folder has not caught up yet.
-    const bool added = m_trackerMounted || !(now - m_shares).isEmpty();
-    const bool removed = m_trackerUnmounted || !(m_shares - now).isEmpty();
-    m_shares = now;
+    bool added = m_trackerMounted;
+    bool removed = m_trackerUnmounted;
+    if (now) {
+        added = added || !(*now - m_shares).isEmpty();
+        removed = removed || !(m_shares - *now).isEmpty();
+        m_shares = *now;
+    }
     m_trackerMounted = false;
     m_trackerUnmounted = false;
     if (added)
