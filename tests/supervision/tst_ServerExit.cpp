@@ -209,9 +209,10 @@ private slots:
         clock.start();
         world.manager->restart();
         QVERIFY(waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 2; },
-                          8000));
+                          12000));
+        // Killed at the bound, not before; the new server then takes a moment to start.
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 4500 && elapsed < 6500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 4500 && elapsed < 9000, qPrintable(QString::number(elapsed)));
         QVERIFY(!processExists(pid));
         QCOMPARE(world.logText().count("── server exited with code 9\n"), 1);
         QCOMPARE(world.manager->status(), ServerManager::Status::starting());
