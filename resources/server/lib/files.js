@@ -60,6 +60,14 @@ function isInside(root, candidate) {
   return candidate.startsWith(prefix);
 }
 
+// Whether a real path (links resolved) is one the library may list and serve:
+// inside the root, and not in a hidden folder or the originals folder there.
+// A link inside the folder that leads into "Telvane Originals" is refused here.
+function isServedRealPath(realRoot, real) {
+  if (!isInside(realRoot, real) || real === realRoot) return false;
+  return !path.relative(realRoot, real).split(path.sep).some((seg) => seg.startsWith('.') || seg === ORIGINALS_FOLDER);
+}
+
 // Resolves a '/'-separated path relative to the library root. Refused: absolute
 // paths, '..' or empty segments, hidden segments (".telvane" included), the
 // originals folder, and anything whose real path leaves the root (symlinks).
@@ -83,6 +91,7 @@ async function resolveInLibrary(root, rel) {
     return { refused: 'not found', status: 404 };
   }
   if (!isInside(realRoot, real) || real === realRoot) return { refused: 'outside the video folder', status: 403 };
+  if (!isServedRealPath(realRoot, real)) return { refused: 'not served', status: 403 };
   return { file: real, rel: segments.join('/') };
 }
 
@@ -111,6 +120,7 @@ module.exports = {
   readJsonSync,
   writeJsonAtomic,
   isInside,
+  isServedRealPath,
   resolveInLibrary,
   readEntries,
   mediaUrl,

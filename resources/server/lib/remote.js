@@ -4,6 +4,7 @@
 
 const path = require('node:path');
 const { buildChannels, slugOf } = require('./library');
+const { isSaneDuration } = require('./schedule');
 
 const FETCH_TIMEOUT_MS = 8000;
 const FRESH_MS = 30000;
@@ -44,7 +45,7 @@ function normaliseVideo(item, base, nominal) {
   const url = absoluteUrl(typeof entry.url === 'string' ? entry.url : rel && rel.split('/').map(encodeURIComponent).join('/'), base);
   if (!url) return undefined;
   const name = typeof entry.name === 'string' ? entry.name : lastSegment(url);
-  const duration = Number.isFinite(entry.duration) && entry.duration > 0 ? entry.duration : nominal;
+  const duration = isSaneDuration(entry.duration) ? entry.duration : nominal;
   return { name, path: rel || name, url, duration };
 }
 

@@ -17,6 +17,9 @@ function fixture(t) {
     'A/link-in.mp4': { link: 'ok.mp4' },
     'A/link-out.mp4': { link: path.join(outside, 'secret.mp4') },
     'A/dir-out': { link: outside },
+    'A/link-orig.mp4': { link: '../Telvane Originals/orig.mp4' },
+    'A/link-hidden.mp4': { link: '../.telvane/catalog.mp4' },
+    '.telvane/catalog.mp4': 'c',
     '.telvane/catalog.json': '{}',
     'Telvane Originals/orig.mp4': 'o',
   });
@@ -43,6 +46,8 @@ test('library paths resolve only inside the folder', async (t) => {
     ['A/dir-out/secret.mp4', 403],
     ['.telvane/catalog.json', 403],
     ['Telvane Originals/orig.mp4', 403],
+    ['A/link-orig.mp4', 403],
+    ['A/link-hidden.mp4', 403],
     ['A/missing.mp4', 404],
   ];
   for (const [rel, status] of refused) {
