@@ -159,6 +159,27 @@ test('remote channels: none when not configured, the last good list when the ind
   assert.deepEqual(body, { source: 'remote', configured: true, channels: [], problem: 'HTTP 404', stale: false });
 });
 
+test('a web library index is read only up to its cap', async (t) => {
+  let sent = 0;
+  let closed;
+  const gone = new Promise((resolve) => { closed = resolve; });
+  const base = await serveIndex(t, (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    const chunk = Buffer.alloc(64 * 1024, 0x20);
+    // An index without end: only the reader stopping ends it.
+    const more = () => { while (res.write(chunk)) sent += chunk.length; sent += chunk.length; };
+    res.on('drain', more);
+    res.on('close', closed);
+    res.write('{"videos":[');
+    more();
+  });
+  const app = await startApp(t, { env: { REMOTE_MEDIA_BASE: base } });
+  const body = (await request(app.base, '/api/channels?source=remote')).json();
+  assert.deepEqual(body, { source: 'remote', configured: true, channels: [], problem: 'index too large', stale: false });
+  await gone;
+  assert.ok(sent < 64 * 1024 * 1024, `${sent} bytes sent`);
+});
+
 test('the web server test route reports its checks', async (t) => {
   const app = await startApp(t, { env: { FTP_HOST: '127.0.0.1', FTP_PORT: '1', FTP_USER: 'u' } });
   const res = await request(app.base, '/api/web-server/test', { method: 'POST' });
