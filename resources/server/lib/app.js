@@ -9,6 +9,8 @@
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
+const { isCrossSiteWrite } = require('./origin');
+const { createSignInLimiter } = require('./signin-limit');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
@@ -19,8 +21,18 @@ const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 
 const ORIGINALS_FRESH_MS = 10000;
+// Longer request targets are refused before any work on them; browsers and TVs
+// stay far below, and path handling is linear anyway.
+const MAX_TARGET = 8192;
 
-function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+// The path without its trailing slashes, in one pass.
+function routePath(pathname) {
+  let end = pathname.length;
+  while (end > 1 && pathname.charCodeAt(end - 1) === 47) end--;
+  return pathname.slice(0, end);
+}
+
+function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
@@ -43,19 +55,24 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   const routes = {
     'GET /api/auth/verify': (req, res, ctx) => (library.loaded ? sendJson(res, 200, { ok: true, viewer: ctx.local || ctx.signedIn }) : notReady(res)),
 
-    'GET /api/source': (req, res) => {
+    // The folder's path is this machine's business: null for the network.
+    'GET /api/source': (req, res, ctx) => {
       if (!library.loaded) return notReady(res);
       sendJson(res, 200, {
         ok: true,
-        local: { configured: Boolean(library.root), root: library.root || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
+        local: { configured: Boolean(library.root), root: (ctx.local && library.root) || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
         remote: remoteInfo(),
       });
     },
 
     'POST /api/library/scan': (req, res) => {
       library.scan().catch((err) => log(`Library scan failed: ${err.message}`));
-      sendJson(res, 202, { ok: true, scanning: true });
+      sendJson(res, 202, { ok: true, scanning: true, scan: library.scansAsked });
     },
+
+    // How far the scans have come: a page that asked for scan N waits for "done" >= N.
+    'GET /api/library/scan': (req, res) =>
+      sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
 
     'GET /api/library': (req, res) =>
       sendJson(res, 200, {
@@ -117,14 +134,26 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /login': (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
 
-    'POST /login': async (req, res) => {
+    // The application never signs in (loopback needs no password), so only
+    // the network's attempts are counted and limited.
+    'POST /login': async (req, res, ctx) => {
       const form = (await readForm(req)) || {};
       const next = safeNext(form.next);
-      if (auth.checkPassword(form.password)) return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      const client = req.socket.remoteAddress || '';
+      const wait = ctx.local ? 0 : signInLimiter.waitFor(client);
+      if (wait > 0) return sendHtml(res, 429, pages.loginPage({ next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
+      if (auth.checkPassword(form.password)) {
+        signInLimiter.succeeded(client);
+        return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      }
+      if (!ctx.local) signInLimiter.failed(client);
       sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
     },
 
-    'POST /logout': (req, res) => redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() }),
+    'POST /logout': (req, res) => {
+      auth.revoke(req);
+      redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() });
+    },
 
     'GET /': (req, res) => redirect(res, '/player'),
 
@@ -183,19 +212,31 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   }
 
   return async function handle(req, res) {
+    // The cheap checks first, before any work on the path.
+    if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
+    const local = isLocalPeer(req);
+    // On this machine every route checks Host: a page whose own domain name
+    // points at 127.0.0.1 (DNS rebinding) must not reach the player's library
+    // or the controls through the user's browser.
+    if (local && !isLocalHostHeader(req.headers.host, config.localNames)) {
+      return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
+    }
+    if (isCrossSiteWrite(req)) return sendJson(res, 403, { ok: false, message: 'Refused: the request came from another site.' });
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
     } catch {
       return sendJson(res, 400, { ok: false, message: 'Bad request.' });
     }
-    const pathname = url.pathname.length > 1 ? url.pathname.replace(/\/+$/, '') : url.pathname;
-    const local = isLocalPeer(req);
-    const ctx = { url, local, signedIn: auth.required && auth.hasSession(req), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
+    const pathname = routePath(url.pathname);
+    const session = auth.required && !local ? auth.sessionOf(req) : undefined;
+    const ctx = { url, local, signedIn: Boolean(session), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
     const access = accessOf(pathname);
-    if (access === 'app' && !(local && isLocalHostHeader(req.headers.host, config.localNames))) {
+    if (access === 'app' && !local) {
       return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
     }
+    const renewed = pathname !== '/logout' && auth.renewal(session);
+    if (renewed) res.setHeader('Set-Cookie', renewed);
     if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
       if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
       return sendJson(res, 401, { ok: false, message: 'Sign in first.' });
@@ -218,4 +259,4 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   };
 }
 
-module.exports = { createApp };
+module.exports = { createApp, routePath };

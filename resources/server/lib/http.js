@@ -20,6 +20,10 @@ function sendHtml(res, status, body, headers = {}) {
     'Content-Length': Buffer.byteLength(body),
     'Cache-Control': 'no-store',
     'X-Content-Type-Options': 'nosniff',
+    // Only this server's own pages may frame a page: no other page can lay
+    // its own clicks over "Delete originals…".
+    'Content-Security-Policy': "frame-ancestors 'self'",
+    'X-Frame-Options': 'SAMEORIGIN',
     ...headers,
   });
   res.end(body);
