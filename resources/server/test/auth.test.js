@@ -209,3 +209,30 @@ test('the folder path is told to this machine only', async (t) => {
   assert.equal(lan.local.root, null);
   assert.equal(lan.local.videos, 1);
 });
+
+test('state-changing requests from other sites are refused; the app\'s and the pages\' own pass', async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v', 'Telvane Originals/o.mp4': 'o' });
+  const app = await startApp(t, { mediaRoot: root });
+  const own = app.base; // http://127.0.0.1:PORT, the Host the requests carry
+  const cases = [
+    [{ Origin: 'http://localhost:8080' }, 403],
+    [{ Origin: 'null' }, 403], // a file:// page
+    [{ Origin: 'http://127.0.0.1:1' }, 403],
+    [{ 'Sec-Fetch-Site': 'cross-site' }, 403],
+    [{ 'Sec-Fetch-Site': 'same-site', Origin: 'http://localhost:8080' }, 403],
+    [{ 'Sec-Fetch-Site': 'none' }, 403],
+    [{ 'Sec-Fetch-Site': 'same-origin', Origin: own }, 200],
+    [{ Origin: own }, 200], // a browser without Sec-Fetch headers
+    [{}, 200], // the application
+  ];
+  for (const [headers, status] of cases) {
+    const res = await request(app.base, '/api/convert/originals', { method: 'POST', headers });
+    assert.equal(res.status, status, JSON.stringify(headers));
+    const scan = await request(app.base, '/api/library/scan', { method: 'POST', headers: { ...headers, 'Content-Type': 'text/plain' }, body: '{}' });
+    assert.equal(scan.status, status === 200 ? 202 : 403, JSON.stringify(headers));
+  }
+  assert.equal(app.revealed.length, 3, 'the file manager opened only for the allowed requests');
+  assert.equal((await request(app.base, '/api/convert/originals', { method: 'DELETE', headers: { Origin: 'null' } })).status, 403);
+  assert.equal((await request(app.base, '/api/setup')).json().originals.files, 1);
+  assert.equal((await request(app.base, '/api/setup', { headers: { Origin: 'http://localhost:8080' } })).status, 200, 'reading is not refused');
+});
