@@ -13,7 +13,8 @@ const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
-const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm } = require('./http');
+const { AnswerCache, sendCached, jsonList } = require('./answers');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
@@ -49,6 +50,38 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
+  // Answers that only change with the library, kept ready (see answers.js).
+  const libraryAnswer = new AnswerCache({
+    version: () => library.listVersion,
+    type: 'application/json; charset=utf-8',
+    build: async () => {
+      const videos = await jsonList(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
+      const channels = await jsonList(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
+      return `{"videos":${videos},"channels":${channels}}`;
+    },
+  });
+  const localChannelsAnswer = new AnswerCache({
+    version: () => library.version,
+    type: 'application/json; charset=utf-8',
+    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannels(library).map(views.channelSummary) }),
+  });
+  const pageAnswer = new AnswerCache({
+    version: () => `${library.version}-${library.scanning}`,
+    type: 'text/html; charset=utf-8',
+    build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
+  });
+  const pageBuilders = {
+    studio: ({ inApp }) => pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] } }),
+    setup: ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress }),
+    player: ({ inApp, playing }) => {
+      const videos = library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size }));
+      return playerPage({ inApp, source: 'local', videos, playing, channels: library.channels.map((c) => ({ id: c.id, name: c.name })) });
+    },
+  };
+  const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
+  // A player playing one file is a variant per file: built each time, not kept.
+  const sendPlayer = (req, res, variant) => (variant.playing === null ? sendPage(req, res, 'player', variant) : sendHtml(res, 200, pageBuilders.player(variant)));
+
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
 
@@ -74,11 +107,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     'GET /api/library/scan': (req, res) =>
       sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
 
-    'GET /api/library': (req, res) =>
-      sendJson(res, 200, {
-        videos: library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url })),
-        channels: library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos })),
-      }),
+    'GET /api/library': async (req, res) => sendCached(req, res, await libraryAnswer.get()),
 
     'GET /api/setup': async (req, res) => {
       const o = await originals();
@@ -94,6 +123,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendCached(req, res, await localChannelsAnswer.get());
       const r = await channelsOf(source);
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
@@ -159,12 +189,13 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendPage(req, res, 'studio', { inApp: ctx.inApp });
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
       sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
     },
 
-    'GET /studio/setup': (req, res, ctx) => sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress })),
+    'GET /studio/setup': (req, res, ctx) => sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
     'GET /admin': async (req, res, ctx) =>
       sendHtml(res, 200, pages.adminPage({
@@ -182,6 +213,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
       const r = await channelsOf(source);
       const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
       sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
@@ -190,7 +222,8 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
   async function channelNow(req, res, ctx, id) {
     const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-    const channel = (await channelsOf(source)).channels.find((c) => c.id === id);
+    // Only the channel asked for: a local one's entries are built here, not all of them.
+    const channel = source === 'local' ? views.localChannel(library, id) : (await channelsOf(source)).channels.find((c) => c.id === id);
     const playing = channel && views.nowPlaying(channel, now());
     if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
     sendJson(res, 200, playing);

@@ -14,16 +14,20 @@ function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
+// Every page: only this server's own pages may frame it, so no other page can
+// lay its own clicks over "Delete originals…".
+const PAGE_HEADERS = {
+  'X-Content-Type-Options': 'nosniff',
+  'Content-Security-Policy': "frame-ancestors 'self'",
+  'X-Frame-Options': 'SAMEORIGIN',
+};
+
 function sendHtml(res, status, body, headers = {}) {
   res.writeHead(status, {
     'Content-Type': 'text/html; charset=utf-8',
     'Content-Length': Buffer.byteLength(body),
     'Cache-Control': 'no-store',
-    'X-Content-Type-Options': 'nosniff',
-    // Only this server's own pages may frame a page: no other page can lay
-    // its own clicks over "Delete originals…".
-    'Content-Security-Policy': "frame-ancestors 'self'",
-    'X-Frame-Options': 'SAMEORIGIN',
+    ...PAGE_HEADERS,
     ...headers,
   });
   res.end(body);
@@ -56,4 +60,4 @@ function readForm(req) {
   });
 }
 
-module.exports = { sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm };

@@ -98,6 +98,7 @@ class Library {
     this.channels = [];
     this.byPath = new Map();
     this.version = 0; // moves on whenever anything a listing shows changes
+    this.listVersion = 0; // moves on when the files listed change (not their durations)
     this.scansAsked = 0;
     this.scansDone = 0;
     this.readOnlyNoted = false;
@@ -230,6 +231,7 @@ class Library {
     this.scannedAt = new Date().toISOString();
     this.loaded = true;
     this.version++;
+    this.listVersion++;
   }
 
   async knownDurations() {

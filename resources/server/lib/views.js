@@ -9,11 +9,18 @@ function videoEntry(v) {
 }
 
 // Local channels list paths; they become full video entries here.
+function localChannelEntry(library, c) {
+  const videos = c.videos.map((p) => videoEntry(library.video(p)));
+  return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
+}
+
 function localChannels(library) {
-  return library.channels.map((c) => {
-    const videos = c.videos.map((p) => videoEntry(library.video(p)));
-    return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
-  });
+  return library.channels.map((c) => localChannelEntry(library, c));
+}
+
+function localChannel(library, id) {
+  const c = library.channel(id);
+  return c && localChannelEntry(library, c);
 }
 
 function remoteChannels(list) {
@@ -52,4 +59,4 @@ function nowPlaying(channel, nowMs) {
   };
 }
 
-module.exports = { localChannels, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };
+module.exports = { localChannels, localChannel, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };
