@@ -17,17 +17,51 @@ const BOOT = crypto.randomBytes(6).toString('base64url');
 const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 
 // JSON text of `items` mapped by `each`, a slice at a time.
-async function jsonList(items, each) {
+async function jsonList(items, each, separator = ',') {
+  return `[${await textList(items, (item) => JSON.stringify(each(item)), separator)}]`;
+}
+
+async function jsonBytes(items, each) {
+  return Buffer.concat([Buffer.from('['), await bufferList(items, (item) => JSON.stringify(each(item)), ','), Buffer.from(']')]);
+}
+
+// The texts of `items` by `each`, joined, a slice at a time.
+async function textList(items, each, separator = '') {
   const parts = [];
   for (let i = 0; i < items.length; i += SLICE) {
     if (i > 0) await nextTurn();
-    parts.push(items.slice(i, i + SLICE).map((item) => JSON.stringify(each(item))).join(','));
+    parts.push(items.slice(i, i + SLICE).map(each).join(separator));
   }
-  return `[${parts.join(',')}]`;
+  return parts.join(separator);
 }
 
+// The bytes of `items` by `each` (text), joined, a slice at a time: encoding
+// a big answer's text in one go held the event loop as long as building it.
+async function bufferList(items, each, separator = '') {
+  const parts = [];
+  const sep = Buffer.from(separator);
+  for (let i = 0; i < items.length; i += SLICE) {
+    if (i > 0) {
+      await nextTurn();
+      if (sep.length) parts.push(sep);
+    }
+    parts.push(Buffer.from(items.slice(i, i + SLICE).map(each).join(separator), 'utf8'));
+  }
+  return Buffer.concat(parts);
+}
+
+// A text with one long part already in bytes: `text` holds PLACEHOLDER where
+// `part` goes.
+const PLACEHOLDER = '\u0000part\u0000';
+function spliceBytes(text, part) {
+  const at = text.indexOf(PLACEHOLDER);
+  if (at < 0) return Buffer.from(text, 'utf8');
+  return Buffer.concat([Buffer.from(text.slice(0, at), 'utf8'), part, Buffer.from(text.slice(at + PLACEHOLDER.length), 'utf8')]);
+}
+
+// text: a string, or bytes already.
 async function entryOf(text, type, tag) {
-  const body = Buffer.from(text, 'utf8');
+  const body = Buffer.isBuffer(text) ? text : Buffer.from(text, 'utf8');
   const packed = body.length >= MIN_COMPRESS ? await gzip(body, { level: 6 }) : null;
   return { body, gzip: packed && packed.length < body.length ? packed : null, type, etag: `"${BOOT}-${tag}"` };
 }
@@ -78,4 +112,4 @@ function sendCached(req, res, entry, status = 200, headers = {}) {
   res.end(req.method === 'HEAD' ? undefined : body);
 }
 
-module.exports = { AnswerCache, sendCached, jsonList, nextTurn };
+module.exports = { AnswerCache, sendCached, jsonList, jsonBytes, textList, bufferList, spliceBytes, PLACEHOLDER, nextTurn };

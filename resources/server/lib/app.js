@@ -14,11 +14,12 @@ const { createSignInLimiter } = require('./signin-limit');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
 const { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm } = require('./http');
-const { AnswerCache, sendCached, jsonList } = require('./answers');
+const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
-const { playerPage } = require('./player');
+const { playerPage, videoRow } = require('./player');
+const { raw } = require('./html');
 const { revealFolder } = require('./reveal');
 
 const ORIGINALS_FRESH_MS = 10000;
@@ -55,32 +56,46 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     version: () => library.listVersion,
     type: 'application/json; charset=utf-8',
     build: async () => {
-      const videos = await jsonList(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channels = await jsonList(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return `{"videos":${videos},"channels":${channels}}`;
+      const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
+      const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
+      return Buffer.concat([Buffer.from('{"videos":'), videos, Buffer.from(',"channels":'), channels, Buffer.from('}')]);
     },
   });
   const localChannelsAnswer = new AnswerCache({
     version: () => library.version,
     type: 'application/json; charset=utf-8',
-    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannels(library).map(views.channelSummary) }),
+    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
   });
   const pageAnswer = new AnswerCache({
     version: () => `${library.version}-${library.scanning}`,
     type: 'text/html; charset=utf-8',
     build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
   });
+  // The long lists of rows are rendered in slices, the rest of a page at once.
+  // They go in as bytes where the page holds PLACEHOLDER.
+  const rowsOf = (row) => bufferList(library.videos, (v) => row(v).text);
   const pageBuilders = {
-    studio: ({ inApp }) => pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] } }),
+    studio: async ({ inApp }) => {
+      const rows = await rowsOf(pages.videoTableRow);
+      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER) }), rows);
+    },
     setup: ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress }),
-    player: ({ inApp, playing }) => {
-      const videos = library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size }));
-      return playerPage({ inApp, source: 'local', videos, playing, channels: library.channels.map((c) => ({ id: c.id, name: c.name })) });
+    player: async ({ inApp }) => {
+      const rows = await rowsOf((v) => videoRow(v, false));
+      return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);
     },
   };
   const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
-  // A player playing one file is a variant per file: built each time, not kept.
-  const sendPlayer = (req, res, variant) => (variant.playing === null ? sendPage(req, res, 'player', variant) : sendHtml(res, 200, pageBuilders.player(variant)));
+  // A player playing one file is the kept player with that file's row marked.
+  const sendPlayer = async (req, res, { inApp, playing }) => {
+    const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
+    const video = playing !== null && library.video(playing);
+    if (!video) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    const off = Buffer.from(videoRow(video, false).text);
+    const at = kept.body.indexOf(off);
+    if (at < 0) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    sendHtml(res, 200, Buffer.concat([kept.body.subarray(0, at), Buffer.from(videoRow(video, true).text), kept.body.subarray(at + off.length)]));
+  };
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });

@@ -44,9 +44,13 @@ function readJsonSync(file) {
 // Readers of the file (the app, a later scan) must never see half of it, so the
 // bytes go to a temporary sibling that then takes the file's place.
 async function writeJsonAtomic(file, value) {
+  return writeTextAtomic(file, JSON.stringify(value, null, 2) + '\n');
+}
+
+async function writeTextAtomic(file, text) {
   const tmp = path.join(path.dirname(file), `.${path.basename(file)}.${crypto.randomUUID()}.tmp`);
   try {
-    await fsp.writeFile(tmp, JSON.stringify(value, null, 2) + '\n');
+    await fsp.writeFile(tmp, text);
     await fsp.rename(tmp, file);
   } catch (err) {
     await fsp.rm(tmp, { force: true }).catch(() => {});
@@ -119,6 +123,7 @@ module.exports = {
   contentTypeOf,
   readJsonSync,
   writeJsonAtomic,
+  writeTextAtomic,
   isInside,
   isServedRealPath,
   resolveInLibrary,

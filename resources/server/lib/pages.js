@@ -14,14 +14,17 @@ function channelCards(channels, source) {
   )}</div>`;
 }
 
-function videoTable(videos) {
-  if (videos.length === 0) return html``;
-  return html`<table><tr><th>Video</th><th class="num">Size</th></tr>${videos.map(
-    (v) => html`<tr><td><a target="_blank" href="${playerLink({ file: v.path })}">${v.path}</a></td><td class="num">${formatBytes(v.size)}</td></tr>`
-  )}</table>`;
+function videoTableRow(v) {
+  return html`<tr><td><a target="_blank" href="${playerLink({ file: v.path })}">${v.path}</a></td><td class="num">${formatBytes(v.size)}</td></tr>`;
 }
 
-function studioPage({ source, inApp, local, remote }) {
+function videoTable(videos, rows) {
+  if (videos.length === 0) return html``;
+  return html`<table><tr><th>Video</th><th class="num">Size</th></tr>${rows || videos.map(videoTableRow)}</table>`;
+}
+
+// rows: optional, the rendered rows of local.videos (a big folder's are built in slices).
+function studioPage({ source, inApp, local, remote, rows }) {
   if (source === 'remote') {
     const body = !remote.configured
       ? html`<h1>Web server library</h1><p class="muted">No web server library is connected.</p>${inApp ? html`<p><a class="button" href="tlapp://settings">Open Settings</a></p>` : ''}`
@@ -41,7 +44,7 @@ ${remote.problem ? html`<div class="card bad">The library index couldn't be read
 <p><button onclick="tlRescan(this)" data-reload="1">Rescan</button> <a class="button" target="_blank" href="/admin">Admin</a> <a class="button" target="_blank" href="/admin/find">Find</a><span class="status muted"></span></p>
 <h2>Channels</h2>${channelCards(local.channels, 'local')}
 <p class="muted">Each folder at the top of the video folder is a channel; it plays its videos one after another, around the clock.</p>
-<h2>All videos</h2>${videoTable(local.videos)}`;
+<h2>All videos</h2>${videoTable(local.videos, rows)}`;
   }
   return page({ title: 'Telvane Studio', inApp, body });
 }
@@ -127,4 +130,4 @@ ${wrong ? html`<p class="bad">That password isn't right.</p>` : ''}${waitSeconds
   return page({ title: 'Telvane: sign in', inApp: false, body });
 }
 
-module.exports = { studioPage, setupPage, adminPage, uploadPage, findPage, loginPage };
+module.exports = { videoTableRow, studioPage, setupPage, adminPage, uploadPage, findPage, loginPage };
