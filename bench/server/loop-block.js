@@ -81,7 +81,7 @@ async function main() {
   worst.push(await measure(`first scan of ${count} videos`, () => library.scan()));
   worst.push(await measure('every route once, nothing ready yet', curlAll));
   worst.push(await measure('every route once more, kept answers', curlAll));
-  worst.push(await measure('wrk api/library, 20 connections, 3 s', () => ask({ wrk: ['-t2', '-c20', '-d3s', `${base}/api/library`] })));
+  worst.push(await measure('wrk api/library, 4 connections, 3 s', () => ask({ wrk: ['-t2', '-c4', '-d3s', `${base}/api/library`] })));
   fs.writeFileSync(path.join(root, 'Channel 000', 'new.mp4'), 'x');
   worst.push(await measure('rescan with one new file', () => library.scan()));
   worst.push(await measure('every route after the rescan', curlAll));

@@ -16,27 +16,14 @@ const BOOT = crypto.randomBytes(6).toString('base64url');
 
 const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 
-// JSON text of `items` mapped by `each`, a slice at a time.
-async function jsonList(items, each, separator = ',') {
-  return `[${await textList(items, (item) => JSON.stringify(each(item)), separator)}]`;
-}
-
+// The JSON array of `items` mapped by `each`, as an array of Buffers.
 async function jsonBytes(items, each) {
-  return Buffer.concat([Buffer.from('['), await bufferList(items, (item) => JSON.stringify(each(item)), ','), Buffer.from(']')]);
+  return [Buffer.from('['), ...(await bufferList(items, (item) => JSON.stringify(each(item)), ',')), Buffer.from(']')];
 }
 
-// The texts of `items` by `each`, joined, a slice at a time.
-async function textList(items, each, separator = '') {
-  const parts = [];
-  for (let i = 0; i < items.length; i += SLICE) {
-    if (i > 0) await nextTurn();
-    parts.push(items.slice(i, i + SLICE).map(each).join(separator));
-  }
-  return parts.join(separator);
-}
-
-// The bytes of `items` by `each` (text), joined, a slice at a time: encoding
-// a big answer's text in one go held the event loop as long as building it.
+// The bytes of `items` by `each` (text), joined, a slice at a time, as an
+// array of Buffers: encoding a big answer's text in one go, or copying it
+// from piece to piece, held the event loop as long as building it.
 async function bufferList(items, each, separator = '') {
   const parts = [];
   const sep = Buffer.from(separator);
@@ -47,21 +34,21 @@ async function bufferList(items, each, separator = '') {
     }
     parts.push(Buffer.from(items.slice(i, i + SLICE).map(each).join(separator), 'utf8'));
   }
-  return Buffer.concat(parts);
+  return parts;
 }
 
-// A text with one long part already in bytes: `text` holds PLACEHOLDER where
-// `part` goes.
+// A text with one long part already in bytes (Buffers): `text` holds
+// PLACEHOLDER where `parts` go.
 const PLACEHOLDER = '\u0000part\u0000';
-function spliceBytes(text, part) {
+function spliceBytes(text, parts) {
   const at = text.indexOf(PLACEHOLDER);
-  if (at < 0) return Buffer.from(text, 'utf8');
-  return Buffer.concat([Buffer.from(text.slice(0, at), 'utf8'), part, Buffer.from(text.slice(at + PLACEHOLDER.length), 'utf8')]);
+  if (at < 0) return [Buffer.from(text, 'utf8')];
+  return [Buffer.from(text.slice(0, at), 'utf8'), ...parts, Buffer.from(text.slice(at + PLACEHOLDER.length), 'utf8')];
 }
 
-// text: a string, or bytes already.
+// text: a string, or its bytes as an array of Buffers (copied together once).
 async function entryOf(text, type, tag) {
-  const body = Buffer.isBuffer(text) ? text : Buffer.from(text, 'utf8');
+  const body = typeof text === 'string' ? Buffer.from(text, 'utf8') : Buffer.concat(text);
   const packed = body.length >= MIN_COMPRESS ? await gzip(body, { level: 6 }) : null;
   return { body, gzip: packed && packed.length < body.length ? packed : null, type, etag: `"${BOOT}-${tag}"` };
 }
@@ -109,7 +96,25 @@ function sendCached(req, res, entry, status = 200, headers = {}) {
   const packed = entry.gzip && acceptsGzip(req);
   const body = packed ? entry.gzip : entry.body;
   res.writeHead(status, { ...common, 'Content-Type': entry.type, 'Content-Length': body.length, ...(packed ? { 'Content-Encoding': 'gzip' } : {}) });
-  res.end(req.method === 'HEAD' ? undefined : body);
+  if (req.method === 'HEAD') return res.end();
+  writeInPieces(res, body);
 }
 
-module.exports = { AnswerCache, sendCached, jsonList, jsonBytes, textList, bufferList, spliceBytes, PLACEHOLDER, nextTurn };
+// A socket takes megabytes in one write on loopback, copying them all before
+// the event loop moves on; pieces with backpressure let other requests in between.
+const PIECE = 256 * 1024;
+function writeInPieces(res, body) {
+  let at = 0;
+  const more = () => {
+    while (at < body.length) {
+      const piece = body.subarray(at, at + PIECE);
+      at += piece.length;
+      if (at >= body.length) return res.end(piece);
+      if (!res.write(piece)) return res.once('drain', more);
+    }
+    res.end();
+  };
+  more();
+}
+
+module.exports = { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER, nextTurn };

@@ -58,7 +58,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     build: async () => {
       const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
       const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return Buffer.concat([Buffer.from('{"videos":'), videos, Buffer.from(',"channels":'), channels, Buffer.from('}')]);
+      return [Buffer.from('{"videos":'), ...videos, Buffer.from(',"channels":'), ...channels, Buffer.from('}')];
     },
   });
   const localChannelsAnswer = new AnswerCache({

@@ -33,7 +33,7 @@ class CatalogFile {
     await Promise.all(names.filter((n) => STALE_TEMP.test(n)).map((n) => fsp.rm(path.join(dir, n), { force: true }).catch(() => {})));
   }
 
-  // Writes the JSON text `snapshot()` resolves to; calls made while a write runs collapse into
+  // Writes the JSON `snapshot()` resolves to (text, or Buffers in order); calls made while a write runs collapse into
   // one more write of the newest state. Resolves to undefined or the error.
   save(snapshot) {
     if (this.next) {

@@ -47,6 +47,7 @@ async function writeJsonAtomic(file, value) {
   return writeTextAtomic(file, JSON.stringify(value, null, 2) + '\n');
 }
 
+// text: a string, or an array of Buffers written one after another.
 async function writeTextAtomic(file, text) {
   const tmp = path.join(path.dirname(file), `.${path.basename(file)}.${crypto.randomUUID()}.tmp`);
   try {

@@ -9,7 +9,7 @@ const { isSaneDuration } = require('./schedule');
 const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
 const { CatalogFile } = require('./catalog');
 const { DurationQueue } = require('./durations');
-const { jsonList } = require('./answers');
+const { bufferList } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
@@ -252,9 +252,9 @@ class Library {
   async saveCatalog() {
     if (!this.catalog || !this.online) return;
     const err = await this.catalog.save(async () => {
-      const videos = await jsonList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => ({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
-      const channels = await jsonList(this.channels, (c) => c, ',\n');
-      return `{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":${videos},\n"channels":${channels}}\n`;
+      const videos = await bufferList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => JSON.stringify({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
+      const channels = await bufferList(this.channels, (c) => JSON.stringify(c), ',\n');
+      return [Buffer.from(`{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":[`), ...videos, Buffer.from('],\n"channels":['), ...channels, Buffer.from(']}\n')];
     });
     if (!err) {
       this.catalogStore = 'disk';
