@@ -8,9 +8,11 @@ class QSystemTrayIcon;
 
 namespace telvane {
 
+class ActivationPolicy;
 class AppDelegate;
 class AutostartLoginItem;
 class DesktopWorkspace;
+class FreedesktopNotifications;
 class Keychain;
 class LibsecretStore;
 class LinuxWorkspaceNotifications;
@@ -18,6 +20,9 @@ class MenuView;
 class MountVolumeLookup;
 class QuitSignals;
 class SingleInstance;
+class StationNotifier;
+class TrayIconView;
+class X11TaskbarHints;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
 // (or the main window where there is no tray), and the orderly quit from the menu, SIGTERM,
@@ -43,6 +48,8 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<X11TaskbarHints> m_taskbarHints;
+    std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
@@ -51,6 +58,9 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<TrayIconView> m_trayIcon;
+    std::unique_ptr<FreedesktopNotifications> m_desktopNotifications;
+    std::unique_ptr<StationNotifier> m_stationNotifier;
     bool m_quitting = false;
 };
 
