@@ -13,13 +13,12 @@ const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
-const { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm } = require('./http');
-const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
+const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { createKeptAnswers } = require('./kept');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
-const { playerPage, videoRow } = require('./player');
-const { raw } = require('./html');
+const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 
 const ORIGINALS_FRESH_MS = 10000;
@@ -51,51 +50,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
-  // Answers that only change with the library, kept ready (see answers.js).
-  const libraryAnswer = new AnswerCache({
-    version: () => library.listVersion,
-    type: 'application/json; charset=utf-8',
-    build: async () => {
-      const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return [Buffer.from('{"videos":'), ...videos, Buffer.from(',"channels":'), ...channels, Buffer.from('}')];
-    },
-  });
-  const localChannelsAnswer = new AnswerCache({
-    version: () => library.version,
-    type: 'application/json; charset=utf-8',
-    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
-  });
-  const pageAnswer = new AnswerCache({
-    version: () => `${library.version}-${library.scanning}`,
-    type: 'text/html; charset=utf-8',
-    build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
-  });
-  // The long lists of rows are rendered in slices, the rest of a page at once.
-  // They go in as bytes where the page holds PLACEHOLDER.
-  const rowsOf = (row) => bufferList(library.videos, (v) => row(v).text);
-  const pageBuilders = {
-    studio: async ({ inApp }) => {
-      const rows = await rowsOf(pages.videoTableRow);
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER) }), rows);
-    },
-    setup: ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress }),
-    player: async ({ inApp }) => {
-      const rows = await rowsOf((v) => videoRow(v, false));
-      return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);
-    },
-  };
-  const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
-  // A player playing one file is the kept player with that file's row marked.
-  const sendPlayer = async (req, res, { inApp, playing }) => {
-    const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
-    const video = playing !== null && library.video(playing);
-    if (!video) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    const off = Buffer.from(videoRow(video, false).text);
-    const at = kept.body.indexOf(off);
-    if (at < 0) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    sendHtml(res, 200, Buffer.concat([kept.body.subarray(0, at), Buffer.from(videoRow(video, true).text), kept.body.subarray(at + off.length)]));
-  };
+  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo() });
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
@@ -122,13 +77,13 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     'GET /api/library/scan': (req, res) =>
       sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
 
-    'GET /api/library': async (req, res) => sendCached(req, res, await libraryAnswer.get()),
+    'GET /api/library': (req, res) => kept.sendLibrary(req, res),
 
     'GET /api/setup': async (req, res) => {
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: views.localChannels(library).map(views.channelSummary),
+        channels: views.localChannelSummaries(library).map(views.channelSummary),
         convert: { active: 0, queued: 0, available: Boolean(config.ffmpeg), batch: null },
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
@@ -138,7 +93,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendCached(req, res, await localChannelsAnswer.get());
+      if (source === 'local') return kept.sendLocalChannels(req, res);
       const r = await channelsOf(source);
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
@@ -204,13 +159,13 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendPage(req, res, 'studio', { inApp: ctx.inApp });
+      if (source === 'local') return kept.sendPage(req, res, 'studio', { inApp: ctx.inApp });
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
       sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
     },
 
-    'GET /studio/setup': (req, res, ctx) => sendPage(req, res, 'setup', { inApp: ctx.inApp }),
+    'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
     'GET /admin': async (req, res, ctx) =>
       sendHtml(res, 200, pages.adminPage({
@@ -228,7 +183,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
+      if (source === 'local') return kept.sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
       const r = await channelsOf(source);
       const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
       sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
