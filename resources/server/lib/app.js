@@ -11,10 +11,10 @@ const path = require('node:path');
 const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
 const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
-const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
 const { createKeptAnswers } = require('./kept');
+const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
@@ -50,6 +50,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
+  const mediaFiles = createMediaFiles({ now });
   const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo() });
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
@@ -200,12 +201,10 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   }
 
   async function media(req, res, rel) {
-    const found = await resolveInLibrary(library.root, rel);
+    const found = await mediaFiles.find(library.root, rel);
+    if (found.missing) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
-    if (!isVideoName(path.basename(found.file))) return sendJson(res, 403, { ok: false, message: 'Refused: not a video.' });
-    const st = await fsp.stat(found.file).catch(() => null);
-    if (!st || !st.isFile()) return sendJson(res, 404, { ok: false, message: 'Not found.' });
-    sendFile(req, res, found.file, st);
+    sendFile(req, res, found.file, found.stat);
   }
 
   function accessOf(pathname) {
