@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
-const { tempDir, makeTree, startApp } = require('./helpers');
+const { tempDir, makeTree, startApp, request } = require('./helpers');
 
 const SIZE = 32 * 1024 * 1024; // well past what the socket buffers hold
 const IDLE_MS = 500;
@@ -63,7 +63,6 @@ test('clients that hang up in the middle of streams leave the server serving', {
     await quitter.closed;
   }
   await sleep(200);
-  const { request } = require('./helpers');
   const res = await request(`http://127.0.0.1:${port}`, '/media/News/big.mp4', { headers: { Range: 'bytes=0-9' } });
   assert.equal(res.status, 206);
 });
