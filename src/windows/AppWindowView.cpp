@@ -1,6 +1,7 @@
 #include "windows/AppWindowView.h"
 
 #include "screens/PlaceholderPage.h"
+#include "screens/SettingsView.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/StudioWebView.h"
@@ -205,7 +206,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
             AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
         });
     case AppWindowContent::Body::settings:
-        return limitWidth(PlaceholderPage::settings(m_settings, m_server), 640);
+        return new SettingsView(m_settings, m_server, m_opener);
     case AppWindowContent::Body::setup: {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);

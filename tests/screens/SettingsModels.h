@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LibsecretStore.h"
+#include "platform/PowerSource.h"
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
@@ -24,13 +25,22 @@ inline QByteArray secretToolLookup(const QString& account)
     return tool.readAllStandardOutput();
 }
 
+class FixedPowerSource : public PowerSource
+{
+public:
+    bool battery = false;
+    std::optional<QString> providingType() const override { return QStringLiteral("AC Power"); }
+    bool hasInternalBattery() const override { return battery; }
+};
+
 // The settings model on a fresh home with the real keyring of the test's bus, and a supervisor
 // whose "media server" is the page fixture: it answers the health check on the port it is given
 // and leaves its process id in the data folder.
 struct SettingsModels
 {
-    SettingsModels()
+    explicit SettingsModels(bool battery = false)
     {
+        power.battery = battery;
         for (const char* account :
              {"tl_viewerPassword", "tl_anthropicKey", "tl_tmdbKey", "tl_aiToken", "tl_ftpPassword"})
             store.remove(QString::fromLatin1(account));
@@ -47,6 +57,7 @@ struct SettingsModels
         ServerPlatform serverPlatform;
         serverPlatform.resourceDir = resources.path();
         serverPlatform.hostName = QStringLiteral("den");
+        serverPlatform.powerSource = &power;
         ServerTimings timings;
         timings.healthIntervalMs = 100;
         server = std::make_unique<ServerManager>(*settings, serverPlatform, timings);
@@ -69,6 +80,7 @@ struct SettingsModels
     LibsecretStore store;
     Keychain keychain{&store};
     FakeLoginItem loginItem;
+    FixedPowerSource power;
     QTemporaryDir folder;
     FixtureResources resources;
     std::unique_ptr<AppSettings> settings;
