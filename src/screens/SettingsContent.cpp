@@ -100,6 +100,7 @@ SettingsContent SettingsContent::compute(const Inputs& inputs, const SettingsFor
                        : QStringLiteral("Folder on this computer");
     folder.location = inputs.mediaRoot.value_or(QStringLiteral("None"));
     folder.status = folderStatus(inputs);
+    folder.statusIsProblem = inputs.hasMediaRoot && !inputs.folderOnline;
     if (inputs.hasMediaRoot) {
         folder.buttons = {
             {Action::revealFolder, QStringLiteral("Show in File Manager"), inputs.folderOnline},

@@ -55,6 +55,8 @@ struct SettingsContent
         QString title;
         QString location;
         QString status;
+        // An offline folder: the status is drawn in the problem colour.
+        bool statusIsProblem = false;
         QList<Button> buttons;
 
         friend bool operator==(const SourceRow&, const SourceRow&) = default;

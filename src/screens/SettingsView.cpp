@@ -1,6 +1,9 @@
 #include "screens/SettingsView.h"
 
 #include "platform/Workspace.h"
+#include "screens/widgets/ButtonRole.h"
+#include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/RoundedPanel.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppRouter.h"
@@ -82,27 +85,18 @@ QFormLayout* SettingsView::addSection(QVBoxLayout* column, const QString& title)
         column->addSpacing(10);
     column->addWidget(heading);
 
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("settingsSection"));
-    // Fills from the palette, so that a dark desktop theme stays readable.
-    card->setStyleSheet(QStringLiteral("#settingsSection { background: palette(base); border: 1px "
-                                       "solid palette(mid); border-radius: 8px; }"));
-    auto* form = new QFormLayout(card);
+    auto* panel = new RoundedPanel(10);
+    auto* form = new QFormLayout(panel);
     form->setContentsMargins(14, 10, 14, 10);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    column->addWidget(card);
+    column->addWidget(panel);
     return form;
 }
 
 QLabel* SettingsView::addCaption(QFormLayout* form, const QString& text)
 {
-    auto* caption = new QLabel(text);
-    caption->setWordWrap(true);
-    QFont font = caption->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    caption->setFont(font);
-    caption->setForegroundRole(QPalette::PlaceholderText);
+    auto* caption = new CaptionLabel(text);
     form->addRow(caption);
     return caption;
 }
@@ -114,8 +108,10 @@ void SettingsView::addSourcesSection(QVBoxLayout* column)
     auto* addressRow = new QHBoxLayout(address);
     addressRow->setContentsMargins(0, 0, 0, 0);
     m_lanURL = new QLabel;
+    m_lanURL->setTextFormat(Qt::PlainText);
     m_lanURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* copy = new QPushButton(QStringLiteral("Copy"));
+    copy->setAutoDefault(false);
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_server.lanURL()); });
     addressRow->addWidget(m_lanURL, 1);
@@ -125,8 +121,9 @@ void SettingsView::addSourcesSection(QVBoxLayout* column)
     form->addRow(label, address);
     addCaption(form, QStringLiteral("Apple TVs on the same Wi-Fi find this computer by themselves; "
                                     "this is the address to type if one doesn't."));
-    form->addRow(makeSourceRow(m_folderRow));
-    form->addRow(makeSourceRow(m_webRow));
+    // The sources are cards of their own under the address.
+    addSourceRow(column, m_folderRow);
+    addSourceRow(column, m_webRow);
 }
 
 void SettingsView::addGeneralSection(QVBoxLayout* column)
@@ -176,7 +173,7 @@ QWidget* SettingsView::makeButtonRow()
     connect(cancelButton, &QPushButton::clicked, this, &SettingsView::cancel);
     // "&&": a single ampersand would make the next letter a mnemonic and vanish from the label.
     auto* saveButton = new QPushButton(QStringLiteral("Save && Restart Server"));
-    saveButton->setDefault(true);
+    applyButtonRole(saveButton, ButtonRole::prominent);
     connect(saveButton, &QPushButton::clicked, this, &SettingsView::save);
     row->addWidget(showLog);
     row->addStretch();

@@ -20,6 +20,7 @@ namespace telvane {
 
 class AppSettings;
 class ServerManager;
+class SourceCard;
 class Workspace;
 
 // The settings page of the main window. The two toggles, the keep-awake choice and the source
@@ -45,14 +46,13 @@ public:
     void revealFolder();
 
 private:
+    // A source as a card; the card is made again when its set of buttons changes.
     struct SourceRowView
     {
-        QLabel* title = nullptr;
-        QLabel* location = nullptr;
-        QLabel* status = nullptr;
-        QWidget* buttons = nullptr;
-        QList<SettingsContent::Button> shown;
-        bool drawn = false;
+        QVBoxLayout* holder = nullptr;
+        SourceCard* card = nullptr;
+        QList<QPushButton*> buttons;
+        QList<SettingsContent::Action> actions;
     };
 
     // Building, one section each (SettingsView.cpp and SettingsViewForm.cpp).
@@ -67,7 +67,7 @@ private:
     void addWebLibrarySection(QVBoxLayout* column);
     void addConvertingSection(QVBoxLayout* column);
     QWidget* makeButtonRow();
-    QWidget* makeSourceRow(SourceRowView& row);
+    void addSourceRow(QVBoxLayout* column, SourceRowView& row);
     static QLabel* addCaption(QFormLayout* form, const QString& text);
     QLineEdit* addTextField(QFormLayout* form, const QString& label, bool secure);
     QSpinBox* addPortField(QFormLayout* form, const QString& label);

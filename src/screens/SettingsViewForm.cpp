@@ -1,6 +1,9 @@
 // The sections of the settings page whose fields edit the form values, and the source rows.
 #include "screens/SettingsView.h"
 
+#include "screens/widgets/ButtonRole.h"
+#include "screens/widgets/SourceCard.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -160,50 +163,48 @@ void SettingsView::formEdited()
     redraw();
 }
 
-QWidget* SettingsView::makeSourceRow(SourceRowView& row)
+void SettingsView::addSourceRow(QVBoxLayout* column, SourceRowView& row)
 {
-    auto* widget = new QWidget;
-    auto* line = new QHBoxLayout(widget);
-    line->setContentsMargins(0, 2, 0, 2);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(3);
-    row.title = new QLabel;
-    row.location = new QLabel;
-    row.location->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row.status = new QLabel;
-    text->addWidget(row.title);
-    text->addWidget(row.location);
-    text->addWidget(row.status);
-    line->addLayout(text, 1);
-    row.buttons = new QWidget;
-    auto* buttons = new QHBoxLayout(row.buttons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(row.buttons, 0, Qt::AlignTop);
-    return widget;
+    column->addSpacing(4);
+    row.holder = new QVBoxLayout;
+    row.holder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row.holder);
 }
 
 void SettingsView::drawSourceRow(SourceRowView& row, const SettingsContent::SourceRow& content)
 {
-    row.title->setText(content.title);
-    row.location->setText(content.location);
-    row.status->setText(content.status);
-    if (row.drawn && row.shown == content.buttons)
-        return;
-    // A button may be the one whose click led here: it goes once its signal has returned.
-    for (QPushButton* old : row.buttons->findChildren<QPushButton*>()) {
-        old->hide();
-        old->deleteLater();
+    QList<SettingsContent::Action> actions;
+    for (const SettingsContent::Button& button : content.buttons)
+        actions << button.action;
+    if (!row.card || actions != row.actions) {
+        // A card's buttons cannot be taken away: a new card replaces it. The old one may hold the
+        // button whose click led here, so it goes once that signal has returned.
+        if (row.card) {
+            row.card->hide();
+            row.card->deleteLater();
+        }
+        row.card = new SourceCard;
+        row.buttons.clear();
+        for (const SettingsContent::Button& button : content.buttons) {
+            QPushButton* push = row.card->addButton(
+                button.text, button.destructive ? ButtonRole::destructive : ButtonRole::normal);
+            const SettingsContent::Action action = button.action;
+            connect(push, &QPushButton::clicked, this, [this, action] { act(action); });
+            row.buttons << push;
+        }
+        row.holder->addWidget(row.card);
+        row.card->show();
+        row.actions = actions;
     }
-    for (const SettingsContent::Button& button : content.buttons) {
-        auto* push = new QPushButton(button.text, row.buttons);
-        push->setEnabled(button.enabled);
-        const SettingsContent::Action action = button.action;
-        connect(push, &QPushButton::clicked, this, [this, action] { act(action); });
-        row.buttons->layout()->addWidget(push);
-        push->show();
-    }
-    row.shown = content.buttons;
-    row.drawn = true;
+    for (int i = 0; i < row.buttons.size(); ++i)
+        row.buttons[i]->setEnabled(content.buttons[i].enabled);
+    SourceCard::Content card;
+    card.icon = content.symbol;
+    card.name = content.title;
+    card.location = content.location;
+    card.status = content.status;
+    card.statusIsProblem = content.statusIsProblem;
+    row.card->setContent(card);
 }
 
 } // namespace telvane

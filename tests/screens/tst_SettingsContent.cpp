@@ -48,8 +48,9 @@ QString describe(const SourceRow& row)
     for (const Button& button : row.buttons)
         buttons << button.text + (button.enabled ? "" : " (disabled)") +
                        (button.destructive ? " (destructive)" : "");
-    return QStringList{row.symbol, row.title, row.location, row.status, buttons.join(", ")}.join(
-        " | ");
+    return QStringList{row.symbol, row.title, row.location,
+                       row.status + (row.statusIsProblem ? " (problem)" : ""), buttons.join(", ")}
+        .join(" | ");
 }
 
 } // namespace
@@ -64,33 +65,42 @@ private slots:
         QTest::addColumn<Inputs>("inputs");
         QTest::addColumn<SourceRow>("expected");
 
-        QTest::newRow("no folder") << Inputs()
-                                   << SourceRow{"folder.fill",
-                                                "Folder on this computer",
-                                                "None",
-                                                "Choose the folder or drive with your videos",
-                                                {{Action::addFolder, "Add a Video Folder…"}}};
+        QTest::newRow("no folder")
+            << Inputs() << SourceRow{"folder.fill", "Folder on this computer",
+                                     "None",        "Choose the folder or drive with your videos",
+                                     false,         {{Action::addFolder, "Add a Video Folder…"}}};
         const QList<Button> online = {{Action::revealFolder, "Show in File Manager"},
                                       {Action::changeFolder, "Change…"},
                                       {Action::removeFolder, "Remove", true, true}};
         QTest::newRow("connected") << folder("/srv/Movies", true)
                                    << SourceRow{"folder.fill", "Movies · Folder on this computer",
-                                                "/srv/Movies", "Connected", online};
+                                                "/srv/Movies", "Connected",
+                                                false,         online};
         QList<Button> offline = online;
         offline[0].enabled = false;
-        QTest::newRow("offline on a drive")
-            << folder("/media/usb/Movies", false)
-            << SourceRow{"folder.fill", "Movies · Folder on this computer", "/media/usb/Movies",
-                         "Offline: is the drive plugged in?", offline};
+        QTest::newRow("offline on a drive") << folder("/media/usb/Movies", false)
+                                            << SourceRow{"folder.fill",
+                                                         "Movies · Folder on this computer",
+                                                         "/media/usb/Movies",
+                                                         "Offline: is the drive plugged in?",
+                                                         true,
+                                                         offline};
         QTest::newRow("offline on a share")
             << folder("/mnt/nas/Movies", false, true)
-            << SourceRow{"folder.fill", "Movies · Folder on this computer", "/mnt/nas/Movies",
-                         "Offline: its network share isn't connected", offline};
+            << SourceRow{"folder.fill",
+                         "Movies · Folder on this computer",
+                         "/mnt/nas/Movies",
+                         "Offline: its network share isn't connected",
+                         true,
+                         offline};
         // A share known by its remount address but online reads as any connected folder.
-        QTest::newRow("share online")
-            << folder("/mnt/nas/Movies", true, true)
-            << SourceRow{"folder.fill", "Movies · Folder on this computer", "/mnt/nas/Movies",
-                         "Connected", online};
+        QTest::newRow("share online") << folder("/mnt/nas/Movies", true, true)
+                                      << SourceRow{"folder.fill",
+                                                   "Movies · Folder on this computer",
+                                                   "/mnt/nas/Movies",
+                                                   "Connected",
+                                                   false,
+                                                   online};
     }
     void folderRow()
     {
@@ -109,31 +119,47 @@ private slots:
         const QList<Button> remove = {{Action::removeWeb, "Remove", true, true}};
         QTest::newRow("empty password: not set up, no button")
             << library("https://videos.example.com/media/", "")
-            << SourceRow{
-                   "globe", "Web server", "None", "Optional: fill in Web server library below", {}};
+            << SourceRow{"globe", "Web server",
+                         "None",  "Optional: fill in Web server library below",
+                         false,   {}};
         QTest::newRow("default record")
-            << FtpSettings()
-            << SourceRow{
-                   "globe", "Web server", "None", "Optional: fill in Web server library below", {}};
+            << FtpSettings() << SourceRow{"globe", "Web server",
+                                          "None",  "Optional: fill in Web server library below",
+                                          false,   {}};
         QTest::newRow("title from the public URL's host, key segment masked")
             << library("https://videos.example.com/k/s3cr3t-key/media/")
-            << SourceRow{"globe", "videos.example.com · Web server",
-                         "https://videos.example.com/k/…/media/", "Set up", remove};
+            << SourceRow{"globe",
+                         "videos.example.com · Web server",
+                         "https://videos.example.com/k/…/media/",
+                         "Set up",
+                         false,
+                         remove};
         QTest::newRow("every key segment masked, a bare /k/ kept")
             << library("https://cdn.example.com/k/one/x/k/two?k=3/k/")
-            << SourceRow{"globe", "cdn.example.com · Web server",
-                         "https://cdn.example.com/k/…/x/k/…/k/", "Set up", remove};
-        QTest::newRow("host in its encoded form")
-            << library("https://bücher.example/media/")
-            << SourceRow{"globe", "xn--bcher-kva.example · Web server",
-                         "https://bücher.example/media/", "Set up", remove};
+            << SourceRow{"globe",
+                         "cdn.example.com · Web server",
+                         "https://cdn.example.com/k/…/x/k/…/k/",
+                         "Set up",
+                         false,
+                         remove};
+        QTest::newRow("host in its encoded form") << library("https://bücher.example/media/")
+                                                  << SourceRow{"globe",
+                                                               "xn--bcher-kva.example · Web server",
+                                                               "https://bücher.example/media/",
+                                                               "Set up",
+                                                               false,
+                                                               remove};
         QTest::newRow("a URL without a host falls back to the FTP host")
             << library("media/k/abc")
-            << SourceRow{"globe", "ftp.example.org · Web server", "media/k/…", "Set up", remove};
+            << SourceRow{"globe", "ftp.example.org · Web server", "media/k/…", "Set up", false,
+                         remove};
         QTest::newRow("an unparsable URL falls back to the FTP host")
-            << library("https://exa mple.com/k/abc/")
-            << SourceRow{"globe", "ftp.example.org · Web server", "https://exa mple.com/k/…/",
-                         "Set up", remove};
+            << library("https://exa mple.com/k/abc/") << SourceRow{"globe",
+                                                                   "ftp.example.org · Web server",
+                                                                   "https://exa mple.com/k/…/",
+                                                                   "Set up",
+                                                                   false,
+                                                                   remove};
     }
     void webRow()
     {

@@ -1,5 +1,6 @@
 // The settings page as the user sees and drives it: its wiring to the models, its keys, its
 // confirmations, its accessible names, and how it looks in a light and a dark palette.
+#include "screens/ScreenPalettes.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
 #include "windows/AppRouter.h"
@@ -62,23 +63,6 @@ QStringList visibleTexts(QWidget* root)
     for (QLineEdit* field : root->findChildren<QLineEdit*>())
         texts << field->placeholderText();
     return texts;
-}
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Base, QColor(0x36, 0x36, 0x36));
-    dark.setColor(QPalette::AlternateBase, QColor(0x3f, 0x3f, 0x3f));
-    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    dark.setColor(QPalette::Button, QColor(0x45, 0x45, 0x45));
-    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
-    dark.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
-    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7b, 0xd8));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
 }
 
 } // namespace
@@ -150,7 +134,7 @@ private slots:
         const QPalette original = QApplication::palette();
         auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
         FtpSettings ftp;
         ftp.host = QStringLiteral("ftp.example.org");
         ftp.user = QStringLiteral("me");
@@ -166,15 +150,14 @@ private slots:
         QVERIFY(!texts.join(u'\n').contains(QStringLiteral("abc123")));
         QVERIFY(texts.contains(SettingsContent::keepAwakeNoteFor(KeepAwakeMode::always, true)));
 
-        const QString dir = QStringLiteral(TELVANE_SCREENSHOT_DIR);
-        QDir().mkpath(dir);
         for (int page = 0; page < 2; ++page) {
             auto* scroll = m_view->findChild<QScrollArea*>();
             scroll->verticalScrollBar()->setValue(page ? scroll->verticalScrollBar()->maximum()
                                                        : 0);
             QTest::qWait(50);
-            const QString file = QStringLiteral("%1/settings-%2-%3.png")
-                                     .arg(dir, dark ? "dark" : "light", page ? "bottom" : "top");
+            const QString file =
+                screenshotPath(QStringLiteral("settings-%1-%2")
+                                   .arg(dark ? "dark" : "light", page ? "bottom" : "top"));
             QVERIFY(m_window->grab().save(file));
             qInfo().noquote() << "screenshot:" << file;
         }
