@@ -143,28 +143,6 @@ PlaceholderPage* PlaceholderPage::home(AppSettings& settings, ServerManager& ser
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::settings(AppSettings& settings, ServerManager& server)
-{
-    auto* page = new PlaceholderPage(
-        QStringLiteral("Settings"),
-        QStringLiteral("The settings screen will change the port, the viewer password, the API "
-                       "keys, the keep-awake mode, the taskbar icon, start at login and the "
-                       "originals. Until then, these are its inputs."));
-    page->addInput(QStringLiteral("Port"),
-                   [&settings] { return QString::number(settings.port()); });
-    page->addInput(QStringLiteral("Keep awake"),
-                   [&settings] { return title(settings.keepAwake()); });
-    page->addInput(QStringLiteral("Show in taskbar"),
-                   [&settings] { return yesNo(settings.showInDock()); });
-    page->addInput(QStringLiteral("Start at login"),
-                   [&settings] { return yesNo(settings.launchAtLogin()); });
-    page->addInput(QStringLiteral("Keep originals"),
-                   [&settings] { return yesNo(settings.keepOriginals()); });
-    page->addInput(QStringLiteral("Server"), [&server] { return statusName(server.status()); });
-    page->followModels(settings, server);
-    return page;
-}
-
 PlaceholderPage* PlaceholderPage::setup(AppSettings& settings, ServerManager& server)
 {
     auto* page = new PlaceholderPage(

@@ -19,6 +19,7 @@ from gi.repository import GLib
 APPLICATION = 'Telvane Server'
 KEY_DOWN = 0xff54
 KEY_RETURN = 0xff0d
+KEY_ESCAPE = 0xff1b
 
 
 def showing(acc):
@@ -74,9 +75,6 @@ def choose_in_menu(button_name, item_name):
     button = find(button_name)
     if not button:
         sys.exit(f'no {button_name!r} is showing')
-    # A button that opens its menu at once offers no action for it: it is clicked.
-    x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, pyatspi.MOUSE_B1C)
     # An open menu is not among the application's windows for assistive tools: its items are
     # met as they take the focus, walking down with the arrow key.
     met = []
@@ -86,14 +84,24 @@ def choose_in_menu(button_name, item_name):
             met.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_focus, 'object:state-changed:focused')
-    pump(0.5)
-    for _ in range(40):
-        pyatspi.Registry.generateKeyboardEvent(KEY_DOWN, None, pyatspi.KEY_SYM)
-        pump(0.3)
-        if met and met[-1] == item_name:
-            pyatspi.Registry.generateKeyboardEvent(KEY_RETURN, None, pyatspi.KEY_SYM)
+    # On a busy machine the menu may open after the first keys have gone elsewhere: then it is
+    # closed and opened again.
+    for _ in range(3):
+        # A button that opens its menu at once offers no action for it: it is clicked.
+        x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, pyatspi.MOUSE_B1C)
+        pump(1.0)
+        for _ in range(40):
+            pyatspi.Registry.generateKeyboardEvent(KEY_DOWN, None, pyatspi.KEY_SYM)
             pump(0.3)
-            return
+            if met and met[-1] == item_name:
+                pyatspi.Registry.generateKeyboardEvent(KEY_RETURN, None, pyatspi.KEY_SYM)
+                pump(0.3)
+                return
+            if len(met) > 60:
+                break
+        pyatspi.Registry.generateKeyboardEvent(KEY_ESCAPE, None, pyatspi.KEY_SYM)
+        pump(0.5)
     sys.exit(f'no menu item {item_name!r}; met {met}')
 
 
