@@ -15,11 +15,12 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace telvane {
@@ -159,6 +160,40 @@ void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
     m_keepAwakeNote = addCaption(form, {});
 }
 
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again after its window was closed: the page starts from the model once more, as
+    // when it was first opened. A window coming back from being minimized keeps what was typed.
+    if (m_shown && !event->spontaneous()) {
+        m_form = SettingsForm::load(m_settings);
+        showFormValues();
+        redraw();
+    }
+    m_shown = true;
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    // A page is not a dialog: Return and Escape are given to its two buttons here, as a dialog
+    // does, once no field has used the key. An open choice keeps its Return, and an open
+    // confirmation is modal and takes the keys first.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_saveButton->click();
+            return;
+        case Qt::Key_Escape:
+            m_cancelButton->click();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QWidget* SettingsView::makeButtonRow()
 {
     auto* bar = new QWidget;
@@ -170,26 +205,18 @@ QWidget* SettingsView::makeButtonRow()
             m_workspace->openUrl(QUrl::fromLocalFile(m_settings.logFile()));
     });
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    m_cancelButton = cancelButton;
     connect(cancelButton, &QPushButton::clicked, this, &SettingsView::cancel);
     // "&&": a single ampersand would make the next letter a mnemonic and vanish from the label.
     auto* saveButton = new QPushButton(QStringLiteral("Save && Restart Server"));
     applyButtonRole(saveButton, ButtonRole::prominent);
+    m_saveButton = saveButton;
     connect(saveButton, &QPushButton::clicked, this, &SettingsView::save);
     row->addWidget(showLog);
     row->addStretch();
     row->addWidget(cancelButton);
     row->addWidget(saveButton);
 
-    // A page is not a dialog: Return and Escape are given to its two buttons explicitly. An open
-    // confirmation is modal and takes the keys first.
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, saveButton, &QPushButton::click);
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, cancelButton, &QPushButton::click);
     return bar;
 }
 

@@ -45,6 +45,10 @@ public:
     void removeWebLibrary();
     void revealFolder();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // A source as a card; the card is made again when its set of buttons changes.
     struct SourceRowView
@@ -108,7 +112,10 @@ private:
     QCheckBox* m_ftpSecure = nullptr;
     QComboBox* m_originals = nullptr;
     QLabel* m_originalsNote = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
     QPointer<QMessageBox> m_confirmation;
+    bool m_shown = false;
 };
 
 } // namespace telvane

@@ -6,6 +6,7 @@
 #include "windows/AppRouter.h"
 #include "windows/AppWindow.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -252,14 +253,43 @@ private slots:
     void returnSavesTheTypedValues()
     {
         showView();
+        // Return in an open choice picks the option; it does not save the page.
+        QComboBox* originals =
+            find<QComboBox>(m_view, QStringLiteral("After converting, the originals"));
+        originals->setFocus();
+        originals->showPopup();
+        QVERIFY(waitUntil([originals] { return originals->view()->isVisible(); }));
+        QTest::keyClick(originals->view(), Qt::Key_Down);
+        QTest::keyClick(originals->view(), Qt::Key_Return);
+        QVERIFY(waitUntil([originals] { return !originals->view()->isVisible(); }));
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::settings());
+        QCOMPARE(m_view->form().originalsMode, QStringLiteral("trash"));
+        QVERIFY(settings().keepOriginals());
+
         QLineEdit* password = find<QLineEdit>(m_view, QStringLiteral("Viewer password (optional)"));
         password->setFocus();
         QTest::keyClicks(password, QStringLiteral(" letmein "));
         QTest::keyClick(password, Qt::Key_Return);
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
         QCOMPARE(settings().viewerPassword(), QStringLiteral("letmein"));
+        QVERIFY(!settings().keepOriginals());
         // Save starts the server that was not running.
         QVERIFY(waitUntil([this] { return m_models->running(); }, 20000));
+    }
+
+    void reopenedPageStartsFromTheModel()
+    {
+        settings().setTmdbKey(QStringLiteral("eyJ.saved"));
+        showView();
+        QLineEdit* token = find<QLineEdit>(m_view, QStringLiteral("TMDB API Read Access Token"));
+        QCOMPARE(token->text(), QStringLiteral("eyJ.saved"));
+        token->setFocus();
+        QTest::keyClicks(token, QStringLiteral("-typed"));
+        QCOMPARE(m_view->form().tmdbKey, QStringLiteral("eyJ.saved-typed"));
+        m_window->hide();
+        m_window->show();
+        QCOMPARE(token->text(), QStringLiteral("eyJ.saved"));
+        QCOMPARE(m_view->form().tmdbKey, QStringLiteral("eyJ.saved"));
     }
 
     void theOtherImmediateControls()
