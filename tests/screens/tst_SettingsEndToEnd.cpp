@@ -4,6 +4,7 @@
 #include "app/AppProcess.h"
 #include "support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -128,10 +129,13 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(healthStatus(newPort), 0);
 
+        QElapsedTimer saved;
+        saved.start();
         failure = robot({QStringLiteral("press"), QStringLiteral("Save & Restart Server")});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY2(waitUntil([&] { return healthStatus(newPort) == 200; }, 30000),
                  "the server did not come back on the new port");
+        qInfo("on the air on the new port %lld ms after Save was pressed", saved.elapsed());
         QCOMPARE(healthStatus(oldPort), 0);
         QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
         store.sync();

@@ -306,9 +306,15 @@ private slots:
         QVERIFY(visibleTexts(m_view).contains(
             QStringLiteral("The computer may sleep when idle, and the channels stop until it "
                            "wakes.")));
-        // A change from elsewhere shows here too.
+        // A change from elsewhere shows here too, and so does a battery that appears.
         settings().setKeepAwake(KeepAwakeMode::onPower);
         QCOMPARE(keepAwake->currentText(), QStringLiteral("While serving, when plugged in"));
+        m_models->power.battery = true;
+        emit m_models->power.changed();
+        QVERIFY(waitUntil([this] {
+            return visibleTexts(m_view).contains(
+                SettingsContent::keepAwakeNoteFor(KeepAwakeMode::onPower, true));
+        }));
 
         button(QStringLiteral("Copy"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), m_models->server->lanURL());
