@@ -220,7 +220,7 @@ private slots:
         QPushButton* open = nullptr;
         QVERIFY(waitUntil([&] {
             for (QPushButton* button : window->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("Open Folder Studio") && button->isVisible() &&
+                if (button->text() == QStringLiteral("Open") && button->isVisible() &&
                     button->isEnabled())
                     open = button;
             return open != nullptr;
