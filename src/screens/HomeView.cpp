@@ -427,7 +427,12 @@ void HomeView::confirm(QPointer<QMessageBox>& box, const QString& title, const Q
         box->raise();
         return;
     }
-    box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+    // An alert: the title as the message box's main text, the message under it.
+    box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* act = box->addButton(destructive, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

@@ -3,6 +3,7 @@
 #include "app/MenuView.h"
 #include "e2e/HttpClient.h"
 #include "e2e/VideoLibrary.h"
+#include "screens/HomeView.h"
 #include "windows/AppWindow.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/ShellTestSupport.h"
@@ -12,7 +13,9 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -24,6 +27,22 @@ using namespace telvane::test;
 namespace {
 
 constexpr int port = 3000;
+
+QLabel* shownLabel(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(root))
+            return label;
+    return nullptr;
+}
+
+QAbstractButton* shownButton(QWidget* root, const QString& text)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(root))
+            return button;
+    return nullptr;
+}
 
 // The link the player page makes for a file, as the browser's URLSearchParams encodes it.
 QString playerLink(const QString& path)
@@ -245,7 +264,64 @@ private slots:
         runCommand(QStringLiteral("import"),
                    {QStringLiteral("-window"), QString::number(window->winId()),
                     QStringLiteral(TELVANE_E2E_OUTPUT_DIR "/studio-window.png")});
+    }
 
+    // The home page of the same application: on the air with the address and the folder's
+    // statistics from the bundled server; stopping clears the statistics; removing the folder
+    // asks first and leaves the page with no source and no folder in the preferences.
+    void homePageFollowsTheServerAndRemovesTheFolder()
+    {
+        QVERIFY(m_delegate);
+        QWidget* window = AppWindow::shared().window();
+        QVERIFY(window);
+        AppRouter::shared().setPage(AppRouter::Page::home());
+        HomeView* home = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (home = window->findChild<HomeView*>()) && home->isVisible(); }));
+        const QString lanURL = m_delegate->server().lanURL();
+        QVERIFY(lanURL.startsWith(QStringLiteral("http://")));
+        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("On the air")); }, 30000));
+        QVERIFY(shownLabel(home, lanURL));
+        QVERIFY2(
+            waitUntil([&] { return shownLabel(home, QStringLiteral("· 3 videos · 2 channels")); },
+                      10000),
+            "the folder's statistics did not arrive");
+        window->resize(900, 700);
+        QTest::qWait(300);
+        window->grab().save(QStringLiteral(TELVANE_E2E_OUTPUT_DIR "/home-window.png"));
+
+        shownButton(home, QStringLiteral("Stop Server"))->click();
+        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("Stopped")); }, 15000));
+        QVERIFY(waitUntil(
+            [&] { return !shownLabel(home, QStringLiteral("· 3 videos · 2 channels")); }, 2000));
+        QVERIFY(!HttpClient(port).listening());
+
+        shownButton(home, QStringLiteral("Remove"))->click();
+        QMessageBox* box = nullptr;
+        QVERIFY(
+            waitUntil([&] { return (box = home->findChild<QMessageBox*>()) && box->isVisible(); }));
+        QCOMPARE(box->text(), QStringLiteral("Remove this source?"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Remove"))
+                button->click();
+        QVERIFY(waitUntil([&] {
+            return shownLabel(home, QStringLiteral("Not on the air: add a source to start"));
+        }));
+        QVERIFY(shownButton(home, QStringLiteral("Choose Local Folder")));
+        QVERIFY(!shownButton(home, QStringLiteral("Start Server")));
+        QFile preferences(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                          QStringLiteral("/Telvane/Telvane Server.conf"));
+        QVERIFY(preferences.open(QIODevice::ReadOnly));
+        const QByteArray stored = preferences.readAll();
+        QVERIFY2(!stored.contains("tl_mediaRoot"), stored.constData());
+        // The folder itself is untouched.
+        QCOMPARE(QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void quitFromTheMenuStopsTheServer()
+    {
+        QVERIFY(m_menu);
+        QMenu* menu = m_menu->menu();
         // Quit from the menu: the server has stopped by the time the application would end.
         QAction* quit = nullptr;
         for (QAction* action : menu->actions())
