@@ -12,6 +12,8 @@
 #include "windows/WebViewTestMain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
@@ -74,6 +76,13 @@ class TestEndToEnd : public QObject
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     RecordingWorkspace m_workspace;
+
+    QByteArray storedPreferences() const
+    {
+        QFile preferences(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                          QStringLiteral("/Telvane/Telvane Server.conf"));
+        return preferences.open(QIODevice::ReadOnly) ? preferences.readAll() : QByteArray();
+    }
 
     QString logFile() const
     {
@@ -205,6 +214,70 @@ private slots:
         QVERIFY(!client.listening());
     }
 
+    // The built application driven from outside over AT-SPI, by its controls' accessible names:
+    // the home page on the air with the address and the folder's statistics, Stop Server, and
+    // Remove with its confirmation, which leaves no folder in the preferences.
+    void builtApplicationHomePageStopsAndRemovesTheFolder()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) !=
+            0)
+            QSKIP("python3-pyatspi is not installed (scripts/install-deps --tests)");
+        // The accessibility bus of this test's session; the application's bridge finds it there.
+        QProcess accessibility;
+        accessibility.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                            {QStringLiteral("--launch-immediately")});
+        QVERIFY(accessibility.waitForStarted());
+        auto stopAccessibility = qScopeGuard([&accessibility] {
+            accessibility.terminate();
+            if (!accessibility.waitForFinished(3000))
+                accessibility.kill();
+        });
+        QVERIFY(waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.a11y.Bus"));
+        }));
+
+        const qint64 logStart = QFileInfo(logFile()).size();
+        QProcess app;
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(TELVANE_APP_EXECUTABLE), {});
+        QVERIFY(app.waitForStarted());
+        auto stopApp = qScopeGuard([&app] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished();
+            }
+        });
+        const QString upAt = QStringLiteral("── server is up at ");
+        QVERIFY(waitUntil([&] { return logSince(logFile(), logStart).contains(upAt); }, 30000));
+        const QString log = logSince(logFile(), logStart);
+        const QString lanURL =
+            log.mid(log.indexOf(upAt) + upAt.size()).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(lanURL.startsWith(QStringLiteral("http://")), qPrintable(lanURL));
+
+        QProcess robot;
+        robot.setProcessChannelMode(QProcess::ForwardedChannels);
+        robot.start(python, {QStringLiteral(TELVANE_SOURCE_DIR "/tests/e2e/home-robot.py"), lanURL,
+                             QStringLiteral("3 videos · 2 channels")});
+        QVERIFY(robot.waitForStarted());
+        QVERIFY(robot.waitForFinished(150000));
+        QCOMPARE(robot.exitCode(), 0);
+
+        QVERIFY2(waitUntil([this] { return !storedPreferences().contains("tl_mediaRoot="); }),
+                 storedPreferences().constData());
+        QVERIFY(!HttpClient(port).listening());
+
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitCode(), 0);
+        // The steps after this one start from the folder again.
+        storePreference(QStringLiteral("tl_mediaRoot"), m_folder);
+    }
+
     void menuShowsOnTheAirAndTheWindowOpensTheStudio()
     {
         const QString resources = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
@@ -309,11 +382,7 @@ private slots:
         }));
         QVERIFY(shownButton(home, QStringLiteral("Choose Local Folder")));
         QVERIFY(!shownButton(home, QStringLiteral("Start Server")));
-        QFile preferences(qEnvironmentVariable("XDG_CONFIG_HOME") +
-                          QStringLiteral("/Telvane/Telvane Server.conf"));
-        QVERIFY(preferences.open(QIODevice::ReadOnly));
-        const QByteArray stored = preferences.readAll();
-        QVERIFY2(!stored.contains("tl_mediaRoot"), stored.constData());
+        QVERIFY2(!storedPreferences().contains("tl_mediaRoot="), storedPreferences().constData());
         // The folder itself is untouched.
         QCOMPARE(QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     }
