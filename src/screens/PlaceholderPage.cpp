@@ -114,35 +114,6 @@ void PlaceholderPage::followModels(AppSettings& settings, ServerManager& server)
         connect(&server, signal, this, refreshLater);
 }
 
-PlaceholderPage* PlaceholderPage::home(AppSettings& settings, ServerManager& server,
-                                       std::function<void(const QString&)> open)
-{
-    auto* page = new PlaceholderPage(
-        QStringLiteral("Telvane"),
-        QStringLiteral("The home screen will show whether the channels are on the air, start and "
-                       "stop the server, give the address to type on a TV and manage the two "
-                       "video sources with their statistics. Until then, these are its inputs."));
-    page->addInput(QStringLiteral("Server"), [&server] { return statusName(server.status()); });
-    page->addInput(QStringLiteral("Address"), [&server] { return orNone(server.lanURL()); });
-    page->addInput(QStringLiteral("Video folder"),
-                   [&settings] { return orNone(settings.mediaRoot().value_or(QString())); });
-    page->addInput(QStringLiteral("Video folder online"),
-                   [&settings] { return yesNo(settings.folderOnline()); });
-    page->addInput(QStringLiteral("Web server library"),
-                   [&settings] { return orNone(settings.ftp().host); });
-    const auto running = [&server] {
-        return server.status().kind() == ServerManager::Status::Kind::running;
-    };
-    page->addAction(
-        QStringLiteral("Open Folder Studio"), [open] { open(QStringLiteral("local")); },
-        [running, &settings] { return running() && settings.hasMediaRoot(); });
-    page->addAction(
-        QStringLiteral("Open Web Library Studio"), [open] { open(QStringLiteral("remote")); },
-        [running, &settings] { return running() && settings.ftp().isSet(); });
-    page->followModels(settings, server);
-    return page;
-}
-
 PlaceholderPage* PlaceholderPage::setup(AppSettings& settings, ServerManager& server)
 {
     auto* page = new PlaceholderPage(

@@ -31,8 +31,6 @@ public:
     void refresh();
 
     // The screens of the main window, taking the inputs their finished versions take.
-    static PlaceholderPage* home(AppSettings& settings, ServerManager& server,
-                                 std::function<void(const QString&)> open);
     static PlaceholderPage* setup(AppSettings& settings, ServerManager& server);
     static PlaceholderPage* connectWeb(AppSettings& settings, ServerManager& server);
 

@@ -1,5 +1,6 @@
 #include "windows/AppWindowView.h"
 
+#include "screens/HomeView.h"
 #include "screens/PlaceholderPage.h"
 #include "screens/SettingsView.h"
 #include "settings/AppSettings.h"
@@ -202,7 +203,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
 {
     switch (content.body) {
     case AppWindowContent::Body::home:
-        return PlaceholderPage::home(m_settings, m_server, [](const QString& source) {
+        return new HomeView(m_settings, m_server, m_opener, [](const QString& source) {
             AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
         });
     case AppWindowContent::Body::settings:
