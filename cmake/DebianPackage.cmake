@@ -18,10 +18,10 @@ TV-style channels to TVs and to a web player on your local network. It
 keeps the server on the air, announces it on the network, watches the drive
 or share that holds the video folder, and keeps every secret in the
 desktop's keyring.")
-# The libraries come from dpkg-shlibdeps; the media server's runtimes, and the platform plugins
-# that Qt loads rather than links, are named here.
+# The libraries come from dpkg-shlibdeps (Qt's plugins come with the packages of its libraries);
+# the media server's runtimes are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg")
 # The network announcement needs Avahi; without it nothing is announced and nothing fails.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS avahi-daemon)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
