@@ -69,10 +69,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
     // The login item starts the application with the session. A session manager restoring it
     // would pass its own "-session" argument, which is no option of ours.
-    QObject::connect(&application, &QGuiApplication::saveStateRequest, &application,
-                     [](QSessionManager& manager) {
-                         manager.setRestartHint(QSessionManager::RestartNever);
-                     });
+    QObject::connect(
+        &application, &QGuiApplication::saveStateRequest, &application,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     telvane::TelvaneServerApp app(QCoreApplication::arguments());
     return app.run();
 }

@@ -17,8 +17,8 @@ private slots:
 
         const QString version = QStringLiteral("Telvane Server " TELVANE_VERSION "\n");
         QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
-        QTest::newRow("version as the login item") << QStringList{"--autostart", "--version"} << 0
-                                                   << version << QString();
+        QTest::newRow("version as the login item")
+            << QStringList{"--autostart", "--version"} << 0 << version << QString();
         QTest::newRow("unknown option") << QStringList{"--port=3000"} << 2 << QString()
                                         << "telvane-server: unknown option '--port=3000'; see "
                                            "telvane-server --help\n";
@@ -47,7 +47,8 @@ private slots:
         const auto result = run({QStringLiteral("--help")});
         QCOMPARE(result.status, 0);
         QCOMPARE(result.error, QString());
-        QVERIFY2(result.out.startsWith(QStringLiteral("Usage: telvane-server")), qPrintable(result.out));
+        QVERIFY2(result.out.startsWith(QStringLiteral("Usage: telvane-server")),
+                 qPrintable(result.out));
         for (const char* option : {"--autostart", "--version", "--help"})
             QVERIFY2(result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))),
                      option);
