@@ -165,40 +165,4 @@ PlaceholderPage* PlaceholderPage::settings(AppSettings& settings, ServerManager&
     return page;
 }
 
-PlaceholderPage* PlaceholderPage::setup(AppSettings& settings, ServerManager& server)
-{
-    auto* page = new PlaceholderPage(
-        QStringLiteral("Set Up the Video Folder"),
-        QStringLiteral("The setup wizard will list the mounted drives and shares, suggest the "
-                       "folder that holds the videos and put it on the air. Until then, these "
-                       "are its inputs."));
-    page->addInput(QStringLiteral("Video folder"),
-                   [&settings] { return orNone(settings.mediaRoot().value_or(QString())); });
-    page->addInput(QStringLiteral("Server"), [&server] { return statusName(server.status()); });
-    page->followModels(settings, server);
-    return page;
-}
-
-PlaceholderPage* PlaceholderPage::connectWeb(AppSettings& settings, ServerManager& server)
-{
-    auto* page = new PlaceholderPage(
-        QStringLiteral("Web Server Library"),
-        QStringLiteral("The web server form will take the FTP or FTPS address, the index file "
-                       "and the public address of the videos, and test them. Until then, these "
-                       "are its inputs."));
-    page->addInput(QStringLiteral("Host"), [&settings] { return orNone(settings.ftp().host); });
-    page->addInput(QStringLiteral("Port"),
-                   [&settings] { return QString::number(settings.ftp().port); });
-    page->addInput(QStringLiteral("User"), [&settings] { return orNone(settings.ftp().user); });
-    page->addInput(QStringLiteral("Index file"),
-                   [&settings] { return orNone(settings.ftp().indexPath); });
-    page->addInput(QStringLiteral("Public address"),
-                   [&settings] { return orNone(settings.ftp().publicURL); });
-    page->addInput(QStringLiteral("Secure (FTPS)"),
-                   [&settings] { return yesNo(settings.ftp().secure); });
-    page->addInput(QStringLiteral("Server"), [&server] { return statusName(server.status()); });
-    page->followModels(settings, server);
-    return page;
-}
-
 } // namespace telvane

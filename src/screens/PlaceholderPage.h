@@ -34,8 +34,6 @@ public:
     static PlaceholderPage* home(AppSettings& settings, ServerManager& server,
                                  std::function<void(const QString&)> open);
     static PlaceholderPage* settings(AppSettings& settings, ServerManager& server);
-    static PlaceholderPage* setup(AppSettings& settings, ServerManager& server);
-    static PlaceholderPage* connectWeb(AppSettings& settings, ServerManager& server);
 
 private:
     void followModels(AppSettings& settings, ServerManager& server);

@@ -1,6 +1,8 @@
 #include "windows/AppWindowView.h"
 
+#include "screens/ConnectWebView.h"
 #include "screens/PlaceholderPage.h"
+#include "screens/SetupWizardView.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/StudioWebView.h"
@@ -211,11 +213,11 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setWidget(limitWidth(PlaceholderPage::setup(m_settings, m_server), 560, 24));
+        scroll->setWidget(limitWidth(new SetupWizardView(m_settings, m_server), 560, 24));
         return scroll;
     }
     case AppWindowContent::Body::connectWeb:
-        return limitWidth(PlaceholderPage::connectWeb(m_settings, m_server), 560);
+        return limitWidth(new ConnectWebView(m_settings, m_server), 560);
     case AppWindowContent::Body::starting:
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:
