@@ -116,9 +116,11 @@ public:
     QString resourceDir() const { return m_resourceDir; }
 
     void start(bool checkClaude = true);
+    // Also drops a restart asked for earlier; a child still running 5 s later is killed.
     void stop();
     // For quitting: asks the server to end, waits for it a bounded time while the event loop
-    // turns, then kills it.
+    // turns, then kills it. When it returns the exit has been handled and nothing will start
+    // again.
     void stopAndWait();
     void restart();
     void rescanLibrary();
