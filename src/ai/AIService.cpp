@@ -1,5 +1,7 @@
 #include "ai/AIService.h"
 
+#include "settings/Preferences.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -41,13 +43,13 @@ QNetworkRequest request(const QUrl& base, const QString& operation, int timeoutM
 
 QUrl defaultURL()
 {
-    static const QUrl url(QStringLiteral("https://ai.telvane.app"));
+    static const QUrl url(QString(Preferences::defaultAiServiceURL));
     return url;
 }
 
 QUrl baseURL(QSettings& defaults)
 {
-    const QVariant value = defaults.value(QStringLiteral("tl_aiServiceURL"));
+    const QVariant value = defaults.value(Preferences::aiServiceURL);
     if (value.isValid()) {
         const QUrl url(value.toString(), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/LinuxServerBackends.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppWindow.h"
 
@@ -27,8 +28,7 @@ AppDelegate::~AppDelegate() = default;
 ServerManager& AppDelegate::server()
 {
     if (!m_server)
-        m_server =
-            m_makeServer ? m_makeServer(m_settings) : std::make_unique<ServerManager>(m_settings);
+        m_server = m_makeServer ? m_makeServer(m_settings) : makeLinuxServerManager(m_settings);
     return *m_server;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "supervision/KeepAwakeMode.h"
+#include "settings/KeepAwakeMode.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,9 @@
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountVolumeLookup.h"
+#include "platform/X11TaskbarHints.h"
 #include "settings/Keychain.h"
+#include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
 
@@ -61,6 +63,11 @@ int TelvaneServerApp::run()
 
     AppWindow::shared().setOpener(m_workspace.get());
     PageWindows::shared().setOpener(m_workspace.get());
+    // Before any window is shown, so that the first one is already marked for the taskbar.
+    m_taskbarHints = std::make_unique<X11TaskbarHints>();
+    m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());
+    AppWindow::shared().setActivationPolicy(m_activationPolicy.get());
+    PageWindows::shared().setActivationPolicy(m_activationPolicy.get());
     m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
                                         m_workspace.get(), [this] { quit(); });
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();

@@ -8,6 +8,7 @@ class QSystemTrayIcon;
 
 namespace telvane {
 
+class ActivationPolicy;
 class AppDelegate;
 class AutostartLoginItem;
 class DesktopWorkspace;
@@ -18,6 +19,7 @@ class MenuView;
 class MountVolumeLookup;
 class QuitSignals;
 class SingleInstance;
+class X11TaskbarHints;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
 // (or the main window where there is no tray), and the orderly quit from the menu, SIGTERM,
@@ -43,6 +45,8 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<X11TaskbarHints> m_taskbarHints;
+    std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<AutostartLoginItem> m_loginItem;

@@ -5,6 +5,7 @@
 #include "platform/SecretStore.h"
 #include "platform/WorkspaceNotifications.h"
 #include "settings/Keychain.h"
+#include "settings/Preferences.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -12,40 +13,6 @@
 namespace telvane {
 
 namespace {
-
-const QString kMediaRootKey = QStringLiteral("tl_mediaRoot");
-const QString kRemountURLKey = QStringLiteral("tl_remountURL");
-const QString kPortKey = QStringLiteral("tl_port");
-const QString kFtpKey = QStringLiteral("tl_ftp");
-const QString kShowInDockKey = QStringLiteral("tl_showInDock");
-const QString kKeepAwakeKey = QStringLiteral("tl_keepAwake");
-const QString kKeepOriginalsKey = QStringLiteral("tl_keepOriginals");
-const QString kNextAuthSecretKey = QStringLiteral("tl_nextAuthSecret");
-
-const QString kViewerPasswordAccount = QStringLiteral("tl_viewerPassword");
-const QString kAnthropicKeyAccount = QStringLiteral("tl_anthropicKey");
-const QString kTmdbKeyAccount = QStringLiteral("tl_tmdbKey");
-const QString kAiTokenAccount = QStringLiteral("tl_aiToken");
-const QString kFtpPasswordAccount = QStringLiteral("tl_ftpPassword");
-const QString kNextAuthSecretAccount = QStringLiteral("tl_nextAuthSecret");
-
-constexpr int kDefaultPort = 3000;
-
-// The INI file keeps no types: a boolean comes back as the text "true" or "false" once the
-// file has been read again, and any other text is not a boolean.
-std::optional<bool> storedBool(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("false"))
-            return false;
-    }
-    return std::nullopt;
-}
 
 QString newAuthSecret()
 {
@@ -61,8 +28,7 @@ QString newAuthSecret()
 } // namespace
 
 AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform),
-      m_defaults(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+    : QObject(parent), m_platform(platform), m_defaults(Preferences::openStore())
 {
     const QString dataHome =
         m_platform.dataHome.isEmpty() ? Directories::dataHome() : m_platform.dataHome;
@@ -79,36 +45,38 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     const std::optional<QString> fileRoot =
         readMediaRoot(m_dataDir + QStringLiteral("/local/config.json"));
     std::optional<QString> preferenceRoot;
-    if (m_defaults.contains(kMediaRootKey))
-        preferenceRoot = m_defaults.value(kMediaRootKey).toString();
+    if (m_defaults.contains(Preferences::mediaRoot))
+        preferenceRoot = m_defaults.value(Preferences::mediaRoot).toString();
     m_mediaRoot = fileRoot ? fileRoot : preferenceRoot;
     if (fileRoot && preferenceRoot != fileRoot) {
-        m_defaults.setValue(kMediaRootKey, *fileRoot);
+        m_defaults.setValue(Preferences::mediaRoot, *fileRoot);
         m_defaults.sync();
     }
 
-    const QString remountText = m_defaults.value(kRemountURLKey).toString();
+    const QString remountText = m_defaults.value(Preferences::remountURL).toString();
     const QUrl remount(remountText, QUrl::StrictMode);
     if (!remountText.isEmpty() && remount.isValid())
         m_remountURL = remount;
 
-    m_port = m_defaults.value(kPortKey).toInt();
+    m_port = m_defaults.value(Preferences::port).toInt();
     if (m_port == 0)
-        m_port = kDefaultPort;
+        m_port = Preferences::defaultPort;
 
-    m_viewerPassword = loadSecret(kViewerPasswordAccount);
-    m_anthropicKey = loadSecret(kAnthropicKeyAccount);
-    m_aiToken = loadSecret(kAiTokenAccount);
-    m_tmdbKey = loadSecret(kTmdbKeyAccount);
+    m_viewerPassword = loadSecret(Preferences::Accounts::viewerPassword);
+    m_anthropicKey = loadSecret(Preferences::Accounts::anthropicKey);
+    m_aiToken = loadSecret(Preferences::Accounts::aiToken);
+    m_tmdbKey = loadSecret(Preferences::Accounts::tmdbKey);
 
-    m_ftp = FtpSettings::decode(m_defaults.value(kFtpKey).toByteArray()).value_or(FtpSettings{});
-    m_ftp.password = loadSecret(kFtpPasswordAccount);
+    m_ftp = FtpSettings::decode(m_defaults.value(Preferences::ftp).toByteArray())
+                .value_or(FtpSettings{});
+    m_ftp.password = loadSecret(Preferences::Accounts::ftpPassword);
 
     m_launchAtLogin = m_platform.loginItem && m_platform.loginItem->isEnabled();
-    m_keepOriginals = storedBool(m_defaults.value(kKeepOriginalsKey)).value_or(true);
-    m_showInDock = storedBool(m_defaults.value(kShowInDockKey)).value_or(false);
-    m_keepAwake = keepAwakeModeFromRawText(m_defaults.value(kKeepAwakeKey).toString())
-                      .value_or(KeepAwakeMode::always);
+    m_keepOriginals = Preferences::storedBool(m_defaults.value(Preferences::keepOriginals))
+                          .value_or(Preferences::defaultKeepOriginals);
+    m_showInDock = Preferences::readShowInDock(m_defaults);
+    m_keepAwake = keepAwakeModeFromRawText(m_defaults.value(Preferences::keepAwake).toString())
+                      .value_or(Preferences::defaultKeepAwake);
 
     loadNextAuthSecret();
 
@@ -145,8 +113,9 @@ void AppSettings::loadNextAuthSecret()
 {
     QString stored;
     const SecretStore::Lookup lookup =
-        m_platform.keychain ? m_platform.keychain->lookup(kNextAuthSecretAccount, &stored)
-                            : SecretStore::Lookup::unanswered;
+        m_platform.keychain
+            ? m_platform.keychain->lookup(Preferences::Accounts::nextAuthSecret, &stored)
+            : SecretStore::Lookup::unanswered;
     if (lookup == SecretStore::Lookup::found) {
         m_nextAuthSecret = stored;
         return;
@@ -154,20 +123,21 @@ void AppSettings::loadNextAuthSecret()
     // A store that did not answer may hold the secret all the same: nothing is written over it
     // then, and whatever is used stands for this run only.
     const bool storeAnswered = lookup == SecretStore::Lookup::missing;
-    const QString preference = m_defaults.value(kNextAuthSecretKey).toString();
+    const QString preference = m_defaults.value(Preferences::nextAuthSecret).toString();
     if (!preference.isEmpty()) {
         m_nextAuthSecret = preference;
         // The preference is the only copy until the secret store holds it: drop it only then,
         // or the server's secret would change at the next start.
-        if (storeAnswered && m_platform.keychain->save(preference, kNextAuthSecretAccount)) {
-            m_defaults.remove(kNextAuthSecretKey);
+        if (storeAnswered &&
+            m_platform.keychain->save(preference, Preferences::Accounts::nextAuthSecret)) {
+            m_defaults.remove(Preferences::nextAuthSecret);
             m_defaults.sync();
         }
         return;
     }
     m_nextAuthSecret = newAuthSecret();
     if (storeAnswered)
-        saveSecret(m_nextAuthSecret, kNextAuthSecretAccount);
+        saveSecret(m_nextAuthSecret, Preferences::Accounts::nextAuthSecret);
 }
 
 bool AppSettings::hasMediaRoot() const
@@ -196,9 +166,9 @@ void AppSettings::setMediaRoot(const std::optional<QString>& root)
     m_mediaRoot = root;
     emit mediaRootChanged();
     if (root)
-        m_defaults.setValue(kMediaRootKey, *root);
+        m_defaults.setValue(Preferences::mediaRoot, *root);
     else
-        m_defaults.remove(kMediaRootKey);
+        m_defaults.remove(Preferences::mediaRoot);
     m_defaults.sync();
     writeMediaConfig();
     refreshFolderStatus();
@@ -208,7 +178,7 @@ void AppSettings::setPort(int port)
 {
     m_port = port;
     emit portChanged();
-    m_defaults.setValue(kPortKey, port);
+    m_defaults.setValue(Preferences::port, port);
     m_defaults.sync();
 }
 
@@ -216,28 +186,28 @@ void AppSettings::setViewerPassword(const QString& value)
 {
     m_viewerPassword = value;
     emit viewerPasswordChanged();
-    saveSecret(value, kViewerPasswordAccount);
+    saveSecret(value, Preferences::Accounts::viewerPassword);
 }
 
 void AppSettings::setAnthropicKey(const QString& value)
 {
     m_anthropicKey = value;
     emit anthropicKeyChanged();
-    saveSecret(value, kAnthropicKeyAccount);
+    saveSecret(value, Preferences::Accounts::anthropicKey);
 }
 
 void AppSettings::setTmdbKey(const QString& value)
 {
     m_tmdbKey = value;
     emit tmdbKeyChanged();
-    saveSecret(value, kTmdbKeyAccount);
+    saveSecret(value, Preferences::Accounts::tmdbKey);
 }
 
 void AppSettings::setAiToken(const QString& value)
 {
     m_aiToken = value;
     emit aiTokenChanged();
-    saveSecret(value, kAiTokenAccount);
+    saveSecret(value, Preferences::Accounts::aiToken);
 }
 
 void AppSettings::setFtp(const FtpSettings& ftp)
@@ -246,9 +216,9 @@ void AppSettings::setFtp(const FtpSettings& ftp)
     emit ftpChanged();
     FtpSettings stored = ftp;
     stored.password.clear();
-    m_defaults.setValue(kFtpKey, stored.encode());
+    m_defaults.setValue(Preferences::ftp, stored.encode());
     m_defaults.sync();
-    saveSecret(ftp.password, kFtpPasswordAccount);
+    saveSecret(ftp.password, Preferences::Accounts::ftpPassword);
 }
 
 void AppSettings::setLaunchAtLogin(bool enabled)
@@ -270,7 +240,7 @@ void AppSettings::setShowInDock(bool show)
 {
     m_showInDock = show;
     emit showInDockChanged();
-    m_defaults.setValue(kShowInDockKey, show);
+    m_defaults.setValue(Preferences::showInDock, show);
     m_defaults.sync();
 }
 
@@ -278,7 +248,7 @@ void AppSettings::setKeepAwake(KeepAwakeMode mode)
 {
     m_keepAwake = mode;
     emit keepAwakeChanged();
-    m_defaults.setValue(kKeepAwakeKey, rawText(mode));
+    m_defaults.setValue(Preferences::keepAwake, rawText(mode));
     m_defaults.sync();
 }
 
@@ -286,7 +256,7 @@ void AppSettings::setKeepOriginals(bool keep)
 {
     m_keepOriginals = keep;
     emit keepOriginalsChanged();
-    m_defaults.setValue(kKeepOriginalsKey, keep);
+    m_defaults.setValue(Preferences::keepOriginals, keep);
     m_defaults.sync();
 }
 
@@ -295,9 +265,9 @@ void AppSettings::setRemountURL(const std::optional<QUrl>& url)
     m_remountURL = url;
     emit remountURLChanged();
     if (url)
-        m_defaults.setValue(kRemountURLKey, url->toString(QUrl::FullyEncoded));
+        m_defaults.setValue(Preferences::remountURL, url->toString(QUrl::FullyEncoded));
     else
-        m_defaults.remove(kRemountURLKey);
+        m_defaults.remove(Preferences::remountURL);
     m_defaults.sync();
 }
 

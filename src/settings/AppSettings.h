@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/FtpSettings.h"
-#include "supervision/KeepAwakeMode.h"
+#include "settings/KeepAwakeMode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -114,10 +114,6 @@ public:
     void refreshFolderStatus();
     // Mounts the folder's share again when it is offline and waits for it; the final folderOnline.
     QCoro::Task<bool> reconnectVideoFolder();
-
-    // Before a server start without an own API key: keep a built-in AI token the service still
-    // accepts, or register for a new one.
-    QCoro::Task<void> prepareBuiltInClaude();
 
 signals:
     void mediaRootChanged();

@@ -96,8 +96,6 @@ private:
 public:
     ServerManager(AppSettings& settings, const ServerPlatform& platform,
                   const ServerTimings& timings = {}, QObject* parent = nullptr);
-    // With the Linux backends (session manager or logind, UPower, Avahi), owned by the manager.
-    explicit ServerManager(AppSettings& settings, QObject* parent = nullptr);
     ~ServerManager() override;
 
     Status status() const { return m_status; }
@@ -132,10 +130,6 @@ signals:
     void powerSourceChanged();
 
 private:
-    struct Init;
-    static std::unique_ptr<Init> linuxBackends();
-    ServerManager(AppSettings& settings, std::unique_ptr<Init> owned, QObject* parent);
-
     // launch
     void launch();
     void launchFailed(QProcess* process);

@@ -1,4 +1,5 @@
 #include "ai/AIService.h"
+#include "ai/BuiltInClaude.h"
 #include "platform/ChildProcess.h"
 #include "platform/OutputPipe.h"
 #include "settings/AppSettings.h"
@@ -116,7 +117,7 @@ QCoro::Task<> ServerManager::startAfterReconnect(quint64 generation, bool checkC
 QCoro::Task<> ServerManager::startAfterProvisioning(quint64 generation)
 {
     QPointer<ServerManager> self(this);
-    co_await m_settings.prepareBuiltInClaude();
+    co_await AIService::prepareBuiltInClaude(m_settings);
     if (self && self->m_continuationGeneration == generation)
         self->start(false);
 }

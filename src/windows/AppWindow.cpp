@@ -1,9 +1,11 @@
 #include "windows/AppWindow.h"
 
-#include "app/Dock.h"
 #include "settings/AppSettings.h"
+#include "settings/Preferences.h"
 #include "supervision/ServerManager.h"
+#include "windows/ActivationPolicy.h"
 #include "windows/AppWindowView.h"
+#include "windows/Dock.h"
 #include "windows/WindowFrames.h"
 
 #include <QApplication>
@@ -13,7 +15,7 @@
 namespace telvane {
 
 namespace {
-const QString kFrameKey = QStringLiteral("TelvaneAppWindow");
+const QString kFrameKey = Preferences::mainWindowFrame;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -56,7 +58,8 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
-    Dock::update();
+    if (m_policy)
+        Dock::update(*m_policy);
     m_window->activateWindow();
 }
 
@@ -68,7 +71,8 @@ void AppWindow::showWithCurrentModels(std::optional<AppRouter::Page> page)
 
 void AppWindow::windowWillClose(QWidget* window)
 {
-    Dock::update(std::nullopt, window);
+    if (m_policy)
+        Dock::update(*m_policy, std::nullopt, window);
     saveFrame();
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
+#include "windows/ActivationPolicy.h"
 #include "windows/AppRouter.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ public:
     // and the application menu for the window's header where there is no tray.
     void setOpener(Workspace* opener) { m_opener = opener; }
     void setApplicationMenu(QMenu* menu) { m_appMenu = menu; }
+    // The taskbar presence, recomputed whenever the window opens or closes.
+    void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
     // Brings up the main window; `page` absent keeps the page the router shows.
     void show(AppSettings& settings, ServerManager& server,
@@ -64,6 +67,7 @@ private:
     QPointer<ServerManager> m_server;
     Workspace* m_opener = nullptr;
     QPointer<QMenu> m_appMenu;
+    QPointer<ActivationPolicy> m_policy;
 };
 
 } // namespace telvane

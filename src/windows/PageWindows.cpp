@@ -1,6 +1,8 @@
 #include "windows/PageWindows.h"
 
-#include "app/Dock.h"
+#include "settings/Preferences.h"
+#include "windows/ActivationPolicy.h"
+#include "windows/Dock.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/WindowFrames.h"
 
@@ -46,7 +48,7 @@ QString PageWindows::titleForKind(const QString& kind)
 
 QString PageWindows::frameKey(const QString& kind)
 {
-    return QStringLiteral("TelvanePage-") + kind;
+    return Preferences::pageWindowFrame(kind);
 }
 
 void PageWindows::open(const QUrl& url)
@@ -77,12 +79,14 @@ void PageWindows::open(const QUrl& url)
     window->show();
     window->raise();
     window->activateWindow();
-    Dock::update();
+    if (m_policy)
+        Dock::update(*m_policy);
 }
 
 void PageWindows::windowWillClose(PageWindow* window)
 {
-    Dock::update(std::nullopt, window);
+    if (m_policy)
+        Dock::update(*m_policy, std::nullopt, window);
     for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
         if (it->window != window)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/ActivationPolicy.h"
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,8 @@ public:
 
     // Where links from the pages go when they leave the application.
     void setOpener(Workspace* opener) { m_opener = opener; }
+    // The taskbar presence, recomputed whenever a window opens or closes.
+    void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
     // The first path component of `url`; empty for the root or no path.
     static QString pageKind(const QUrl& url);
@@ -61,6 +64,7 @@ private:
 
     QMap<QString, Entry> m_windows;
     Workspace* m_opener = nullptr;
+    QPointer<ActivationPolicy> m_policy;
 };
 
 } // namespace telvane

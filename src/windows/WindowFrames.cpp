@@ -1,5 +1,7 @@
 #include "windows/WindowFrames.h"
 
+#include "settings/Preferences.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -8,13 +10,6 @@
 
 namespace telvane {
 
-namespace {
-QSettings preferenceStore()
-{
-    return QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
-}
-} // namespace
-
 void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const QString& key)
 {
     window->resize(contentSize);
@@ -22,7 +17,7 @@ void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const 
             window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, contentSize,
                                                 screen->availableGeometry()));
-    const QByteArray saved = preferenceStore().value(key).toByteArray();
+    const QByteArray saved = Preferences::openStore().value(key).toByteArray();
     if (saved.isEmpty())
         return;
     window->restoreGeometry(saved);
@@ -32,7 +27,7 @@ void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const 
 
 void WindowFrames::saveFrame(const QWidget* window, const QString& key)
 {
-    QSettings store = preferenceStore();
+    QSettings store = Preferences::openStore();
     store.setValue(key, window->saveGeometry());
 }
 

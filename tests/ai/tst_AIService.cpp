@@ -1,6 +1,7 @@
 // The AI proxy client and the token provisioning against a local stand-in for the service.
 #include "FakeProxy.h"
 #include "ai/AIService.h"
+#include "ai/BuiltInClaude.h"
 #include "platform/LibsecretStore.h"
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
@@ -130,7 +131,7 @@ private slots:
         int published = 0;
         connect(world.settings.get(), &AppSettings::aiTokenChanged, this, [&] { ++published; });
 
-        QCoro::waitFor(world.settings->prepareBuiltInClaude());
+        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
 
         QCOMPARE(proxy.requests(), requests);
         for (const QJsonObject& request : proxy.records()) {
@@ -156,7 +157,7 @@ private slots:
             QStringLiteral("tl_aiServiceURL"),
             QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         world.settings->setAiToken(QStringLiteral("tok-old"));
-        QCoro::waitFor(world.settings->prepareBuiltInClaude());
+        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
         QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
         QCOMPARE(world.load()->aiToken(), QStringLiteral("tok-old"));
     }
@@ -172,7 +173,7 @@ private slots:
         world.settings->setAiToken(QStringLiteral("tok-old"));
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(world.settings->prepareBuiltInClaude());
+        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 9500 && elapsed < 20000, qPrintable(QString::number(elapsed)));
         QCOMPARE(proxy.requests(), QStringList{usage});
@@ -236,7 +237,7 @@ private slots:
         world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
                                             proxy.base(path).toString());
         world.settings->setAiToken(QStringLiteral("tok-old"));
-        QCoro::waitFor(world.settings->prepareBuiltInClaude());
+        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
         QCOMPARE(proxy.requests(),
                  (QStringList{QStringLiteral("GET %1/api/ai-proxy/usage").arg(prefix),
                               QStringLiteral("POST %1/api/ai-proxy/register").arg(prefix)}));

@@ -1,10 +1,11 @@
-#include "app/ActivationPolicy.h"
 #include "app/AppDelegate.h"
 #include "app/AppProcess.h"
-#include "app/Dock.h"
 #include "app/MenuView.h"
+#include "platform/X11TaskbarHints.h"
+#include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
 #include "windows/AppWindowView.h"
+#include "windows/Dock.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/PageWindows.h"
 #include "windows/ShellTestSupport.h"
@@ -47,6 +48,8 @@ class TestShell : public QObject
 
     std::unique_ptr<FixtureResources> m_resources;
     std::unique_ptr<AppDelegate> m_delegate;
+    X11TaskbarHints m_taskbarHints;
+    std::unique_ptr<ActivationPolicy> m_policy;
     QTemporaryDir m_videos;
 
     QWidget* mainWindow() const { return AppWindow::shared().window(); }
@@ -54,6 +57,9 @@ class TestShell : public QObject
 private slots:
     void initTestCase()
     {
+        m_policy = std::make_unique<ActivationPolicy>(&m_taskbarHints);
+        AppWindow::shared().setActivationPolicy(m_policy.get());
+        PageWindows::shared().setActivationPolicy(m_policy.get());
         m_resources = std::make_unique<FixtureResources>();
         const QString resources = m_resources->path();
         m_delegate =
@@ -165,23 +171,23 @@ private slots:
     {
         storePreference(QStringLiteral("tl_showInDock"), false);
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
         QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
         mainWindow()->close();
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
     }
 
     void dockOnFollowsTheOpenWindows()
     {
         storePreference(QStringLiteral("tl_showInDock"), true);
-        QSignalSpy changes(&ActivationPolicy::platform(), &ActivationPolicy::policyChanged);
+        QSignalSpy changes(m_policy.get(), &ActivationPolicy::policyChanged);
 
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QCOMPARE(m_policy->policy(), Policy::regular);
         QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
 
         // A second call with nothing changed changes nothing.
-        Dock::update();
+        Dock::update(*m_policy);
         QCOMPARE(changes.count(), 1);
 
         // A dialog is a panel and does not keep the icon.
@@ -191,7 +197,7 @@ private slots:
 
         // The closing window still shows while it closes, and does not count.
         mainWindow()->close();
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
         QCOMPARE(changes.count(), 2);
         dialog.close();
     }
@@ -203,19 +209,19 @@ private slots:
         PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
         PageWindow* admin = PageWindows::shared().windows().value("admin").window;
         QVERIFY(admin);
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QCOMPARE(m_policy->policy(), Policy::regular);
         QVERIFY(waitUntil([admin] { return !skipsTaskbar(admin); }));
 
         admin->close();
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        QCOMPARE(m_policy->policy(), Policy::regular);
 
         mainWindow()->showMinimized();
         QVERIFY(waitUntil([this] { return mainWindow()->isMinimized(); }));
-        Dock::update();
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        Dock::update(*m_policy);
+        QCOMPARE(m_policy->policy(), Policy::regular);
         mainWindow()->showNormal();
         mainWindow()->close();
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
     }
 
     void settingToggleAppliesAtOnceAndKeepsTheWindowInFront()
@@ -226,14 +232,14 @@ private slots:
         QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
 
         // The screen passes the toggle's new value before the store has it.
-        Dock::update(true);
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::regular);
+        Dock::update(*m_policy, true);
+        QCOMPARE(m_policy->policy(), Policy::regular);
         QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
         QVERIFY(mainWindow()->isVisible());
         QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
 
-        Dock::update(false);
-        QCOMPARE(ActivationPolicy::platform().policy(), Policy::accessory);
+        Dock::update(*m_policy, false);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
         QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
         mainWindow()->close();
     }

@@ -1,9 +1,7 @@
-#include "app/ActivationPolicy.h"
+#include "platform/X11TaskbarHints.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QWidget>
+#include <QList>
 #include <cstring>
 #include <xcb/xcb.h>
 
@@ -62,60 +60,17 @@ bool windowManagerRunning(xcb_connection_t* connection)
     return running;
 }
 
-bool countsAsAppWindow(const QWidget* widget)
-{
-    const Qt::WindowType type = widget->windowType();
-    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog) &&
-           !(widget->windowFlags() & Qt::BypassWindowManagerHint);
-}
-
 } // namespace
 
-ActivationPolicy& ActivationPolicy::platform()
-{
-    static ActivationPolicy* policy = new ActivationPolicy;
-    return *policy;
-}
-
-ActivationPolicy::ActivationPolicy()
-{
-    qApp->installEventFilter(this);
-}
-
-void ActivationPolicy::setPolicy(Policy policy)
-{
-    if (policy == m_policy)
-        return;
-    m_policy = policy;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (countsAsAppWindow(window) && window->testAttribute(Qt::WA_WState_Created))
-            applyTo(window, window->isVisible());
-    }
-    emit policyChanged(policy);
-}
-
-bool ActivationPolicy::eventFilter(QObject* watched, QEvent* event)
-{
-    // The show event comes after the native window exists and before it is mapped: the window
-    // manager reads the state when it maps the window.
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (countsAsAppWindow(widget) && widget->testAttribute(Qt::WA_WState_Created))
-            applyTo(widget, false);
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void ActivationPolicy::applyTo(QWidget* window, bool mapped) const
+void X11TaskbarHints::setSkipTaskbar(quintptr windowId, bool skip, bool mapped)
 {
     xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    const auto id = static_cast<xcb_window_t>(windowId);
     const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     const xcb_atom_t skipPager = internAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
-    const bool skip = m_policy == Policy::accessory;
 
     if (mapped && windowManagerRunning(connection)) {
         // A mapped window's state belongs to the window manager: ask it to change it.

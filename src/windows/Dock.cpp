@@ -1,29 +1,14 @@
-#include "app/Dock.h"
+#include "windows/Dock.h"
 
-#include "app/ActivationPolicy.h"
+#include "settings/Preferences.h"
+#include "windows/ActivationPolicy.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
-#include <QSettings>
 #include <QWidget>
 
 namespace telvane {
-
-namespace {
-
-// Read from the store itself, not from the settings model: the screens may call this before the
-// model has been told.
-bool showInDockPreference()
-{
-    const QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
-    const QVariant value = store.value(QStringLiteral("tl_showInDock"));
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    return value.toString() == QLatin1String("true");
-}
-
-} // namespace
 
 bool Dock::countsAsOpen(const QWidget* window, const QWidget* closing)
 {
@@ -40,9 +25,11 @@ bool Dock::countsAsOpen(const QWidget* window, const QWidget* closing)
     return !qobject_cast<const QDialog*>(window);
 }
 
-void Dock::update(std::optional<bool> showIn, const QWidget* closing)
+void Dock::update(ActivationPolicy& platform, std::optional<bool> showIn, const QWidget* closing)
 {
-    const bool show = showIn.value_or(showInDockPreference());
+    // Read from the store itself, not from the settings model: the screens may call this before
+    // the model has been told.
+    const bool show = showIn.value_or(Preferences::readShowInDock(Preferences::openStore()));
     bool anyOpen = false;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (countsAsOpen(window, closing)) {
@@ -52,7 +39,6 @@ void Dock::update(std::optional<bool> showIn, const QWidget* closing)
     }
     const auto policy =
         show && anyOpen ? ActivationPolicy::Policy::regular : ActivationPolicy::Policy::accessory;
-    ActivationPolicy& platform = ActivationPolicy::platform();
     if (platform.policy() == policy)
         return;
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/TaskbarHints.h"
+
+namespace telvane {
+
+// _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER through xcb, on the application's own
+// X connection. Off X11 (Wayland, offscreen) it does nothing.
+class X11TaskbarHints : public TaskbarHints
+{
+public:
+    void setSkipTaskbar(quintptr windowId, bool skip, bool mapped) override;
+};
+
+} // namespace telvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace telvane {
+
+class TaskbarHints;
+
+// The application-wide activation policy as the desktop knows it. Regular: the application's
+// windows appear in the taskbar and the window switcher. Accessory: every window is marked to
+// skip the taskbar and the pager. The state is set again on every window just before it is
+// shown, because the window manager drops it when a window is withdrawn. Made once by the
+// composition root, before any window is shown; without hints the policy is only remembered.
+class ActivationPolicy : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Policy { regular, accessory };
+
+    explicit ActivationPolicy(TaskbarHints* hints, QObject* parent = nullptr);
+    ~ActivationPolicy() override;
+
+    Policy policy() const { return m_policy; }
+    void setPolicy(Policy policy);
+
+signals:
+    void policyChanged(ActivationPolicy::Policy policy);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyTo(QWidget* window, bool mapped) const;
+
+    TaskbarHints* m_hints;
+    // Before the first window opens the application stays out of the taskbar, as a tray
+    // application does.
+    Policy m_policy = Policy::accessory;
+};
+
+} // namespace telvane
