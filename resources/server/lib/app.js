@@ -17,10 +17,12 @@ const views = require('./views');
 const pages = require('./pages');
 const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
+const { Converter } = require('./convert/converter');
+const { convertRoutes } = require('./convert/routes');
 
 const ORIGINALS_FRESH_MS = 10000;
 
-function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
@@ -64,11 +66,12 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
       }),
 
     'GET /api/setup': async (req, res) => {
+      converter.refresh();
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
         channels: views.localChannels(library).map(views.channelSummary),
-        convert: { active: 0, queued: 0, available: Boolean(config.ffmpeg), batch: null },
+        convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
         services: { ffprobe: Boolean(config.ffprobe), ffmpeg: Boolean(config.ffmpeg), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
@@ -83,7 +86,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
       sendJson(res, 200, answer);
     },
 
-    'DELETE /api/convert': (req, res) => sendJson(res, 200, { ok: true, active: 0, stopped: 0 }),
+    ...convertRoutes({ converter }),
 
     // The app only asks; showing the folder on this machine's desktop is done here.
     'POST /api/convert/originals': async (req, res) => {
@@ -97,7 +100,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'DELETE /api/convert/originals': async (req, res) => {
       try {
-        const done = await deleteOriginals(library.root);
+        const done = await converter.exclusive(() => deleteOriginals(library.root));
         originalsCache = null;
         if (done.removed) log(`Deleted the originals: ${done.files} files, ${done.bytes} bytes`);
         sendJson(res, 200, { ok: true, deleted: { files: done.files, bytes: done.bytes } });
