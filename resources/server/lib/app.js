@@ -25,8 +25,9 @@ const ORIGINALS_FRESH_MS = 10000;
 function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
   let originalsCache = null;
   async function originals(fresh = false) {
-    if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
-      originalsCache = { at: now(), stats: await originalsStats(library.root) };
+    // A conversion or a put-back changes the folder at once; the home screen must see it.
+    if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS || originalsCache.changes !== converter.changes) {
+      originalsCache = { at: now(), changes: converter.changes, stats: await originalsStats(library.root) };
     }
     return originalsCache.stats;
   }

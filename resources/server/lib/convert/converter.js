@@ -33,6 +33,7 @@ class Converter {
     this.stopping = false;
     this.abortCurrent = null;
     this.lock = Promise.resolve();
+    this.changes = 0; // moves on whenever an original is set aside or put back
   }
 
   get available() {
@@ -50,7 +51,9 @@ class Converter {
   // Finishes or undoes what a killed run left. Called once, before the first scan.
   async recover() {
     if (!this.replacer) return 0;
-    return this.exclusive(() => this.replacer.recover());
+    const touched = await this.exclusive(() => this.replacer.recover());
+    if (touched) this.changes++;
+    return touched;
   }
 
   // Reads the streams of every video not read since it last changed, in the
@@ -245,6 +248,7 @@ class Converter {
       this.abortCurrent = null;
       const mode = this.keepOriginals ? 'keep' : 'trash';
       await this.exclusive(() => this.replacer.replace({ id: prep.id, source: rel, target: plan.target, temp: prep.temp, mode }));
+      this.changes++;
       this.formats.set(plan.target, { plan: { plays: true } });
       this.log(`Converted ${rel}${plan.remux ? ' (streams copied)' : ''}`);
       await this.library.scan();
@@ -268,6 +272,7 @@ class Converter {
     }
     const done = await this.exclusive(() => this.replacer.putBack(original));
     if (done.ok) {
+      this.changes++;
       this.log(`Put back the original of ${original}`);
       await this.library.scan();
     }
