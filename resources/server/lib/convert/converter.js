@@ -243,7 +243,7 @@ class Converter {
       const check = checkCopy(duration, await probeStreams(this.ffprobe, prep.temp));
       if (!check.ok || this.stopping) {
         await this.replacer.discard(prep.id, prep.temp);
-        return this.stopping ? { stopped: true } : { ok: false, reason: check.reason };
+        return this.stopping ? { stopped: true } : { ok: false, reason: result.lastError || check.reason };
       }
       this.abortCurrent = null;
       const mode = this.keepOriginals ? 'keep' : 'trash';

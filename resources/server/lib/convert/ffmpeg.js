@@ -43,7 +43,9 @@ function runFfmpeg({ ffmpeg, input, output, args, duration, onProgress = () => {
     child.on('error', (err) => resolve({ ok: false, reason: `ffmpeg could not run: ${err.message}` }));
     child.on('close', (code, signal) => {
       if (killed) return resolve({ ok: false, stopped: true, reason: 'Stopped' });
-      if (code === 0) return resolve({ ok: true });
+      // ffmpeg may end with status 0 after a failed write (a full disk among
+      // them); the copy's check then fails, and this line says why.
+      if (code === 0) return resolve({ ok: true, lastError: lastLine(stderr) });
       resolve({ ok: false, reason: lastLine(stderr) || `ffmpeg ended with ${signal || `status ${code}`}` });
     });
   });
