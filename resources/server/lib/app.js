@@ -19,6 +19,7 @@ const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 const { Converter } = require('./convert/converter');
 const { convertRoutes } = require('./convert/routes');
+const { convertCardBody } = require('./convert/page');
 
 const ORIGINALS_FRESH_MS = 10000;
 
@@ -38,6 +39,11 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
       return { configured: r.configured, channels: views.remoteChannels(r.channels), problem: r.problem, stale: r.stale };
     }
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
+  }
+
+  async function convertView() {
+    converter.refresh();
+    return { convert: converter.status(), kept: await converter.keptOriginals() };
   }
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
@@ -136,17 +142,25 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
-      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
+      const convert = source === 'local' && library.root ? await convertView() : undefined;
+      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView, convert }));
     },
 
-    'GET /studio/setup': (req, res, ctx) => sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress })),
+    'GET /studio/setup': async (req, res, ctx) =>
+      sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convertView() : undefined })),
+
+    // The studio's conversion card alone, which redraws itself while a batch runs.
+    'GET /studio/convert': async (req, res) => {
+      const view = await convertView();
+      sendHtml(res, 200, convertCardBody(view.convert, view.kept).text);
+    },
 
     'GET /admin': async (req, res, ctx) =>
       sendHtml(res, 200, pages.adminPage({
         inApp: ctx.inApp,
         local: views.localView(library),
         originals: { ...(await originals()), folder: originalsFolder(library.root) },
-        convert: { available: Boolean(config.ffmpeg) },
+        convert: converter.status(),
         services: { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
         remote: remoteInfo(),
       })),
