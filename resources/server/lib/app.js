@@ -9,21 +9,35 @@
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
+const { isCrossSiteWrite } = require('./origin');
+const { createSignInLimiter } = require('./signin-limit');
 const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
-const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm } = require('./http');
+const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
-const { playerPage } = require('./player');
+const { playerPage, videoRow } = require('./player');
+const { raw } = require('./html');
 const { revealFolder } = require('./reveal');
 const { Converter } = require('./convert/converter');
 const { convertRoutes } = require('./convert/routes');
 const { convertCardBody } = require('./convert/page');
 
 const ORIGINALS_FRESH_MS = 10000;
+// Longer request targets are refused before any work on them; browsers and TVs
+// stay far below, and path handling is linear anyway.
+const MAX_TARGET = 8192;
 
-function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+// The path without its trailing slashes, in one pass.
+function routePath(pathname) {
+  let end = pathname.length;
+  while (end > 1 && pathname.charCodeAt(end - 1) === 47) end--;
+  return pathname.slice(0, end);
+}
+
+function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     // A conversion or a put-back changes the folder at once; the home screen must see it.
@@ -41,10 +55,57 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
+  // Answers that only change with the library, kept ready (see answers.js).
+  const libraryAnswer = new AnswerCache({
+    version: () => library.listVersion,
+    type: 'application/json; charset=utf-8',
+    build: async () => {
+      const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
+      const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
+      return [Buffer.from('{"videos":'), ...videos, Buffer.from(',"channels":'), ...channels, Buffer.from('}')];
+    },
+  });
+  const localChannelsAnswer = new AnswerCache({
+    version: () => library.version,
+    type: 'application/json; charset=utf-8',
+    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
+  });
   async function convertView() {
     converter.refresh();
     return { convert: converter.status(), kept: await converter.keptOriginals() };
   }
+  // The pages carry the conversion card as it was drawn; it redraws itself while live.
+  const pageAnswer = new AnswerCache({
+    version: () => `${library.version}-${library.scanning}-${converter.stateVersion()}`,
+    type: 'text/html; charset=utf-8',
+    build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
+  });
+  // The long lists of rows are rendered in slices, the rest of a page at once.
+  // They go in as bytes where the page holds PLACEHOLDER.
+  const rowsOf = (row) => bufferList(library.videos, (v) => row(v).text);
+  const pageBuilders = {
+    studio: async ({ inApp }) => {
+      const rows = await rowsOf(pages.videoTableRow);
+      const convert = library.root ? await convertView() : undefined;
+      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert }), rows);
+    },
+    setup: async ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convertView() : undefined }),
+    player: async ({ inApp }) => {
+      const rows = await rowsOf((v) => videoRow(v, false));
+      return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);
+    },
+  };
+  const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
+  // A player playing one file is the kept player with that file's row marked.
+  const sendPlayer = async (req, res, { inApp, playing }) => {
+    const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
+    const video = playing !== null && library.video(playing);
+    if (!video) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    const off = Buffer.from(videoRow(video, false).text);
+    const at = kept.body.indexOf(off);
+    if (at < 0) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    sendHtml(res, 200, Buffer.concat([kept.body.subarray(0, at), Buffer.from(videoRow(video, true).text), kept.body.subarray(at + off.length)]));
+  };
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
@@ -52,25 +113,26 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   const routes = {
     'GET /api/auth/verify': (req, res, ctx) => (library.loaded ? sendJson(res, 200, { ok: true, viewer: ctx.local || ctx.signedIn }) : notReady(res)),
 
-    'GET /api/source': (req, res) => {
+    // The folder's path is this machine's business: null for the network.
+    'GET /api/source': (req, res, ctx) => {
       if (!library.loaded) return notReady(res);
       sendJson(res, 200, {
         ok: true,
-        local: { configured: Boolean(library.root), root: library.root || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
+        local: { configured: Boolean(library.root), root: (ctx.local && library.root) || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
         remote: remoteInfo(),
       });
     },
 
     'POST /api/library/scan': (req, res) => {
       library.scan().catch((err) => log(`Library scan failed: ${err.message}`));
-      sendJson(res, 202, { ok: true, scanning: true });
+      sendJson(res, 202, { ok: true, scanning: true, scan: library.scansAsked });
     },
 
-    'GET /api/library': (req, res) =>
-      sendJson(res, 200, {
-        videos: library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url })),
-        channels: library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos })),
-      }),
+    // How far the scans have come: a page that asked for scan N waits for "done" >= N.
+    'GET /api/library/scan': (req, res) =>
+      sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
+
+    'GET /api/library': async (req, res) => sendCached(req, res, await libraryAnswer.get()),
 
     'GET /api/setup': async (req, res) => {
       converter.refresh();
@@ -87,6 +149,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendCached(req, res, await localChannelsAnswer.get());
       const r = await channelsOf(source);
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
@@ -127,29 +190,40 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /login': (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
 
-    'POST /login': async (req, res) => {
+    // The application never signs in (loopback needs no password), so only
+    // the network's attempts are counted and limited.
+    'POST /login': async (req, res, ctx) => {
       const form = (await readForm(req)) || {};
       const next = safeNext(form.next);
-      if (auth.checkPassword(form.password)) return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      const client = req.socket.remoteAddress || '';
+      const wait = ctx.local ? 0 : signInLimiter.waitFor(client);
+      if (wait > 0) return sendHtml(res, 429, pages.loginPage({ next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
+      if (auth.checkPassword(form.password)) {
+        signInLimiter.succeeded(client);
+        return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      }
+      if (!ctx.local) signInLimiter.failed(client);
       sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
     },
 
-    'POST /logout': (req, res) => redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() }),
+    'POST /logout': (req, res) => {
+      auth.revoke(req);
+      redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() });
+    },
 
     'GET /': (req, res) => redirect(res, '/player'),
 
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendPage(req, res, 'studio', { inApp: ctx.inApp });
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
-      const convert = source === 'local' && library.root ? await convertView() : undefined;
-      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView, convert }));
+      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
     },
 
-    'GET /studio/setup': async (req, res, ctx) =>
-      sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convertView() : undefined })),
+    'GET /studio/setup': (req, res, ctx) => sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
-    // The studio's conversion card alone, which redraws itself while a batch runs.
+    // The pages' conversion card alone, which redraws itself while a batch runs.
     'GET /studio/convert': async (req, res) => {
       const view = await convertView();
       sendHtml(res, 200, convertCardBody(view.convert, view.kept).text);
@@ -171,6 +245,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
       const r = await channelsOf(source);
       const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
       sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
@@ -179,7 +254,8 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
   async function channelNow(req, res, ctx, id) {
     const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-    const channel = (await channelsOf(source)).channels.find((c) => c.id === id);
+    // Only the channel asked for: a local one's entries are built here, not all of them.
+    const channel = source === 'local' ? views.localChannel(library, id) : (await channelsOf(source)).channels.find((c) => c.id === id);
     const playing = channel && views.nowPlaying(channel, now());
     if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
     sendJson(res, 200, playing);
@@ -201,19 +277,31 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   }
 
   return async function handle(req, res) {
+    // The cheap checks first, before any work on the path.
+    if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
+    const local = isLocalPeer(req);
+    // On this machine every route checks Host: a page whose own domain name
+    // points at 127.0.0.1 (DNS rebinding) must not reach the player's library
+    // or the controls through the user's browser.
+    if (local && !isLocalHostHeader(req.headers.host, config.localNames)) {
+      return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
+    }
+    if (isCrossSiteWrite(req)) return sendJson(res, 403, { ok: false, message: 'Refused: the request came from another site.' });
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
     } catch {
       return sendJson(res, 400, { ok: false, message: 'Bad request.' });
     }
-    const pathname = url.pathname.length > 1 ? url.pathname.replace(/\/+$/, '') : url.pathname;
-    const local = isLocalPeer(req);
-    const ctx = { url, local, signedIn: auth.required && auth.hasSession(req), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
+    const pathname = routePath(url.pathname);
+    const session = auth.required && !local ? auth.sessionOf(req) : undefined;
+    const ctx = { url, local, signedIn: Boolean(session), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
     const access = accessOf(pathname);
-    if (access === 'app' && !(local && isLocalHostHeader(req.headers.host, config.localNames))) {
+    if (access === 'app' && !local) {
       return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
     }
+    const renewed = pathname !== '/logout' && auth.renewal(session);
+    if (renewed) res.setHeader('Set-Cookie', renewed);
     if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
       if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
       return sendJson(res, 401, { ok: false, message: 'Sign in first.' });
@@ -236,4 +324,4 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   };
 }
 
-module.exports = { createApp };
+module.exports = { createApp, routePath };

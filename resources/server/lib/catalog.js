@@ -5,7 +5,7 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { DATA_FOLDER, writeJsonAtomic } = require('./files');
+const { DATA_FOLDER, writeTextAtomic } = require('./files');
 
 const STALE_TEMP = /^\.catalog\.json\..+\.tmp$/;
 
@@ -33,7 +33,7 @@ class CatalogFile {
     await Promise.all(names.filter((n) => STALE_TEMP.test(n)).map((n) => fsp.rm(path.join(dir, n), { force: true }).catch(() => {})));
   }
 
-  // Writes `snapshot()`'s value; calls made while a write runs collapse into
+  // Writes the JSON `snapshot()` resolves to (text, or Buffers in order); calls made while a write runs collapse into
   // one more write of the newest state. Resolves to undefined or the error.
   save(snapshot) {
     if (this.next) {
@@ -45,7 +45,7 @@ class CatalogFile {
       this.next = null;
       try {
         await fsp.mkdir(path.dirname(this.file), { recursive: true });
-        await writeJsonAtomic(this.file, pending.snapshot());
+        await writeTextAtomic(this.file, await pending.snapshot());
         return undefined;
       } catch (err) {
         return err;

@@ -44,9 +44,14 @@ function readJsonSync(file) {
 // Readers of the file (the app, a later scan) must never see half of it, so the
 // bytes go to a temporary sibling that then takes the file's place.
 async function writeJsonAtomic(file, value) {
+  return writeTextAtomic(file, JSON.stringify(value, null, 2) + '\n');
+}
+
+// text: a string, or an array of Buffers written one after another.
+async function writeTextAtomic(file, text) {
   const tmp = path.join(path.dirname(file), `.${path.basename(file)}.${crypto.randomUUID()}.tmp`);
   try {
-    await fsp.writeFile(tmp, JSON.stringify(value, null, 2) + '\n');
+    await fsp.writeFile(tmp, text);
     await fsp.rename(tmp, file);
   } catch (err) {
     await fsp.rm(tmp, { force: true }).catch(() => {});
@@ -119,6 +124,7 @@ module.exports = {
   contentTypeOf,
   readJsonSync,
   writeJsonAtomic,
+  writeTextAtomic,
   isInside,
   isServedRealPath,
   resolveInLibrary,

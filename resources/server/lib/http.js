@@ -14,12 +14,20 @@ function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
+// Every page: only this server's own pages may frame it, so no other page can
+// lay its own clicks over "Delete originals…".
+const PAGE_HEADERS = {
+  'X-Content-Type-Options': 'nosniff',
+  'Content-Security-Policy': "frame-ancestors 'self'",
+  'X-Frame-Options': 'SAMEORIGIN',
+};
+
 function sendHtml(res, status, body, headers = {}) {
   res.writeHead(status, {
     'Content-Type': 'text/html; charset=utf-8',
     'Content-Length': Buffer.byteLength(body),
     'Cache-Control': 'no-store',
-    'X-Content-Type-Options': 'nosniff',
+    ...PAGE_HEADERS,
     ...headers,
   });
   res.end(body);
@@ -52,4 +60,4 @@ function readForm(req) {
   });
 }
 
-module.exports = { sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm };

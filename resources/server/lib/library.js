@@ -9,6 +9,7 @@ const { isSaneDuration } = require('./schedule');
 const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
 const { CatalogFile } = require('./catalog');
 const { DurationQueue } = require('./durations');
+const { bufferList } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
@@ -20,7 +21,11 @@ async function walkVideos(root) {
   const videos = [];
   let seen = 0;
   async function visit(dir, rel) {
-    for (const entry of await readEntries(dir)) {
+    // Sorting each folder's entries as the walk goes spreads the work over
+    // the walk's own turns of the event loop; one sort of 20,000 paths at the
+    // end held every request up.
+    const entries = (await readEntries(dir)).sort((x, y) => collator.compare(x.name, y.name));
+    for (const entry of entries) {
       if (++seen > MAX_ENTRIES) return;
       const name = entry.name;
       if (name.startsWith('.') || name === ORIGINALS_FOLDER) continue;
@@ -41,7 +46,6 @@ async function walkVideos(root) {
     }
   }
   await visit(realRoot, '');
-  videos.sort((a, b) => collator.compare(a.path, b.path));
   return { realRoot, videos };
 }
 
@@ -98,6 +102,7 @@ class Library {
     this.channels = [];
     this.byPath = new Map();
     this.version = 0; // moves on whenever anything a listing shows changes
+    this.listVersion = 0; // moves on when the files listed change (not their durations)
     this.scansAsked = 0;
     this.scansDone = 0;
     this.readOnlyNoted = false;
@@ -230,6 +235,7 @@ class Library {
     this.scannedAt = new Date().toISOString();
     this.loaded = true;
     this.version++;
+    this.listVersion++;
   }
 
   async knownDurations() {
@@ -245,12 +251,11 @@ class Library {
 
   async saveCatalog() {
     if (!this.catalog || !this.online) return;
-    const err = await this.catalog.save(() => ({
-      version: 1,
-      scannedAt: this.scannedAt,
-      videos: this.videos.map(({ path: p, size, mtimeMs, duration, durationSource }) => ({ path: p, size, mtimeMs, duration, durationSource })),
-      channels: this.channels,
-    }));
+    const err = await this.catalog.save(async () => {
+      const videos = await bufferList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => JSON.stringify({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
+      const channels = await bufferList(this.channels, (c) => JSON.stringify(c), ',\n');
+      return [Buffer.from(`{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":[`), ...videos, Buffer.from('],\n"channels":['), ...channels, Buffer.from(']}\n')];
+    });
     if (!err) {
       this.catalogStore = 'disk';
       return;

@@ -57,6 +57,21 @@ function scanRange(header) {
   return i === n ? [first, last] : undefined;
 }
 
+// Large reads are what makes a stream fast (each read and socket write costs
+// the same whatever its size), but each open stream holds up to one read's
+// buffer. The streams share a budget: a few get 4 MiB reads, two thousand
+// stalled ones hold no more than the budget between them.
+const READ_BUDGET = 256 * 1024 * 1024;
+const MIN_READ = 64 * 1024;
+const MAX_READ = 4 * 1024 * 1024;
+let streaming = 0;
+
+function chunkSize(active) {
+  let size = MAX_READ;
+  while (size > MIN_READ && size * active > READ_BUDGET) size /= 2;
+  return size;
+}
+
 // Sends `file` (already resolved inside the library) for GET and HEAD.
 function sendFile(req, res, file, stat) {
   const size = stat.size;
@@ -82,10 +97,14 @@ function sendFile(req, res, file, stat) {
     res.end();
     return;
   }
-  const stream = fs.createReadStream(file, { start, end });
+  streaming++;
+  const stream = fs.createReadStream(file, { start, end, highWaterMark: Math.min(chunkSize(streaming), length) });
   stream.on('error', () => res.destroy());
-  res.on('close', () => stream.destroy());
+  res.on('close', () => {
+    streaming--;
+    stream.destroy();
+  });
   stream.pipe(res);
 }
 
-module.exports = { parseRange, sendFile };
+module.exports = { parseRange, sendFile, chunkSize };

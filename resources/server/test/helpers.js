@@ -15,6 +15,7 @@ const { createAuth } = require('../lib/auth');
 const { runWebServerTest } = require('../lib/webtest');
 const { createApp } = require('../lib/app');
 const { Converter } = require('../lib/convert/converter');
+const { createHttpServer } = require('../lib/listen');
 
 const SERVER_JS = path.join(__dirname, '..', 'server.js');
 
@@ -47,7 +48,7 @@ function makeDataDir(t, mediaRoot, extra = {}) {
 // makes it count as coming from another machine.
 // Folders the app asked to show are recorded in `revealed` rather than opened on the desktop.
 // `convert` holds further options of the conversion engine (its pause point, its environment).
-async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal, convert = {} } = {}) {
+async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal, timeouts, convert = {} } = {}) {
   const dataDir = makeDataDir(t, mediaRoot);
   const config = loadConfig({ FFPROBE_PATH: '/nonexistent/ffprobe', ...env }, dataDir);
   const lines = [];
@@ -67,7 +68,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
     webTest: webTest || ((ftp) => runWebServerTest(ftp, { timeoutMs: 1500 })),
     isLocalPeer: (req) => req.headers['x-test-peer'] !== 'lan',
   });
-  const server = http.createServer(handle);
+  const server = createHttpServer(handle, timeouts);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => new Promise((resolve) => {
     server.closeAllConnections();

@@ -200,3 +200,31 @@ test('the server never rewrites the app\'s config file', async (t) => {
   await app.library.scan();
   assert.equal(fs.readFileSync(file, 'utf8'), before);
 });
+
+test('listings and pages are kept until the library changes, revalidated by ETag and compressed', async (t) => {
+  const zlib = require('node:zlib');
+  const videos = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`Show ${i}/episode.mp4`, 'v']));
+  const root = makeTree(tempDir(t), videos);
+  const app = await startApp(t, { mediaRoot: root });
+  for (const url of ['/api/library', '/api/channels?source=local', '/player', '/studio?source=local']) {
+    const first = await request(app.base, url, { headers: { 'Accept-Encoding': 'gzip' } });
+    assert.equal(first.status, 200, url);
+    assert.equal(first.headers['content-encoding'], 'gzip', url);
+    const plain = await request(app.base, url);
+    assert.equal(plain.headers['content-encoding'], undefined, url);
+    assert.equal(zlib.gunzipSync(first.buffer).toString('utf8'), plain.text, url);
+    const etag = first.headers.etag;
+    assert.equal(plain.headers.etag, etag, url);
+    assert.equal((await request(app.base, url, { headers: { 'If-None-Match': etag } })).status, 304, url);
+
+    makeTree(root, { [`Sport/${encodeURIComponent(url)}.mp4`]: 'new' });
+    await app.library.scan();
+    const after = await request(app.base, url, { headers: { 'If-None-Match': etag } });
+    assert.equal(after.status, 200, `${url} after a rescan`);
+    assert.notEqual(after.headers.etag, etag, url);
+    assert.ok(after.text.includes('Sport'), url);
+  }
+  const body = (await request(app.base, '/api/library')).json();
+  assert.equal(body.videos.length, 64);
+  assert.deepEqual(Object.keys(body.videos[0]).sort(), ['name', 'path', 'size', 'url']);
+});

@@ -34,6 +34,13 @@ class Converter {
     this.abortCurrent = null;
     this.lock = Promise.resolve();
     this.changes = 0; // moves on whenever an original is set aside or put back
+    this.events = 0; // moves on whenever a batch starts, a file finishes or a batch ends
+  }
+
+  // Moves on whenever the conversion card would read differently, its
+  // percentages aside (the card redraws those itself).
+  stateVersion() {
+    return `${this.changes}.${this.events}.${this.classified}.${this.classifying ? 1 : 0}`;
   }
 
   get available() {
@@ -147,6 +154,7 @@ class Converter {
     if (!this.batch) this.batch = { total: 0, finished: 0, converted: 0, failed: 0 };
     this.batch.total += added.length;
     this.queue.push(...added);
+    this.events++;
     if (!this.running) this.running = this.run();
     return { ok: true, added: added.length, total: this.batch.total };
   }
@@ -175,6 +183,7 @@ class Converter {
           outcome = { ok: false, reason: err.code === 'ENOSPC' ? 'No space left on device' : err.message };
         }
         this.current = null;
+        this.events++;
         if (outcome.stopped) break;
         this.batch.finished++;
         if (outcome.ok) {
@@ -192,6 +201,7 @@ class Converter {
       this.running = null;
       this.stopping = false;
       this.abortCurrent = null;
+      this.events++;
     }
   }
 
