@@ -43,13 +43,18 @@ function untilOutput(server, pattern) {
   });
 }
 
-const gone = (pid) => {
+const ended = (pid) => {
   try {
     return /^State:\s+Z/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8')); // a zombie holds no file
   } catch {
     return true;
   }
 };
+// SIGKILL takes effect when the process next runs: give it a moment.
+async function gone(pid) {
+  for (let i = 0; i < 100 && !ended(pid); i++) await new Promise((r) => setTimeout(r, 20));
+  return ended(pid);
+}
 
 const cases = [
   // [step, originals mode, the original afterwards: 'in place' or 'aside']
@@ -62,6 +67,9 @@ const cases = [
 
 for (const [step, mode, outcome] of cases) {
   test(`killed at "${step}" with originals set to "${mode}": the original is ${outcome} afterwards`, { skip }, async (t) => {
+    // The servers go before their folders do (hooks run in the order they were added).
+    const servers = [];
+    t.after(() => servers.forEach((s) => s.child.kill('SIGKILL')));
     const root = tempDir(t);
     const original = makeClip(path.join(root, 'News', 'show.mkv'), { seconds: 2 });
     const bytes = fs.readFileSync(original);
@@ -72,6 +80,7 @@ for (const [step, mode, outcome] of cases) {
     const work = path.join(root, '.telvane', 'convert');
 
     const first = await startServer(t, cwd, { ...xdg, NODE_ENV: 'test', TL_CONVERT_PAUSE: step });
+    servers.push(first);
     const asked = await request(first.base, '/api/convert', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
     assert.equal(asked.status, 202, asked.text);
     await untilOutput(first, new RegExp(`Conversion paused at ${step}`));
@@ -81,6 +90,7 @@ for (const [step, mode, outcome] of cases) {
     if (step === 'writing') assert.ok(fs.statSync(journal.temp).size > 0, 'killed with half a copy written');
 
     const second = await startServer(t, cwd, xdg);
+    servers.push(second);
     const copy = path.join(root, 'News', 'show.mp4');
     const kept = path.join(root, 'Telvane Originals', 'News', 'show.mkv');
     const trashed = path.join(trash, 'files', 'show.mkv');
@@ -100,7 +110,7 @@ for (const [step, mode, outcome] of cases) {
       assert.ok(Math.abs(Number(read.format.duration) - 2) < 1);
     }
     assert.deepEqual(fs.readdirSync(work), [], 'no temporary file is left');
-    if (step === 'writing') assert.ok(gone(journal.pid), 'the ffmpeg left writing was ended');
+    if (step === 'writing') assert.ok(await gone(journal.pid), 'the ffmpeg left writing was ended');
 
     const lib = (await request(second.base, '/api/library')).json();
     assert.deepEqual(lib.videos.map((v) => v.path), [outcome === 'in place' ? 'News/show.mkv' : 'News/show.mp4']);

@@ -8,7 +8,7 @@ const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { probeStreams, planFor, checkCopy, durationOf } = require('./formats');
 const { runFfmpeg } = require('./ffmpeg');
-const { Replacer } = require('./replace');
+const { Replacer, keepFlushing } = require('./replace');
 const { pausePoint } = require('./pause');
 
 const CLASSIFY_PARALLEL = 2;
@@ -95,9 +95,12 @@ class Converter {
 
   async readFormat(rel, known) {
     const info = await probeStreams(this.ffprobe, this.absPath(rel));
-    const entry = { size: known && known.size, mtimeMs: known && known.mtimeMs };
+    const entry = { size: known && known.size, mtimeMs: known && Math.round(known.mtimeMs) };
     if (info.error) entry.error = info.error;
-    else entry.plan = planFor(info, rel);
+    else {
+      entry.plan = planFor(info, rel);
+      entry.duration = durationOf(info);
+    }
     this.formats.set(rel, entry);
     return { info, entry };
   }
@@ -207,8 +210,11 @@ class Converter {
 
   async convertOne(rel) {
     const source = this.absPath(rel);
-    const { info, entry } = await this.readFormat(rel, await fsp.stat(source));
-    if (info.error) return { ok: false, reason: info.error };
+    const st = await fsp.stat(source);
+    // The reading of the formats pass serves while the file is unchanged.
+    let entry = this.formats.get(rel);
+    if (!entry || !entry.plan || entry.size !== st.size || entry.mtimeMs !== Math.round(st.mtimeMs)) ({ entry } = await this.readFormat(rel, st));
+    if (entry.error) return { ok: false, reason: entry.error };
     const plan = entry.plan;
     if (plan.plays) return { ok: true };
     if (plan.unconvertible) return { ok: false, reason: `Can't be converted: ${plan.unconvertible}` };
@@ -219,7 +225,7 @@ class Converter {
     const prep = await this.replacer.prepare(rel, plan.target);
     if (prep.refused) return { ok: false, reason: prep.refused };
 
-    const duration = durationOf(info);
+    const duration = entry.duration;
     let firstProgress;
     const progressed = new Promise((resolve) => {
       firstProgress = resolve;
@@ -241,11 +247,13 @@ class Converter {
         resolve();
       };
     });
+    const stopFlushing = keepFlushing(prep.temp);
     try {
       await this.replacer.writing(prep.id, { source: rel, temp: prep.temp, pid: job.pid });
       await Promise.race([progressed, job.done]);
       await Promise.race([this.pause('writing', { onPause: () => job.child.kill('SIGSTOP') }), stopped]);
       const result = await job.done;
+      await stopFlushing();
       if (!result.ok || this.stopping) {
         await this.replacer.discard(prep.id, prep.temp);
         return this.stopping ? { stopped: true } : { ok: false, reason: result.reason };
@@ -266,6 +274,7 @@ class Converter {
     } catch (err) {
       job.kill();
       await job.done;
+      await stopFlushing();
       await this.replacer.discard(prep.id, prep.temp);
       throw err;
     }

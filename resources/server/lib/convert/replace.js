@@ -37,6 +37,32 @@ async function syncFile(file) {
   }
 }
 
+// Flushes a file that another process is writing, every `everyMs`, so that
+// the sync before the replacement finds little left to write: the disk works
+// while ffmpeg does instead of after it. Resolves the returned stop() once done.
+function keepFlushing(file, everyMs = 500) {
+  let fh;
+  let running = Promise.resolve();
+  let stopped = false;
+  const timer = setInterval(() => {
+    running = running.then(async () => {
+      if (stopped) return;
+      try {
+        fh = fh || (await fsp.open(file, 'r'));
+        await fh.datasync();
+      } catch {
+        // not there yet, or gone: the final sync decides
+      }
+    });
+  }, everyMs);
+  return async () => {
+    stopped = true;
+    clearInterval(timer);
+    await running;
+    if (fh) await fh.close().catch(() => {});
+  };
+}
+
 // Written, synced and renamed into place: after a crash the journal is either
 // the old one or the new one, never half of either.
 async function writeDurable(file, value) {
@@ -291,4 +317,4 @@ class Replacer {
   }
 }
 
-module.exports = { Replacer, writeDurable };
+module.exports = { Replacer, writeDurable, keepFlushing };
