@@ -20,8 +20,8 @@ const RUNS = Number(process.argv[2]) || 5;
 const REMUX_GOAL = 1.1;
 const P99_GOAL_MS = 50;
 
-// Kept between runs: a 3-minute 720p H.264/AAC Matroska file, and a 1-minute
-// 720p MPEG-4/MP3 AVI that takes the transcode path.
+// Kept between runs: 720p H.264/AAC Matroska files of about 140 MB and 1 GB
+// (a film's size), and a 5-minute 720p MPEG-4/MP3 AVI for the transcode path.
 function fixture(name, args) {
   const file = path.join(WORK, 'convert', name);
   if (!fs.existsSync(file)) {
@@ -49,6 +49,8 @@ async function engineRemux(source) {
   const library = new Library({ root, prober: createProber(undefined), nominalDuration: 1800, log: () => {} });
   const converter = new Converter({ config, library, env: { XDG_DATA_HOME: path.join(WORK, 'convert', 'share') } });
   await library.scan();
+  // The studio has read the formats before anyone starts a batch.
+  await converter.refresh();
   const t0 = performance.now();
   await converter.start(['Films/movie.mkv']);
   await converter.running;
@@ -57,12 +59,19 @@ async function engineRemux(source) {
   return ms;
 }
 
-function handRemux(source) {
+// withSync: and the copy's bytes on the disk afterwards, as the engine must
+// have them before it moves the original.
+function handRemux(source, withSync = false) {
   const out = path.join(WORK, 'convert', 'by-hand.mp4');
   fs.rmSync(out, { force: true });
   sh('sync', []);
   const t0 = performance.now();
   sh(FFMPEG, ['-v', 'error', '-y', '-i', source, '-map', '0', '-c', 'copy', out]);
+  if (withSync) {
+    const fd = fs.openSync(out, 'r');
+    fs.fsyncSync(fd);
+    fs.closeSync(fd);
+  }
   return performance.now() - t0;
 }
 
@@ -113,21 +122,34 @@ async function latencyDuringTranscode(source) {
 
 const pct = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
-async function main() {
-  const mkv = fixture('remux-source.mkv', [...lavfi(180), '-c:v', 'libx264', '-preset', 'ultrafast', '-b:v', '6M', '-c:a', 'aac']);
-  const avi = fixture('transcode-source.avi', [...lavfi(60), '-c:v', 'mpeg4', '-q:v', '3', '-c:a', 'libmp3lame']);
-  console.log(`remux source: ${(fs.statSync(mkv).size / 1e6).toFixed(0)} MB, ${RUNS} runs each after one warm-up`);
-
+async function compareRemux(mkv) {
   await engineRemux(mkv);
   handRemux(mkv);
   const engine = [];
   const hand = [];
+  const synced = [];
   for (let i = 0; i < RUNS; i++) {
     hand.push(handRemux(mkv));
+    synced.push(handRemux(mkv, true));
     engine.push(await engineRemux(mkv));
   }
+  const ms = (list) => `${median(list).toFixed(0)} ms (best ${Math.min(...list).toFixed(0)})`;
   const ratio = median(engine) / median(hand);
-  console.log(`remux: engine ${median(engine).toFixed(0)} ms (best ${Math.min(...engine).toFixed(0)}), ffmpeg -c copy by hand ${median(hand).toFixed(0)} ms (best ${Math.min(...hand).toFixed(0)}), ratio of medians ${ratio.toFixed(2)} (goal ≤ ${REMUX_GOAL})`);
+  console.log(`remux of ${(fs.statSync(mkv).size / 1e6).toFixed(0)} MB: engine ${ms(engine)}; ffmpeg -c copy by hand ${ms(hand)}, ratio ${ratio.toFixed(2)}; by hand and synced ${ms(synced)}, ratio ${(median(engine) / median(synced)).toFixed(2)}`);
+  return ratio;
+}
+
+async function main() {
+  const small = fixture('remux-source.mkv', [...lavfi(180), '-c:v', 'libx264', '-preset', 'ultrafast', '-b:v', '6M', '-c:a', 'aac']);
+  const part = fixture('remux-part.mkv', [...lavfi(240), '-c:v', 'libx264', '-preset', 'ultrafast', '-b:v', '32M', '-c:a', 'aac']);
+  const list = path.join(WORK, 'convert', 'parts.txt');
+  fs.writeFileSync(list, `file '${part}'\n`.repeat(4));
+  const large = fixture('remux-large.mkv', ['-f', 'concat', '-safe', '0', '-i', list, '-c', 'copy']);
+  const avi = fixture('transcode-long.avi', [...lavfi(300), '-c:v', 'mpeg4', '-q:v', '3', '-c:a', 'libmp3lame']);
+  console.log(`${RUNS} runs of each after one warm-up; the engine's time runs from the batch's start (formats already read) to the copy in place: ffmpeg, the check with ffprobe, the syncs and the renames`);
+  await compareRemux(small);
+  const ratio = await compareRemux(large);
+  console.log(`goal: the film-sized remux within ${REMUX_GOAL}× of ffmpeg by hand: ${ratio <= REMUX_GOAL ? 'met' : 'missed'}`);
 
   const { idle, busy, progress } = await latencyDuringTranscode(avi);
   console.log(`api/setup idle: ${idle.length} requests, p50 ${pct(idle, 50).toFixed(1)} ms, p99 ${pct(idle, 99).toFixed(1)} ms, max ${idle[idle.length - 1].toFixed(1)} ms`);

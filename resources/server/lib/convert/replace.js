@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { DATA_FOLDER, ORIGINALS_FOLDER } = require('../files');
+const { DATA_FOLDER, ORIGINALS_FOLDER, writeJsonAtomic } = require('../files');
 const { trashFor, reserveTrashName } = require('./trash');
 
 const WORK = 'convert';
@@ -210,14 +210,16 @@ class Replacer {
     const entry = { original: source, converted: target, aside: path.relative(this.root, aside), kept, at: new Date().toISOString() };
     const list = (await this.ledger()).filter((e) => e.original !== source && e.converted !== target);
     list.push(entry);
-    await writeDurable(this.ledgerFile, list);
+    // Only put-back reads the ledger, and a journal rewrites its entry after a
+    // crash: it need not cost the syncs a journal does.
+    await writeJsonAtomic(this.ledgerFile, list);
     return entry;
   }
 
   async forget(pred) {
     const list = await this.ledger();
     const left = list.filter((e) => !pred(e));
-    if (left.length !== list.length) await writeDurable(this.ledgerFile, left);
+    if (left.length !== list.length) await writeJsonAtomic(this.ledgerFile, left);
   }
 
   // The originals kept aside that can still go back: their kept file is there.
