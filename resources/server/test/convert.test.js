@@ -98,6 +98,16 @@ test('the batch readies what needs it: MKV remuxed, AVI transcoded, a playing MP
   assert.equal(again.status, 409);
   const kept = (await request(app.base, '/api/convert')).json().originals;
   assert.deepEqual(kept.map((e) => [e.original, e.converted]), [['News/remux me.mkv', 'News/remux me.mp4']]);
+
+  // A ledger entry leading out of the folder is never offered nor followed.
+  const outside = makeClip(path.join(tempDir(t), 'elsewhere.mkv'));
+  const ledgerFile = path.join(root, '.telvane', 'converted.json');
+  const ledger = JSON.parse(fs.readFileSync(ledgerFile, 'utf8'));
+  ledger.push({ original: 'News/x.mkv', converted: 'News/x.mp4', aside: path.relative(root, outside), kept: true });
+  fs.writeFileSync(ledgerFile, JSON.stringify(ledger));
+  assert.equal((await request(app.base, '/api/convert')).json().originals.length, 1);
+  assert.equal((await request(app.base, '/api/convert/putback', { method: 'POST', ...json({ path: 'News/x.mkv' }) })).status, 409);
+  assert.ok(fs.existsSync(outside) && !fs.existsSync(path.join(root, 'News', 'x.mkv')));
 });
 
 test('"trash" moves the original to the home trash with its .trashinfo', { skip }, async (t) => {

@@ -13,7 +13,8 @@ const STDERR_KEEP = 8192;
 // Starts ffmpeg writing `output` from `input` with the plan's output options.
 // Returns { pid, done, kill }: done resolves to { ok } or { ok: false, reason }.
 function runFfmpeg({ ffmpeg, input, output, args, duration, onProgress = () => {} }) {
-  const argv = ['-hide_banner', '-nostdin', '-y', '-v', 'error', '-nostats', '-progress', 'pipe:1', '-i', input, ...args, output];
+  // "file:" keeps a name with a colon from being taken for one of ffmpeg's protocols.
+  const argv = ['-hide_banner', '-nostdin', '-y', '-v', 'error', '-nostats', '-progress', 'pipe:1', '-i', `file:${input}`, ...args, `file:${output}`];
   const child = spawn(ffmpeg, argv, { stdio: ['ignore', 'pipe', 'pipe'] });
   // Serving must stay smooth while a conversion runs: the server keeps its
   // priority, the converter gets what is left.

@@ -18,7 +18,7 @@ const TEXT_SUBTITLES = new Set(['mov_text', 'subrip', 'srt', 'ass', 'ssa', 'webv
 function probeStreams(ffprobe, file, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
   return new Promise((resolve) => {
     if (!ffprobe) return resolve({ error: 'ffprobe not found' });
-    const args = ['-v', 'error', '-show_format', '-show_streams', '-of', 'json', file];
+    const args = ['-v', 'error', '-show_format', '-show_streams', '-of', 'json', `file:${file}`];
     execFile(ffprobe, args, { timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 4 * 1024 * 1024 }, (err, stdout, stderr) => {
       if (err) return resolve({ error: lastLine(stderr) || (err.killed ? 'ffprobe took too long' : err.message) });
       try {

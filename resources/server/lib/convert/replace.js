@@ -108,7 +108,7 @@ function killOrphan(pid, temp) {
   if (!Number.isInteger(pid) || pid <= 1) return;
   try {
     const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-    if (argv.includes(temp)) process.kill(pid, 'SIGKILL');
+    if (argv.includes(temp) || argv.includes(`file:${temp}`)) process.kill(pid, 'SIGKILL');
   } catch {
     // gone already
   }
@@ -223,12 +223,19 @@ class Replacer {
   }
 
   // The originals kept aside that can still go back: their kept file is there.
+  // Every path must stay inside the folder, whatever the ledger file says.
   async keptOriginals() {
     const out = [];
     for (const e of await this.ledger()) {
-      if (e.kept && (await exists(path.join(this.root, e.aside)))) out.push(e);
+      if (!e.kept || ![e.original, e.converted, e.aside].every((p) => this.insideRel(p))) continue;
+      if (await exists(path.join(this.root, e.aside))) out.push(e);
     }
     return out;
+  }
+
+  insideRel(rel) {
+    if (typeof rel !== 'string' || rel === '' || path.isAbsolute(rel)) return false;
+    return rel.split(/[\\/]/).every((seg) => seg !== '' && seg !== '.' && seg !== '..');
   }
 
   // Puts a kept original back in its place; its converted copy goes. The copy
