@@ -89,7 +89,11 @@ async function startMediaServer(mediaRoot) {
   fs.mkdirSync(path.join(dataDir, 'local'));
   fs.writeFileSync(path.join(dataDir, 'local', 'config.json'), JSON.stringify({ mediaRoot }));
   const port = await freePort();
-  const child = spawn(process.execPath, [SERVER_JS], { cwd: dataDir, env: { PATH: process.env.PATH, PORT: String(port), FFPROBE_PATH: '/nonexistent' }, stdio: 'ignore' });
+  const log = fs.openSync(path.join(dataDir, 'server.log'), 'w');
+  const child = spawn(process.execPath, [SERVER_JS], { cwd: dataDir, env: { PATH: process.env.PATH, PORT: String(port), FFPROBE_PATH: '/nonexistent' }, stdio: ['ignore', log, log] });
+  child.on('exit', (code, signal) => {
+    if (signal !== 'SIGKILL') process.stderr.write(`the media server ended (${code ?? signal}); its output is in ${path.join(dataDir, 'server.log')}\n`);
+  });
   await until(async () => (await get(port, '/api/auth/verify')).status === 200, 'the media server');
   return { port, pids: () => [child.pid], stop: () => child.kill('SIGKILL'), dataDir };
 }

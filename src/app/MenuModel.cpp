@@ -59,21 +59,26 @@ QString MenuModel::folderTitle(const State& state)
         .arg(AppSettings::folderNameOf(*state.mediaRoot));
 }
 
+QString MenuModel::offlineText(const State& state)
+{
+    if (!state.hasMediaRoot || state.folderOnline)
+        return {};
+    if (state.hasRemountURL)
+        return QStringLiteral("Video folder “%1” is offline: its network share isn't connected")
+            .arg(state.folderName);
+    return QStringLiteral("Video folder “%1” is offline: is the drive plugged in?")
+        .arg(state.folderName);
+}
+
 QList<MenuItem> MenuModel::items(const State& state)
 {
     const bool running = state.server == Server::running;
     QList<MenuItem> items;
     items << text(statusText(state));
-    if (state.hasMediaRoot && !state.folderOnline) {
-        if (state.hasRemountURL) {
-            items << text(QStringLiteral("Video folder “%1” is offline: its network share "
-                                         "isn't connected")
-                              .arg(state.folderName))
-                  << button(QStringLiteral("Reconnect Video Folder"), MenuAction::reconnectFolder);
-        } else {
-            items << text(QStringLiteral("Video folder “%1” is offline: is the drive plugged in?")
-                              .arg(state.folderName));
-        }
+    if (const QString offline = offlineText(state); !offline.isEmpty()) {
+        items << text(offline);
+        if (state.hasRemountURL)
+            items << button(QStringLiteral("Reconnect Video Folder"), MenuAction::reconnectFolder);
     }
     if (state.keepingAwake) {
         items << text(state.hasBattery

@@ -71,6 +71,8 @@ struct MenuModel
 
     static QString statusText(const State& state);
     static QString folderTitle(const State& state);
+    // The line saying the video folder is offline; empty while it is online or there is none.
+    static QString offlineText(const State& state);
     static QList<MenuItem> items(const State& state);
 };
 

@@ -32,10 +32,10 @@ MenuView::MenuView(AppSettings& settings, ServerManager& server, Workspace* work
 
 MenuView::~MenuView() = default;
 
-MenuModel::State MenuView::state() const
+MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager& server)
 {
     MenuModel::State state;
-    const ServerManager::Status status = m_server.status();
+    const ServerManager::Status status = server.status();
     switch (status.kind()) {
     case ServerManager::Status::Kind::stopped:
         state.server = MenuModel::Server::stopped;
@@ -51,17 +51,17 @@ MenuModel::State MenuView::state() const
         state.failureMessage = status.message();
         break;
     }
-    state.mediaRoot = m_settings.mediaRoot();
-    state.hasMediaRoot = m_settings.hasMediaRoot();
-    state.folderOnline = m_settings.folderOnline();
-    state.hasRemountURL = m_settings.remountURL().has_value();
-    state.folderName = m_settings.folderName();
-    state.ftpHost = m_settings.ftp().host;
-    state.launchAtLogin = m_settings.launchAtLogin();
-    state.keepAwake = m_settings.keepAwake();
-    state.keepingAwake = m_server.keepingAwake();
-    state.hasBattery = m_server.power().hasBattery();
-    state.lanURL = m_server.lanURL();
+    state.mediaRoot = settings.mediaRoot();
+    state.hasMediaRoot = settings.hasMediaRoot();
+    state.folderOnline = settings.folderOnline();
+    state.hasRemountURL = settings.remountURL().has_value();
+    state.folderName = settings.folderName();
+    state.ftpHost = settings.ftp().host;
+    state.launchAtLogin = settings.launchAtLogin();
+    state.keepAwake = settings.keepAwake();
+    state.keepingAwake = server.keepingAwake();
+    state.hasBattery = server.power().hasBattery();
+    state.lanURL = server.lanURL();
     return state;
 }
 
@@ -114,6 +114,17 @@ void MenuView::fill(QMenu* menu, const QList<MenuItem>& items)
         if (item.kind != MenuItem::Kind::text)
             connect(action, &QAction::triggered, this, [this, item] { trigger(item); });
     }
+}
+
+std::function<void()> MenuView::action(MenuAction action)
+{
+    return [self = QPointer<MenuView>(this), action] {
+        if (!self)
+            return;
+        MenuItem item;
+        item.action = action;
+        self->trigger(item);
+    };
 }
 
 void MenuView::trigger(const MenuItem& item)

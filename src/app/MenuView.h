@@ -28,11 +28,15 @@ public:
     ~MenuView() override;
 
     QMenu* menu() const { return m_menu.get(); }
-    MenuModel::State state() const;
+    MenuModel::State state() const { return stateOf(m_settings, m_server); }
+    // What the menu reads from the models.
+    static MenuModel::State stateOf(const AppSettings& settings, ServerManager& server);
     // The items of the menu as it is shown now.
     QList<MenuItem> items() const { return m_items; }
 
     void trigger(const MenuItem& item);
+    // What choosing the item with `action` does, for the places outside the menu that offer it.
+    std::function<void()> action(MenuAction action);
 
 private:
     void scheduleRebuild();

@@ -4,8 +4,11 @@
 #include "app/MenuView.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StationNotifier.h"
+#include "app/TrayIconView.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/DesktopWorkspace.h"
+#include "platform/FreedesktopNotifications.h"
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountVolumeLookup.h"
@@ -17,6 +20,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -28,7 +33,9 @@ TelvaneServerApp::TelvaneServerApp(const QStringList& arguments, QObject* parent
 
 TelvaneServerApp::~TelvaneServerApp()
 {
-    // The tray and the menu refer to the models: they go first.
+    // The tray, the notifications and the menu refer to the models: they go first.
+    m_stationNotifier.reset();
+    m_trayIcon.reset();
     m_tray.reset();
     m_menu.reset();
     m_delegate.reset();
@@ -70,6 +77,15 @@ int TelvaneServerApp::run()
     PageWindows::shared().setActivationPolicy(m_activationPolicy.get());
     m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
                                         m_workspace.get(), [this] { quit(); });
+    m_desktopNotifications = std::make_unique<FreedesktopNotifications>(
+        QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
+        QStringLiteral("telvane-server"));
+    m_stationNotifier = std::make_unique<StationNotifier>(
+        m_delegate->settings(), m_delegate->server(), *m_desktopNotifications,
+        StationNotifier::Actions{m_menu->action(MenuAction::openApp),
+                                 m_menu->action(MenuAction::showLog),
+                                 m_menu->action(MenuAction::reconnectFolder)},
+        m_delegate->launchedAtLogin());
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable)
         showTray();
@@ -97,8 +113,14 @@ void TelvaneServerApp::quit()
 
 void TelvaneServerApp::showTray()
 {
-    m_tray = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/icons/tray-tv.svg")));
-    m_tray->setToolTip(QStringLiteral("Telvane Server"));
+    m_tray = std::make_unique<QSystemTrayIcon>();
+    // A StatusNotifier host finds the icons by name when they are installed; an XEmbed tray
+    // gets them drawn in the palette's text colour.
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const bool statusNotifierHost =
+        bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+    m_trayIcon = std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(),
+                                                m_delegate->server(), statusNotifierHost);
     m_tray->setContextMenu(m_menu->menu());
     // A left click opens the same menu as a right click.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,

@@ -12,6 +12,7 @@ class ActivationPolicy;
 class AppDelegate;
 class AutostartLoginItem;
 class DesktopWorkspace;
+class FreedesktopNotifications;
 class Keychain;
 class LibsecretStore;
 class LinuxWorkspaceNotifications;
@@ -19,6 +20,8 @@ class MenuView;
 class MountVolumeLookup;
 class QuitSignals;
 class SingleInstance;
+class StationNotifier;
+class TrayIconView;
 class X11TaskbarHints;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
@@ -55,6 +58,9 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<TrayIconView> m_trayIcon;
+    std::unique_ptr<FreedesktopNotifications> m_desktopNotifications;
+    std::unique_ptr<StationNotifier> m_stationNotifier;
     bool m_quitting = false;
 };
 

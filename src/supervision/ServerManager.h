@@ -103,6 +103,8 @@ public:
     // Only the main window's banner clears the notice.
     void clearPortNotice();
     bool keepingAwake() const { return m_keepingAwake; }
+    // A restart after a crash is waiting for its delay: the failed status is not the last word.
+    bool restartPending() const;
     QUrl localURL() const;
     QString lanURL() const;
 

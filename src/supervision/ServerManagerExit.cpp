@@ -48,6 +48,11 @@ void ServerManager::scheduleRestart(int delayMs)
     m_restartTimer->start(delayMs);
 }
 
+bool ServerManager::restartPending() const
+{
+    return m_restartTimer && m_restartTimer->isActive();
+}
+
 void ServerManager::cancelRestart()
 {
     m_restartTimer->stop();

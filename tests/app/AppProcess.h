@@ -30,6 +30,7 @@ public:
     }
 
     QString executable() const { return m_prefix.path() + QStringLiteral("/bin/telvane-server"); }
+    QString prefix() const { return m_prefix.path(); }
 
     // Starts an instance; the caller owns the process.
     std::unique_ptr<QProcess> launch(const QStringList& arguments = {}) const

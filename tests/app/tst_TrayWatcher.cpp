@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QTest>
+#include <csignal>
 
 using namespace telvane::test;
 
@@ -50,6 +51,28 @@ QList<Pixmap> pixmaps(const QVariant& value)
     }
     argument.endArray();
     return result;
+}
+
+// ToolTip is (sa(iiay)ss): an icon name, pixmaps, a title and a description.
+QString toolTipText(const QVariant& value)
+{
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString description;
+    argument.beginStructure();
+    argument >> iconName;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Pixmap pixmap;
+        argument.beginStructure();
+        argument >> pixmap.width >> pixmap.height >> pixmap.data;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> description;
+    argument.endStructure();
+    return title + QLatin1Char('|') + description;
 }
 
 bool hasVisiblePixel(const Pixmap& pixmap)
@@ -122,6 +145,16 @@ private slots:
         storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
         storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
         InstalledApp app;
+        // The tray finds the state icons by name where the package installs them.
+        const QString statusIcons =
+            app.prefix() + QStringLiteral("/share/icons/hicolor/scalable/status");
+        QDir().mkpath(statusIcons);
+        for (const QFileInfo& icon :
+             QDir(QStringLiteral(TELVANE_SOURCE_DIR "/resources/icons/status"))
+                 .entryInfoList({"*.svg"}))
+            QVERIFY(QFile::copy(icon.filePath(), statusIcons + QLatin1Char('/') + icon.fileName()));
+        qputenv("XDG_DATA_DIRS",
+                (app.prefix() + QStringLiteral("/share:/usr/share")).toLocal8Bit());
         // The login item's launch with a folder: the tray holds the menu, no window opens.
         auto process = app.launch({QStringLiteral("--autostart")});
 
@@ -163,6 +196,36 @@ private slots:
 
         QTest::qWait(500);
         QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
+
+        // The icon and its tool tip follow the station: on the air, then a crash.
+        QVariantMap now;
+        QVERIFY(waitUntil(
+            [&] {
+                now = itemProperties(service);
+                return toolTipText(now.value(QStringLiteral("ToolTip"))).contains("On the air");
+            },
+            15000));
+        QVERIFY2(toolTipText(now.value(QStringLiteral("ToolTip"))).contains("Telvane Server"),
+                 qPrintable(toolTipText(now.value(QStringLiteral("ToolTip")))));
+        QCOMPARE(now.value(QStringLiteral("IconName")).toString(),
+                 QStringLiteral("telvane-tray-on-air-symbolic"));
+        const QByteArray onAirPixels =
+            pixmaps(now.value(QStringLiteral("IconPixmap"))).value(0).data;
+
+        QFile pidFile(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) +
+                      QStringLiteral("/Telvane Server/data/fixture-server.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QVERIFY(::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGKILL) == 0);
+        QVERIFY(waitUntil(
+            [&] {
+                now = itemProperties(service);
+                return toolTipText(now.value(QStringLiteral("ToolTip")))
+                    .contains("Server stopped unexpectedly");
+            },
+            10000));
+        QCOMPARE(now.value(QStringLiteral("IconName")).toString(),
+                 QStringLiteral("telvane-tray-off-attention-symbolic"));
+        QVERIFY(pixmaps(now.value(QStringLiteral("IconPixmap"))).value(0).data != onAirPixels);
 
         process->terminate();
         QVERIFY(process->waitForFinished(15000));

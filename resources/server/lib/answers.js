@@ -6,6 +6,7 @@
 const crypto = require('node:crypto');
 const zlib = require('node:zlib');
 const { promisify } = require('node:util');
+const { writeInPieces } = require('./http');
 
 const gzip = promisify(zlib.gzip);
 const MIN_COMPRESS = 1024;
@@ -98,23 +99,6 @@ function sendCached(req, res, entry, status = 200, headers = {}) {
   res.writeHead(status, { ...common, 'Content-Type': entry.type, 'Content-Length': body.length, ...(packed ? { 'Content-Encoding': 'gzip' } : {}) });
   if (req.method === 'HEAD') return res.end();
   writeInPieces(res, body);
-}
-
-// A socket takes megabytes in one write on loopback, copying them all before
-// the event loop moves on; pieces with backpressure let other requests in between.
-const PIECE = 256 * 1024;
-function writeInPieces(res, body) {
-  let at = 0;
-  const more = () => {
-    while (at < body.length) {
-      const piece = body.subarray(at, at + PIECE);
-      at += piece.length;
-      if (at >= body.length) return res.end(piece);
-      if (!res.write(piece)) return res.once('drain', more);
-    }
-    res.end();
-  };
-  more();
 }
 
 module.exports = { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER, nextTurn };

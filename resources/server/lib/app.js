@@ -11,15 +11,14 @@ const path = require('node:path');
 const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
 const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
-const { resolveInLibrary, isVideoName } = require('./files');
 const { sendFile } = require('./media');
-const { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm } = require('./http');
-const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
+const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { createKeptAnswers } = require('./kept');
+const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
-const { playerPage, videoRow } = require('./player');
-const { raw } = require('./html');
+const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 const { Converter } = require('./convert/converter');
 const { convertRoutes } = require('./convert/routes');
@@ -55,57 +54,12 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
-  // Answers that only change with the library, kept ready (see answers.js).
-  const libraryAnswer = new AnswerCache({
-    version: () => library.listVersion,
-    type: 'application/json; charset=utf-8',
-    build: async () => {
-      const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return [Buffer.from('{"videos":'), ...videos, Buffer.from(',"channels":'), ...channels, Buffer.from('}')];
-    },
-  });
-  const localChannelsAnswer = new AnswerCache({
-    version: () => library.version,
-    type: 'application/json; charset=utf-8',
-    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
-  });
   async function convertView() {
     converter.refresh();
     return { convert: converter.status(), kept: await converter.keptOriginals() };
   }
-  // The pages carry the conversion card as it was drawn; it redraws itself while live.
-  const pageAnswer = new AnswerCache({
-    version: () => `${library.version}-${library.scanning}-${converter.stateVersion()}`,
-    type: 'text/html; charset=utf-8',
-    build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
-  });
-  // The long lists of rows are rendered in slices, the rest of a page at once.
-  // They go in as bytes where the page holds PLACEHOLDER.
-  const rowsOf = (row) => bufferList(library.videos, (v) => row(v).text);
-  const pageBuilders = {
-    studio: async ({ inApp }) => {
-      const rows = await rowsOf(pages.videoTableRow);
-      const convert = library.root ? await convertView() : undefined;
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert }), rows);
-    },
-    setup: async ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convertView() : undefined }),
-    player: async ({ inApp }) => {
-      const rows = await rowsOf((v) => videoRow(v, false));
-      return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);
-    },
-  };
-  const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
-  // A player playing one file is the kept player with that file's row marked.
-  const sendPlayer = async (req, res, { inApp, playing }) => {
-    const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
-    const video = playing !== null && library.video(playing);
-    if (!video) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    const off = Buffer.from(videoRow(video, false).text);
-    const at = kept.body.indexOf(off);
-    if (at < 0) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    sendHtml(res, 200, Buffer.concat([kept.body.subarray(0, at), Buffer.from(videoRow(video, true).text), kept.body.subarray(at + off.length)]));
-  };
+  const mediaFiles = createMediaFiles({ now });
+  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo(), convert: { view: convertView, version: () => converter.stateVersion() } });
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
@@ -132,14 +86,14 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /api/library/scan': (req, res) =>
       sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
 
-    'GET /api/library': async (req, res) => sendCached(req, res, await libraryAnswer.get()),
+    'GET /api/library': (req, res) => kept.sendLibrary(req, res),
 
     'GET /api/setup': async (req, res) => {
       converter.refresh();
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: views.localChannels(library).map(views.channelSummary),
+        channels: views.localChannelSummaries(library).map(views.channelSummary),
         convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
@@ -149,7 +103,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendCached(req, res, await localChannelsAnswer.get());
+      if (source === 'local') return kept.sendLocalChannels(req, res);
       const r = await channelsOf(source);
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
@@ -215,13 +169,13 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendPage(req, res, 'studio', { inApp: ctx.inApp });
+      if (source === 'local') return kept.sendPage(req, res, 'studio', { inApp: ctx.inApp });
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
       sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
     },
 
-    'GET /studio/setup': (req, res, ctx) => sendPage(req, res, 'setup', { inApp: ctx.inApp }),
+    'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
     // The pages' conversion card alone, which redraws itself while a batch runs.
     'GET /studio/convert': async (req, res) => {
@@ -245,7 +199,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-      if (source === 'local') return sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
+      if (source === 'local') return kept.sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
       const r = await channelsOf(source);
       const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
       sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
@@ -262,12 +216,10 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   }
 
   async function media(req, res, rel) {
-    const found = await resolveInLibrary(library.root, rel);
+    const found = await mediaFiles.find(library.root, rel);
+    if (found.missing) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
-    if (!isVideoName(path.basename(found.file))) return sendJson(res, 403, { ok: false, message: 'Refused: not a video.' });
-    const st = await fsp.stat(found.file).catch(() => null);
-    if (!st || !st.isFile()) return sendJson(res, 404, { ok: false, message: 'Not found.' });
-    sendFile(req, res, found.file, st);
+    sendFile(req, res, found.file, found.stat);
   }
 
   function accessOf(pathname) {

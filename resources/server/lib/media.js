@@ -1,8 +1,8 @@
 'use strict';
 // Streams a file with single HTTP byte ranges, as video elements and TVs ask for them.
 
-const fs = require('node:fs');
 const { contentTypeOf } = require('./files');
+const { pumpFile } = require('./pump');
 
 // Parses a Range header against a file size. Returns:
 //   undefined            no usable header: answer with the whole file
@@ -57,21 +57,6 @@ function scanRange(header) {
   return i === n ? [first, last] : undefined;
 }
 
-// Large reads are what makes a stream fast (each read and socket write costs
-// the same whatever its size), but each open stream holds up to one read's
-// buffer. The streams share a budget: a few get 4 MiB reads, two thousand
-// stalled ones hold no more than the budget between them.
-const READ_BUDGET = 256 * 1024 * 1024;
-const MIN_READ = 64 * 1024;
-const MAX_READ = 4 * 1024 * 1024;
-let streaming = 0;
-
-function chunkSize(active) {
-  let size = MAX_READ;
-  while (size > MIN_READ && size * active > READ_BUDGET) size /= 2;
-  return size;
-}
-
 // Sends `file` (already resolved inside the library) for GET and HEAD.
 function sendFile(req, res, file, stat) {
   const size = stat.size;
@@ -97,14 +82,7 @@ function sendFile(req, res, file, stat) {
     res.end();
     return;
   }
-  streaming++;
-  const stream = fs.createReadStream(file, { start, end, highWaterMark: Math.min(chunkSize(streaming), length) });
-  stream.on('error', () => res.destroy());
-  res.on('close', () => {
-    streaming--;
-    stream.destroy();
-  });
-  stream.pipe(res);
+  pumpFile(res, file, start, end);
 }
 
-module.exports = { parseRange, sendFile, chunkSize };
+module.exports = { parseRange, sendFile };

@@ -121,3 +121,15 @@ test('an originals folder that is itself a link is neither counted nor emptied',
   assert.deepEqual((await request(base, '/api/convert/originals', { method: 'DELETE' })).json().deleted, { files: 0, bytes: 0 });
   assert.equal(fs.readFileSync(path.join(elsewhere, 'mine.mp4'), 'utf8'), 'not yours');
 });
+
+test('a media file found a moment ago is served from memory only for that moment', async (t) => {
+  let clock = Date.UTC(2031, 0, 1);
+  const root = makeTree(tempDir(t), { 'A/clip.mp4': 'first' });
+  const { base } = await startApp(t, { mediaRoot: root, now: () => clock });
+  assert.equal((await request(base, '/media/A/clip.mp4')).text, 'first');
+  fs.rmSync(path.join(root, 'A', 'clip.mp4'));
+  clock += 1000;
+  assert.equal((await request(base, '/media/A/clip.mp4')).status, 404, 'gone once the moment has passed');
+  fs.writeFileSync(path.join(root, 'A', 'clip.mp4'), 'second, longer');
+  assert.equal((await request(base, '/media/A/clip.mp4')).text, 'second, longer', 'a miss is never kept');
+});

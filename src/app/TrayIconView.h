@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/TrayLook.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QObject>
+
+class QSystemTrayIcon;
+
+namespace telvane {
+
+class AppSettings;
+class ServerManager;
+
+// Keeps the tray icon's picture and tool tip on the station's state, redrawn on every change of
+// what the menu reads, like the menu itself.
+class TrayIconView : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `namedIcons`: the tray is a StatusNotifier host, which looks the icon up by its name in
+    // the icon theme when it has it, and recolours it for its panel.
+    TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, ServerManager& server,
+                 bool namedIcons, QObject* parent = nullptr);
+
+    TrayLook look() const { return m_look; }
+
+    // The bundled icon for `look`, drawn in `foreground` at the sizes trays ask for.
+    static QIcon drawnIcon(const TrayLook& look, const QColor& foreground);
+    // The icon theme's icon when it has one and `named`, else the drawn one in the palette's
+    // text colour, so that it reads on a light panel as on a dark one.
+    static QIcon iconFor(const TrayLook& look, bool named);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void redraw();
+
+    QSystemTrayIcon& m_tray;
+    AppSettings& m_settings;
+    ServerManager& m_server;
+    bool m_namedIcons;
+    TrayLook m_look;
+    bool m_drawn = false;
+};
+
+} // namespace telvane
