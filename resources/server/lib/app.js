@@ -21,6 +21,7 @@ const pages = require('./pages');
 const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 const { Converter } = require('./convert/converter');
+const { mediaUrl } = require('./files');
 const { convertRoutes } = require('./convert/routes');
 const { convertCardBody } = require('./convert/page');
 
@@ -217,6 +218,12 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
   async function media(req, res, rel) {
     const found = await mediaFiles.find(library.root, rel);
+    // A TV may still hold the address a video had before it was converted.
+    const moved = (found.missing || found.status === 404) && (await converter.convertedPathOf(rel));
+    if (moved) {
+      res.writeHead(307, { Location: mediaUrl(moved), 'Content-Length': 0, 'Cache-Control': 'no-cache' });
+      return res.end();
+    }
     if (found.missing) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
     sendFile(req, res, found.file, found.stat);

@@ -81,6 +81,10 @@ test('the batch readies what needs it: MKV remuxed, AVI transcoded, a playing MP
   assert.equal(setup.originals.bytes, mkvSize + fs.statSync(path.join(root, 'Telvane Originals', 'News', 'old.avi')).size);
   const lib = (await request(app.base, '/api/library')).json();
   assert.deepEqual(lib.channels.find((c) => c.id === 'news').videos, ['News/old.mp4', 'News/remux me.mp4']);
+  // A player that still has the old address is sent on to the new one.
+  const old = await request(app.base, '/media/News/remux%20me.mkv', { headers: { Range: 'bytes=0-9' } });
+  assert.deepEqual([old.status, old.headers.location], [307, '/media/News/remux%20me.mp4']);
+  assert.equal((await request(app.base, '/media/News/gone.mkv')).status, 404);
 
   // Named, a video that plays is left alone and counts as finished.
   await convertAll(app, { paths: ['Films/fine.mp4'] });

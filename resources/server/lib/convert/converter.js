@@ -280,6 +280,13 @@ class Converter {
     }
   }
 
+  // Where the video once at `rel` went when it was converted, if it is there.
+  async convertedPathOf(rel) {
+    if (!this.replacer) return undefined;
+    const entry = (await this.replacer.ledger()).find((e) => e.original === rel && e.converted !== rel && this.replacer.insideRel(e.converted));
+    return entry && this.library.video(entry.converted) ? entry.converted : undefined;
+  }
+
   keptOriginals() {
     return this.replacer ? this.replacer.keptOriginals() : Promise.resolve([]);
   }
