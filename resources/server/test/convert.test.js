@@ -185,6 +185,22 @@ test('ffmpeg\'s last error line is the reason a conversion failed', { skip }, as
   assert.deepEqual(workFiles(root), []);
 });
 
+test('a request to convert everything is answered while a long formats pass goes on, and the batch follows it', { skip }, async (t) => {
+  const root = tempDir(t);
+  makeClip(path.join(root, 'News', 'a.mkv'));
+  const dir = tempDir(t, 'tl-bin-');
+  const slowProbe = path.join(dir, 'ffprobe');
+  fs.writeFileSync(slowProbe, `#!/bin/sh\nsleep 0.6\nexec ${FFPROBE} "$@"\n`, { mode: 0o755 });
+  const app = await startApp(t, { mediaRoot: root, env: { ...TOOLS, FFPROBE_PATH: slowProbe }, convert: { answerWithinMs: 100 } });
+  const asked = Date.now();
+  const res = await request(app.base, '/api/convert', { method: 'POST', ...json({}) });
+  assert.ok(Date.now() - asked < 500, 'answered before the pass ended');
+  assert.deepEqual([res.status, res.json().pending, res.json().added], [202, true, 0]);
+  for (let i = 0; i < 200 && !fs.existsSync(path.join(root, 'News', 'a.mp4')); i++) await new Promise((r) => setTimeout(r, 25));
+  await app.converter.running;
+  assert.ok(fs.existsSync(path.join(root, 'News', 'a.mp4')));
+});
+
 test('DELETE mid-batch keeps the finished ones and discards the one in progress', { skip }, async (t) => {
   const root = tempDir(t);
   makeClip(path.join(root, 'A', '1 first.mkv'));

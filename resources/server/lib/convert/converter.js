@@ -12,9 +12,13 @@ const { Replacer, keepFlushing } = require('./replace');
 const { pausePoint } = require('./pause');
 
 const CLASSIFY_PARALLEL = 2;
+// How long a request to convert everything waits for the formats pass before
+// it is answered and the batch starts once the pass is done.
+const ANSWER_WITHIN_MS = 2000;
 
 class Converter {
-  constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env) }) {
+  constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env), answerWithinMs = ANSWER_WITHIN_MS }) {
+    this.answerWithinMs = answerWithinMs;
     this.ffmpeg = config.ffmpeg;
     this.ffprobe = config.ffprobe;
     this.keepOriginals = config.keepOriginals !== false;
@@ -147,7 +151,18 @@ class Converter {
     if (Array.isArray(paths)) {
       wanted = paths.filter((p) => typeof p === 'string' && this.library.video(p));
     } else {
-      await this.refresh();
+      const read = this.refresh().then(() => true);
+      let timer;
+      const waited = new Promise((resolve) => {
+        timer = setTimeout(() => resolve(false), this.answerWithinMs);
+      });
+      const done = await Promise.race([read, waited]);
+      clearTimeout(timer);
+      if (!done) {
+        // A big library's first pass takes a while: the batch follows it.
+        read.then(() => this.start());
+        return { ok: true, added: 0, pending: true, total: this.batch ? this.batch.total : 0 };
+      }
       wanted = this.needed();
     }
     const busy = new Set(this.queue);
