@@ -36,6 +36,7 @@ class Converter {
     this.running = null;
     this.stopping = false;
     this.abortCurrent = null;
+    this.deferred = null; // a batch of everything waiting for the formats pass
     this.lock = Promise.resolve();
     this.changes = 0; // moves on whenever an original is set aside or put back
     this.events = 0; // moves on whenever a batch starts, a file finishes or a batch ends
@@ -147,6 +148,8 @@ class Converter {
   // videos join a running batch. Resolves to { ok, added, total } or { ok: false, message }.
   async start(paths) {
     if (!this.available) return { ok: false, message: this.replacer ? 'ffmpeg or ffprobe was not found.' : 'No video folder is set.' };
+    // A batch being stopped ends first, so that it cannot drop the new one.
+    if (this.stopping && this.running) await this.running;
     let wanted;
     if (Array.isArray(paths)) {
       wanted = paths.filter((p) => typeof p === 'string' && this.library.video(p));
@@ -159,8 +162,10 @@ class Converter {
       const done = await Promise.race([read, waited]);
       clearTimeout(timer);
       if (!done) {
-        // A big library's first pass takes a while: the batch follows it.
-        read.then(() => this.start());
+        // A big library's first pass takes a while: the batch follows it, unless stopped meanwhile.
+        const ticket = {};
+        this.deferred = ticket;
+        read.then(() => this.deferred === ticket && ((this.deferred = null), this.start()));
         return { ok: true, added: 0, pending: true, total: this.batch ? this.batch.total : 0 };
       }
       wanted = this.needed();
@@ -179,6 +184,7 @@ class Converter {
 
   // Stops the batch: the one in progress is discarded before this resolves.
   async stop() {
+    this.deferred = null;
     if (!this.running) return { stopped: 0 };
     const stopped = this.queue.length + (this.current ? 1 : 0);
     this.stopping = true;
