@@ -201,6 +201,26 @@ test('a request to convert everything is answered while a long formats pass goes
   assert.ok(fs.existsSync(path.join(root, 'News', 'a.mp4')));
 });
 
+test('the formats read once serve the next start; a changed file is read again', { skip }, async (t) => {
+  const root = tempDir(t);
+  makeClip(path.join(root, 'News', 'a.mkv'));
+  makeClip(path.join(root, 'News', 'b.mp4'));
+  const first = await startApp(t, { mediaRoot: root, env: TOOLS });
+  await first.converter.refresh();
+  assert.equal(first.converter.status().needed, 1);
+  // The next run's ffprobe answers nothing: what it knows comes from the saved reading.
+  const dir = tempDir(t, 'tl-bin-');
+  const mute = path.join(dir, 'ffprobe');
+  fs.writeFileSync(mute, '#!/bin/sh\necho "no answer" >&2\nexit 1\n', { mode: 0o755 });
+  const second = await startApp(t, { mediaRoot: root, env: { ...TOOLS, FFPROBE_PATH: mute } });
+  await second.converter.refresh();
+  assert.equal(second.converter.status().needed, 1);
+  makeClip(path.join(root, 'News', 'b.mp4'), { seconds: 2, video: 'mpeg4' });
+  await second.library.scan();
+  await second.converter.refresh();
+  assert.equal(second.converter.formats.get('News/b.mp4').error, 'no answer');
+});
+
 test('DELETE mid-batch keeps the finished ones and discards the one in progress', { skip }, async (t) => {
   const root = tempDir(t);
   makeClip(path.join(root, 'A', '1 first.mkv'));

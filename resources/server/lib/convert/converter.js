@@ -6,6 +6,7 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
+const { DATA_FOLDER, writeJsonAtomic } = require('../files');
 const { probeStreams, planFor, checkCopy, durationOf } = require('./formats');
 const { runFfmpeg } = require('./ffmpeg');
 const { Replacer, keepFlushing } = require('./replace');
@@ -29,6 +30,7 @@ class Converter {
     this.formats = new Map(); // path → { size, mtimeMs, plan } or { …, error }
     this.classified = -1; // library version the formats were last read for
     this.classifying = null;
+    this.formatsLoaded = false;
     this.queue = [];
     this.current = null; // { path, progress }
     this.batch = null; // { total, finished, converted, failed }
@@ -78,7 +80,25 @@ class Converter {
     return this.classifying;
   }
 
+  // The formats read by an earlier run, so that a start does not read a big library again.
+  async loadFormats() {
+    this.formatsLoaded = true;
+    try {
+      const saved = JSON.parse(await fsp.readFile(this.formatsFile(), 'utf8'));
+      for (const [rel, entry] of Object.entries(saved.formats || {})) {
+        if (entry && entry.plan && Number.isFinite(entry.size) && !this.formats.has(rel)) this.formats.set(rel, entry);
+      }
+    } catch {
+      // none yet, or unreadable: read them again
+    }
+  }
+
+  formatsFile() {
+    return path.join(this.library.root, DATA_FOLDER, 'formats.json');
+  }
+
   async classify() {
+    if (!this.formatsLoaded && this.library.root) await this.loadFormats();
     const version = this.library.version;
     const videos = this.library.videos.slice();
     const keep = new Set(videos.map((v) => v.path));
@@ -96,6 +116,10 @@ class Converter {
     };
     await Promise.all(Array.from({ length: Math.min(CLASSIFY_PARALLEL, todo.length) }, worker));
     this.classified = version;
+    if (todo.length > 0) {
+      const saved = Object.fromEntries([...this.formats].filter(([, e]) => e.plan && Number.isFinite(e.size)));
+      await writeJsonAtomic(this.formatsFile(), { version: 1, formats: saved }).catch(() => {});
+    }
   }
 
   async readFormat(rel, known) {

@@ -5,6 +5,7 @@
 // already play are copied, only the others are encoded.
 
 const { execFile } = require('node:child_process');
+const os = require('node:os');
 const path = require('node:path');
 
 const PROBE_TIMEOUT_MS = 30000;
@@ -19,7 +20,7 @@ function probeStreams(ffprobe, file, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
   return new Promise((resolve) => {
     if (!ffprobe) return resolve({ error: 'ffprobe not found' });
     const args = ['-v', 'error', '-show_format', '-show_streams', '-of', 'json', `file:${file}`];
-    execFile(ffprobe, args, { timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 4 * 1024 * 1024 }, (err, stdout, stderr) => {
+    const child = execFile(ffprobe, args, { timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 4 * 1024 * 1024 }, (err, stdout, stderr) => {
       if (err) return resolve({ error: lastLine(stderr) || (err.killed ? 'ffprobe took too long' : err.message) });
       try {
         const info = JSON.parse(stdout);
@@ -28,6 +29,12 @@ function probeStreams(ffprobe, file, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
         resolve({ error: 'ffprobe gave no answer' });
       }
     });
+    // Reading the formats of a big library takes a while; serving goes first.
+    try {
+      if (child.pid) os.setPriority(child.pid, 19);
+    } catch {
+      // ended already
+    }
   });
 }
 
