@@ -40,7 +40,9 @@ async function main() {
         const c50 = wrk(s.port, big.url, { connections: 50, size: big.size });
         const c200 = wrk(s.port, big.url, { connections: 200, size: big.size });
         const lib = name === 'node' ? wrk(listing.port, '/api/library', { connections: 50 }) : wrk(s.port, '/library.json', { connections: 50 });
-        figures[name].push({ one, c50, c200, lib });
+        // Browsers and TVs take gzip: the media server's compressed listing, for information.
+        const libGzip = name === 'node' ? wrk(listing.port, '/api/library', { connections: 50, headers: ['Accept-Encoding: gzip'] }) : lib;
+        figures[name].push({ one, c50, c200, lib, libGzip });
         process.stderr.write(`run ${run + 1} ${name}: ${JSON.stringify({ one, c50, c200, lib })}\n`);
       }
     }
@@ -67,7 +69,9 @@ async function main() {
     result[label] = { node: a, nginx: b, ratio: a / b };
     console.log(`${label.padEnd(44)}${a.toFixed(2).padStart(10)}${b.toFixed(2).padStart(10)}${(a / b).toFixed(2).padStart(8)}`);
   }
-  const errors = ['node', 'nginx'].map((n) => figures[n].reduce((s, f) => s + f.c50.errors + f.c200.errors + f.c50.status + f.c200.status + f.lib.errors + f.lib.status, 0));
+  const gz = (pick) => median(figures.node.map((f) => pick(f.libGzip)));
+  console.log(`api/library with Accept-Encoding: gzip (media server only): ${gz((l) => l.rps).toFixed(0)} req/s, p50 ${gz((l) => l.p50).toFixed(2)} ms`);
+  const errors = ['node', 'nginx'].map((n) => figures[n].reduce((s, f) => s + f.c50.errors + f.c200.errors + f.c50.status + f.c200.status + f.lib.errors + f.lib.status + f.libGzip.errors + f.libGzip.status, 0));
   console.log(`errors (connect/read/write/timeout and non-2xx): node ${errors[0]}, nginx ${errors[1]}`);
   const r = (label) => result[label].ratio;
   const goals = [

@@ -131,9 +131,9 @@ http {
 }
 
 // wrk against one URL; resolves to { rps, p50, p99, errors, status } (milliseconds).
-function wrk(port, pathname, { connections, seconds = 5, size = 0 }) {
+function wrk(port, pathname, { connections, seconds = 5, size = 0, headers = [] }) {
   const threads = String(Math.min(4, connections));
-  const out = sh('wrk', ['-t', threads, '-c', String(connections), '-d', `${seconds}s`, '--timeout', '10s', '-s', LUA, `http://127.0.0.1:${port}${pathname}`], { env: { ...process.env, BENCH_SIZE: String(size) } });
+  const out = sh('wrk', ['-t', threads, '-c', String(connections), '-d', `${seconds}s`, '--timeout', '10s', '-s', LUA, ...headers.flatMap((h) => ['-H', h]), `http://127.0.0.1:${port}${pathname}`], { env: { ...process.env, BENCH_SIZE: String(size) } });
   const line = out.split('\n').find((l) => l.startsWith('BENCH '));
   if (!line) throw new Error(`wrk said: ${out}`);
   return JSON.parse(line.slice(6));

@@ -67,6 +67,10 @@ async function pumpFile(res, file, start, end) {
       if (gone) break;
       const piece = buffer.subarray(0, bytesRead);
       writing = Promise.race([new Promise((resolve, reject) => res.write(piece, (err) => (err ? reject(err) : resolve()))), closed]);
+      // The write may fail (the client hung up) while the next read runs,
+      // before anything awaits it: a rejection nobody handles yet ends the
+      // process. It is still thrown by the await that follows.
+      writing.catch(() => {});
     }
     await writing;
     if (!gone) res.end();

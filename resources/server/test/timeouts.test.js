@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
-const { tempDir, makeTree, startApp } = require('./helpers');
+const { tempDir, makeTree, startApp, request } = require('./helpers');
 
 const SIZE = 32 * 1024 * 1024; // well past what the socket buffers hold
 const IDLE_MS = 500;
@@ -48,4 +48,21 @@ test('a slow reader that keeps reading gets the whole file', { timeout: 10000 },
     await sleep(10);
   }
   assert.ok(slow.received() > SIZE, `${slow.received()} bytes`);
+});
+
+test('clients that hang up in the middle of streams leave the server serving', { timeout: 10000 }, async (t) => {
+  const port = await app(t);
+  // Hanging up at varied moments: some land while the server waits for a
+  // read with a write in flight, whose failure must be caught.
+  for (let i = 0; i < 60; i++) {
+    const quitter = connect(port);
+    quitter.socket.write('GET /media/News/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+    await new Promise((resolve) => quitter.socket.once('data', resolve));
+    await sleep(i % 6);
+    quitter.socket.resetAndDestroy();
+    await quitter.closed;
+  }
+  await sleep(200);
+  const res = await request(`http://127.0.0.1:${port}`, '/media/News/big.mp4', { headers: { Range: 'bytes=0-9' } });
+  assert.equal(res.status, 206);
 });
