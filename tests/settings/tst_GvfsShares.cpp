@@ -1,5 +1,6 @@
 // GVfs shares come and go as folders inside the one GVfs mount, which the mount table never
 // shows changing: the file manager's mounts reach the folder status all the same.
+#include "platform/GvfsMonitor.h"
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountVolumeLookup.h"
 #include "settings/AppSettings.h"
@@ -88,9 +89,10 @@ private slots:
     {
         QFETCH(bool, bySignal);
         const QString share = gvfsRoot() + QStringLiteral("/sftp:host=box,user=me");
-        LinuxWorkspaceNotifications notifications;
-        QSignalSpy mounted(&notifications, &WorkspaceNotifications::didMount);
-        QSignalSpy unmounted(&notifications, &WorkspaceNotifications::didUnmount);
+        // The GVfs side alone: the machine's own mount table may change meanwhile.
+        GvfsMonitor monitor;
+        QSignalSpy mounted(&monitor, &GvfsMonitor::didMount);
+        QSignalSpy unmounted(&monitor, &GvfsMonitor::didUnmount);
 
         if (bySignal)
             QVERIFY(m_tracker->emitSignal(kTracker, kInterface, QStringLiteral("Mounted"), {}, {}));
