@@ -81,10 +81,11 @@ QList<MenuItem> MenuModel::items(const State& state)
             items << button(QStringLiteral("Reconnect Video Folder"), MenuAction::reconnectFolder);
     }
     if (state.keepingAwake) {
-        items << text(state.hasBattery
-                          ? QStringLiteral("☕ Keeping this Mac awake · closing the lid stops the "
-                                           "channels")
-                          : QStringLiteral("☕ Keeping this Mac awake"));
+        items << text(
+            state.hasBattery
+                ? QStringLiteral("☕ Keeping this computer awake · closing the lid stops the "
+                                 "channels")
+                : QStringLiteral("☕ Keeping this computer awake"));
     }
     if (running)
         items << button(QStringLiteral("Copy Address  (%1)").arg(state.lanURL),
@@ -110,7 +111,7 @@ QList<MenuItem> MenuModel::items(const State& state)
     items << login;
     MenuItem keepAwake;
     keepAwake.kind = MenuItem::Kind::submenu;
-    keepAwake.text = QStringLiteral("Keep Mac Awake");
+    keepAwake.text = QStringLiteral("Keep Computer Awake");
     for (KeepAwakeMode mode : allKeepAwakeModes()) {
         MenuItem entry = button(title(mode), MenuAction::chooseKeepAwake);
         entry.kind = MenuItem::Kind::toggle;

@@ -66,7 +66,7 @@ QStringList middle(const QString& folderLine, bool launchAtLogin = false,
             QStringLiteral("+ Settings…"),
             (launchAtLogin ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
                 QStringLiteral("Start at Login"),
-            QStringLiteral("> Keep Mac Awake"),
+            QStringLiteral("> Keep Computer Awake"),
             mark(KeepAwakeMode::always) + QStringLiteral("While serving"),
             mark(KeepAwakeMode::onPower) + QStringLiteral("While serving, when plugged in"),
             mark(KeepAwakeMode::off) + QStringLiteral("Off"),
@@ -163,10 +163,11 @@ private slots:
         awakeBattery.keepAwake = KeepAwakeMode::onPower;
         QTest::newRow("keeping awake with a battery")
             << awakeBattery
-            << (QStringList{QStringLiteral("· On the air — /media/films/Movies"),
-                            QStringLiteral("· ☕ Keeping this Mac awake · closing the lid stops "
-                                           "the channels"),
-                            QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
+            << (QStringList{
+                    QStringLiteral("· On the air — /media/films/Movies"),
+                    QStringLiteral("· ☕ Keeping this computer awake · closing the lid stops "
+                                   "the channels"),
+                    QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
                 pages(true, false) +
                 middle(QStringLiteral("+ Open Video Folder (Movies)"), true,
                        KeepAwakeMode::onPower) +
@@ -178,7 +179,7 @@ private slots:
         QTest::newRow("keeping awake without a battery")
             << awake
             << (QStringList{QStringLiteral("· On the air — /media/films/Movies"),
-                            QStringLiteral("· ☕ Keeping this Mac awake"),
+                            QStringLiteral("· ☕ Keeping this computer awake"),
                             QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
                 pages(true, false) +
                 middle(QStringLiteral("+ Open Video Folder (Movies)"), false, KeepAwakeMode::off) +

@@ -267,11 +267,11 @@ private slots:
         QVERIFY(waitUntil([&] { return action("Start at Login")->isChecked() == !before; }));
         settings.setLaunchAtLogin(before);
 
-        QMenu* keepAwake = action(QStringLiteral("Keep Mac Awake"))->menu();
+        QMenu* keepAwake = action(QStringLiteral("Keep Computer Awake"))->menu();
         keepAwake->actions().at(2)->trigger();
         QCOMPARE(settings.keepAwake(), KeepAwakeMode::off);
         QVERIFY(waitUntil([&] {
-            QMenu* submenu = action(QStringLiteral("Keep Mac Awake"))->menu();
+            QMenu* submenu = action(QStringLiteral("Keep Computer Awake"))->menu();
             return submenu->actions().at(2)->isChecked() && !submenu->actions().at(0)->isChecked();
         }));
         settings.setKeepAwake(KeepAwakeMode::always);
