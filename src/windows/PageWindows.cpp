@@ -73,6 +73,7 @@ void PageWindows::open(const QUrl& url)
     window->setWindowTitle(titleForKind(kind));
     window->setMinimumSize(700, 500);
     WindowFrames::placeWindow(window, QSize(1180, 820), frameKey(kind));
+    WindowFrames::saveOnChange(window, frameKey(kind));
     m_windows.insert(kind, Entry{window, view, delegate});
 
     view->load(url);
