@@ -33,6 +33,10 @@ TelvaneServerApp::TelvaneServerApp(const QStringList& arguments, QObject* parent
 
 TelvaneServerApp::~TelvaneServerApp()
 {
+    // The windows' web views go before the web engine's profile, which ends with the
+    // application object, and before the models they show.
+    PageWindows::shared().destroyAll();
+    AppWindow::shared().destroyWindow();
     // The tray, the notifications and the menu refer to the models: they go first.
     m_stationNotifier.reset();
     m_trayIcon.reset();

@@ -77,6 +77,12 @@ void AppWindow::windowWillClose(QWidget* window)
     saveFrame();
 }
 
+void AppWindow::destroyWindow()
+{
+    delete m_window.data();
+    m_view = nullptr;
+}
+
 void AppWindow::saveFrame() const
 {
     if (m_window)

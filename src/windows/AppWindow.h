@@ -51,6 +51,9 @@ public:
     void showWithCurrentModels(std::optional<AppRouter::Page> page);
 
     void windowWillClose(QWidget* window);
+    // Destroys the main window and its web views; the next show makes a new one. The web
+    // engine's profile must outlive its pages, so the application calls this on its way out.
+    void destroyWindow();
 
     QWidget* window() const { return m_window; }
     AppWindowView* view() const { return m_view; }

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <utility>
 
 namespace telvane {
 
@@ -98,6 +99,13 @@ void PageWindows::windowWillClose(PageWindow* window)
         window->deleteLater();
         return;
     }
+}
+
+void PageWindows::destroyAll()
+{
+    const QMap<QString, Entry> windows = std::exchange(m_windows, {});
+    for (const Entry& entry : windows)
+        delete entry.window.data();
 }
 
 void PageWindows::saveFrames() const

@@ -323,6 +323,24 @@ private slots:
         QCOMPARE(PageWindows::frameKey(QString()), QStringLiteral("TelvanePage-"));
     }
 
+    void destroyingTheWindowsTakesTheirWebViewsAtOnce()
+    {
+        AppWindow::shared().show(*m_models->settings, *m_models->server,
+                                 AppRouter::Page::sourcePage(QStringLiteral("local")));
+        QVERIFY(studio());
+        PageWindows::shared().open(local(QStringLiteral("player")));
+        QPointer<QWebEngineView> player = pageView("player");
+        QPointer<QWebEngineView> studioView = studio()->webView();
+        QVERIFY(player && studioView);
+        // No turn of the event loop: the application's object goes right after.
+        PageWindows::shared().destroyAll();
+        AppWindow::shared().destroyWindow();
+        QVERIFY(player.isNull());
+        QVERIFY(studioView.isNull());
+        QVERIFY(PageWindows::shared().windows().isEmpty());
+        QVERIFY(!AppWindow::shared().window() && !AppWindow::shared().view());
+    }
+
     void cleanupTestCase()
     {
         const auto windows = PageWindows::shared().windows();
