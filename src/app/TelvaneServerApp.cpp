@@ -16,6 +16,7 @@
 #include "settings/Keychain.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
+#include "windows/Dock.h"
 #include "windows/PageWindows.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ int TelvaneServerApp::run()
                                  m_menu->action(MenuAction::reconnectFolder)},
         m_delegate->launchedAtLogin());
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_activationPolicy->setTrayPresent(trayAvailable);
+    Dock::follow(m_delegate->settings(), *m_activationPolicy);
     if (trayAvailable)
         showTray();
     else

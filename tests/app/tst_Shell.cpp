@@ -27,13 +27,7 @@ namespace {
 // Read back from the X server, as the taskbar sees it.
 bool skipsTaskbar(const QWidget* window)
 {
-    QByteArray output;
-    runCommand(
-        QStringLiteral("xprop"),
-        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")},
-        &output);
-    return output.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
-           output.contains("_NET_WM_STATE_SKIP_PAGER");
+    return telvane::test::skipsTaskbar(QString::number(window->winId()));
 }
 
 using Policy = ActivationPolicy::Policy;
@@ -71,6 +65,7 @@ private slots:
         m_delegate->settings().setPort(freePort());
         m_delegate->settings().setAnthropicKey(QStringLiteral("sk-test"));
         QDir().mkpath(m_videos.path() + QStringLiteral("/Movies"));
+        Dock::follow(m_delegate->settings(), *m_policy);
     }
 
     void launchTable_data()
@@ -240,6 +235,47 @@ private slots:
 
         Dock::update(*m_policy, false);
         QCOMPARE(m_policy->policy(), Policy::accessory);
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+    }
+
+    void theTaskbarFollowsTheSettingWhereverItChanges()
+    {
+        AppSettings& settings = m_delegate->settings();
+        settings.setShowInDock(false);
+        AppWindow::shared().show(settings, m_delegate->server());
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+
+        // No one but the model is told.
+        settings.setShowInDock(true);
+        QCOMPARE(m_policy->policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+        settings.setShowInDock(false);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+    }
+
+    void withoutATrayTheWindowsAlwaysShowInTheTaskbar()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), false);
+        m_policy->setTrayPresent(false);
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        QCOMPARE(m_policy->policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+        // Minimised, it stays there.
+        mainWindow()->showMinimized();
+        QVERIFY(waitUntil([this] { return mainWindow()->isMinimized(); }));
+        Dock::update(*m_policy);
+        QCOMPARE(m_policy->policy(), Policy::regular);
+
+        // A tray that comes up brings the setting back into force.
+        m_policy->setTrayPresent(true);
+        Dock::update(*m_policy);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        mainWindow()->showNormal();
         QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
         mainWindow()->close();
     }
