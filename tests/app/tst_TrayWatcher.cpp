@@ -260,6 +260,56 @@ private slots:
         QCOMPARE(process->exitCode(), 0);
     }
 
+    void aTrayThatComesAfterTheApplicationIsUsed_data()
+    {
+        QTest::addColumn<bool>("statusNotifier");
+        QTest::newRow("StatusNotifier watcher") << true;
+        QTest::newRow("XEmbed tray") << false;
+    }
+
+    void aTrayThatComesAfterTheApplicationIsUsed()
+    {
+        QFETCH(bool, statusNotifier);
+        QTemporaryDir videos;
+        QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+        InstalledApp app;
+        // A login launch before the panel: no tray yet, so the window opens and shows in the
+        // taskbar.
+        auto process = app.launch({QStringLiteral("--autostart")});
+        QStringList ids;
+        QVERIFY(waitUntil(
+            [&ids] {
+                ids = mappedWindowIds(QStringLiteral("Telvane"));
+                return ids.size() == 1;
+            },
+            15000));
+        QTest::qWait(500);
+        QVERIFY(!skipsTaskbar(ids.first()));
+
+        std::unique_ptr<DBusMock> watcher;
+        std::unique_ptr<Tray> tray;
+        if (statusNotifier) {
+            watcher = startWatcher();
+            QVERIFY(watcher);
+            const QString service = registeredItem(*watcher);
+            QVERIFY2(!service.isEmpty(), "the icon never registered with the later watcher");
+            QCOMPARE(qint64(QDBusConnection::sessionBus().interface()->servicePid(service).value()),
+                     process->processId());
+        } else {
+            tray = std::make_unique<Tray>();
+            QVERIFY(tray->ready());
+        }
+        // From then on the tray holds the menu, and the taskbar setting (off) is in force.
+        QVERIFY(waitUntil([&ids] { return skipsTaskbar(ids.first()); }, 10000));
+
+        process->terminate();
+        QVERIFY(process->waitForFinished(15000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
     void quitWithWebViewsOpenEndsWithoutEngineWarnings()
     {
         auto watcher = startWatcher();
