@@ -1,17 +1,22 @@
-// Times the video folder walk against `find` over the same generated tree of 300,000 entries,
-// both with a warm cache, and prints both times and their ratio. Exits 1 when the walk takes
-// more than 1.2 times as long as `find`.
+// Times the video folder walk against `find TREE -printf ''` (the same visit of every entry,
+// with nothing printed) over generated trees, both with a warm cache: one under the walk's cap of
+// 300,000 entries, where both visit every entry and the walk must count exactly the videos that
+// were made, and one beyond it, where the walk stops at its cap and find goes on. Each figure is
+// the median of paired runs taken in turn, with the spread. Exits 1 when, under the cap, the
+// walk's median takes more than 1.2 times find's or it counted other videos than were made.
 //
 //   bench_folder_suggestion [RUNS]
 
 #include "screens/FolderSuggestion.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,14 +25,13 @@ using namespace telvane;
 
 namespace {
 
-constexpr qint64 kEntries = 300'000;
 constexpr double kBudget = 1.2;
 
 // Twelve top-level folders, each with eight subfolders of eight subfolders, and files dealt
 // round-robin over every folder. In "Films" four files in five are videos (extensions in mixed
 // case), elsewhere one in two hundred; the rest are pictures, subtitles and documents. So the
 // walk has a suggestion to make, as on a real library drive.
-bool buildTree(const QString& root, qint64& videos)
+bool buildTree(const QString& root, qint64 entries, qint64& videos)
 {
     QStringList folders;
     const QStringList tops = {"Films",     "Photos", "Music", "Documents", "Backups", "Projects",
@@ -50,7 +54,7 @@ bool buildTree(const QString& root, qint64& videos)
     QRandomGenerator random(42);
     qint64 created = folders.size();
     videos = 0;
-    for (qint64 n = 0; created < kEntries; ++n, ++created) {
+    for (qint64 n = 0; created < entries; ++n, ++created) {
         const QString& folder = folders[n % folders.size()];
         const bool inFilms = folder.startsWith(QLatin1String("Films"));
         const bool video = inFilms ? random.bounded(100) < 80 : random.bounded(1000) < 5;
@@ -74,7 +78,7 @@ double timeFind(const QString& tree)
     find.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    find.start(QStringLiteral("find"), {tree});
+    find.start(QStringLiteral("find"), {tree, QStringLiteral("-printf"), QString()});
     if (!find.waitForFinished(120'000) || find.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
@@ -88,50 +92,114 @@ double timeWalk(const QString& tree, std::optional<SetupView::Suggestion>& sugge
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+struct Spread
+{
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread spread(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.first(), values.last()};
+}
+
+struct Outcome
+{
+    Spread find;
+    Spread walk;
+    Spread ratio;
+    std::optional<SetupView::Suggestion> suggestion;
+};
+
+// Paired runs in turn, find first in even rounds and the walk first in odd ones, so that neither
+// side always gets the cache as the other left it.
+std::optional<Outcome> measure(const QString& tree, int runs)
+{
+    Outcome outcome;
+    if (timeFind(tree) < 0)
+        return std::nullopt;
+    timeWalk(tree, outcome.suggestion);
+    QList<double> finds;
+    QList<double> walks;
+    QList<double> ratios;
+    for (int run = 0; run < runs; ++run) {
+        double find = 0;
+        double walk = 0;
+        if (run % 2 == 0) {
+            find = timeFind(tree);
+            walk = timeWalk(tree, outcome.suggestion);
+        } else {
+            walk = timeWalk(tree, outcome.suggestion);
+            find = timeFind(tree);
+        }
+        if (find < 0)
+            return std::nullopt;
+        finds << find;
+        walks << walk;
+        ratios << walk / find;
+    }
+    outcome.find = spread(finds);
+    outcome.walk = spread(walks);
+    outcome.ratio = spread(ratios);
+    return outcome;
+}
+
+void print(const char* name, const Spread& value, const char* unit)
+{
+    std::printf("  %-24s %9.2f %s  (%.2f–%.2f)\n", name, value.median, unit, value.low, value.high);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const qint64 cap = SetupView::WalkLimits{}.maxEntries;
+    bool ok = true;
 
-    QTemporaryDir dir(QStringLiteral("/tmp/telvane-bench-XXXXXX"));
-    if (!dir.isValid())
-        return 2;
-    const QString tree = dir.path();
-    qint64 videos = 0;
-    std::printf("building a tree of %lld entries in %s …\n", kEntries, qPrintable(tree));
-    if (!buildTree(tree, videos)) {
-        std::printf("could not build the tree\n");
-        return 2;
+    for (const qint64 entries : {cap * 2 / 3, cap * 3 / 2}) {
+        QTemporaryDir dir(QStringLiteral("/tmp/telvane-bench-XXXXXX"));
+        if (!dir.isValid())
+            return 2;
+        const QString tree = dir.path();
+        qint64 videos = 0;
+        std::printf("a tree of %lld entries (%s the walk's cap of %lld) in %s …\n", entries,
+                    entries < cap ? "under" : "beyond", cap, qPrintable(tree));
+        if (!buildTree(tree, entries, videos)) {
+            std::printf("could not build the tree\n");
+            return 2;
+        }
+        const std::optional<Outcome> outcome = measure(tree, runs);
+        if (!outcome) {
+            std::printf("find failed\n");
+            return 2;
+        }
+        std::printf("  videos made:             %lld\n", videos);
+        if (outcome->suggestion)
+            std::printf("  suggestion:              %s (%lld of %lld videos counted)\n",
+                        qPrintable(outcome->suggestion->folder), outcome->suggestion->videosInFolder,
+                        outcome->suggestion->videosTotal);
+        else
+            std::printf("  suggestion:              none\n");
+        std::printf("  medians of %d paired runs (spread):\n", runs);
+        print("find -printf ''", outcome->find, "ms");
+        print("videoFolderSuggestion", outcome->walk, "ms");
+        print("ratio walk / find", outcome->ratio, "");
+        if (entries < cap) {
+            // Under the cap both visit every entry: the walk must have seen every video.
+            const bool same = outcome->suggestion && outcome->suggestion->videosTotal == videos;
+            std::printf("  same entries visited:    %s\n", same ? "yes" : "NO");
+            std::printf("  budget:                  %.2f\n", kBudget);
+            ok = ok && same && outcome->ratio.median <= kBudget;
+        } else {
+            std::printf("  (the walk stops at its cap; find visits every entry)\n");
+        }
+        dir.remove();
     }
-
-    // Warm the cache and check that both see the tree.
-    std::optional<SetupView::Suggestion> suggestion;
-    if (timeFind(tree) < 0) {
-        std::printf("find failed\n");
-        return 2;
-    }
-    timeWalk(tree, suggestion);
-
-    double bestFind = 1e12;
-    double bestWalk = 1e12;
-    for (int run = 0; run < runs; ++run) {
-        bestFind = std::min(bestFind, timeFind(tree));
-        bestWalk = std::min(bestWalk, timeWalk(tree, suggestion));
-    }
-    const double ratio = bestWalk / bestFind;
-    std::printf("videos in the tree:    %lld\n", videos);
-    if (suggestion)
-        std::printf("suggestion:            %s (%lld of %lld videos)\n",
-                    qPrintable(suggestion->folder), suggestion->videosInFolder,
-                    suggestion->videosTotal);
-    else
-        std::printf("suggestion:            none\n");
-    std::printf("find TREE > /dev/null: %8.1f ms (best of %d)\n", bestFind, runs);
-    std::printf("videoFolderSuggestion: %8.1f ms (best of %d)\n", bestWalk, runs);
-    std::printf("ratio:                 %8.2f (budget %.2f)\n", ratio, kBudget);
-    std::printf("removing the tree …\n");
-    dir.remove();
-    return ratio <= kBudget ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 // How the supervisor keeps up with a server that prints 200 MB of lines as fast as it can,
-// side by side with cat copying the same stream into a file.
+// side by side with cat copying the same stream into a file through a pipe of the same size as
+// the supervisor's. Each case runs several times, cat and the supervisor in turn; the figures
+// are medians with their spread.
+//
+//   bench_server_output [BYTES] [RUNS]
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 
@@ -9,10 +13,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 using namespace telvane;
@@ -45,34 +52,70 @@ QByteArray sha1(const QString& path, qint64 offset, qint64 length)
     return hash.result();
 }
 
-// One flood, first into cat and then under a real supervisor; true when every goal holds.
-bool runCase(const char* title, QTemporaryDir& home)
+struct Spread
 {
-    std::printf("== %s\n", title);
-    // The reference: cat's own CPU time for the same stream into a file.
-    // The server's output pipe is blocking, as the supervisor's is; cat's rusage alone counts.
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread spread(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.first(), values.last()};
+}
+
+struct CatRun
+{
+    double cpu = 0;
+    qint64 bytes = 0;
+    QByteArray hash;
+};
+
+// The reference: cat's own CPU time for the stream into a file. The server writes into a
+// blocking pipe of 1 MiB, as it does under the supervisor; cat's rusage alone counts.
+CatRun runCat(QTemporaryDir& home)
+{
     QProcess copier;
     copier.setProgram(QStringLiteral("python3"));
     copier.setArguments({"-c",
-                         "import os,subprocess,sys\n"
-                         "server = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE)\n"
-                         "cat = subprocess.Popen(['cat'], stdin=server.stdout,\n"
-                         "                       stdout=open(sys.argv[1], 'wb'))\n"
-                         "server.stdout.close()\n"
+                         "import fcntl,os,subprocess,sys\n"
+                         "r, w = os.pipe()\n"
+                         "fcntl.fcntl(r, 1031, 1 << 20)  # F_SETPIPE_SZ\n"
+                         "server = subprocess.Popen(sys.argv[2:], stdout=w)\n"
+                         "os.close(w)\n"
+                         "cat = subprocess.Popen(['cat'], stdin=r, stdout=open(sys.argv[1], 'wb'))\n"
+                         "os.close(r)\n"
                          "server.wait()\n"
-                         "r = os.wait4(cat.pid, 0)[2]\n"
-                         "print(r.ru_utime + r.ru_stime)",
+                         "usage = os.wait4(cat.pid, 0)[2]\n"
+                         "print(usage.ru_utime + usage.ru_stime)",
                          home.filePath("cat.out"),
                          QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"),
                          home.filePath("resources/server/server.js")});
     copier.start();
     copier.waitForFinished(-1);
-    const double catCpu = copier.readAllStandardOutput().trimmed().toDouble();
+    CatRun run;
+    run.cpu = copier.readAllStandardOutput().trimmed().toDouble();
     // The fixture ends on a whole line, a little past the count it was given.
-    const qint64 streamBytes = QFileInfo(home.filePath("cat.out")).size();
-    const QByteArray streamHash = sha1(home.filePath("cat.out"), 0, -1);
+    run.bytes = QFileInfo(home.filePath("cat.out")).size();
+    run.hash = sha1(home.filePath("cat.out"), 0, -1);
     QFile::remove(home.filePath("cat.out"));
+    return run;
+}
 
+struct SupervisorRun
+{
+    double cpu = 0;
+    double seconds = 0;
+    qint64 largestGap = 0;
+    bool everyByte = false;
+    bool tailRight = false;
+};
+
+SupervisorRun runSupervisor(QTemporaryDir& home, const CatRun& reference)
+{
     SettingsPlatform settingsPlatform;
     AppSettings settings(settingsPlatform);
     QFile::remove(settings.logFile());
@@ -84,12 +127,12 @@ bool runCase(const char* title, QTemporaryDir& home)
     platform.resourceDir = home.filePath("resources");
     ServerManager manager(settings, platform);
 
-    qint64 largestGap = 0;
+    SupervisorRun run;
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { largestGap = std::max(largestGap, gap.restart()); });
+                     [&] { run.largestGap = std::max(run.largestGap, gap.restart()); });
 
     // The flood ends with the server's exit, which the manager takes for a crash.
     QEventLoop loop;
@@ -108,8 +151,8 @@ bool runCase(const char* title, QTemporaryDir& home)
     // supervisor.
     loop.exec();
     ticker.stop();
-    const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    const double seconds = wall.elapsed() / 1000.0;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.seconds = wall.elapsed() / 1000.0;
 
     const qint64 logSize = QFileInfo(settings.logFile()).size();
     const QStringList lines = manager.outputTail().lines();
@@ -124,31 +167,53 @@ bool runCase(const char* title, QTemporaryDir& home)
                 expected.append(QString::fromUtf8(line));
         expected = expected.mid(std::max<qsizetype>(0, expected.size() - 40));
     }
-    const bool tailRight = lines.size() == 40 && lines == expected;
+    run.tailRight = lines.size() == 40 && lines == expected;
     // The log is the starting line, the server's stream byte for byte, and the exit line.
-    bool everyByte = false;
-    {
-        QFile log(settings.logFile());
-        log.open(QIODevice::ReadOnly);
-        const qsizetype startLine = log.readLine().size();
-        everyByte = logSize > startLine + streamBytes &&
-                    sha1(settings.logFile(), startLine, streamBytes) == streamHash &&
-                    log.seek(startLine + streamBytes) && log.readAll().startsWith("[");
-    }
+    QFile log(settings.logFile());
+    log.open(QIODevice::ReadOnly);
+    const qsizetype startLine = log.readLine().size();
+    run.everyByte = logSize > startLine + reference.bytes &&
+                    sha1(settings.logFile(), startLine, reference.bytes) == reference.hash &&
+                    log.seek(startLine + reference.bytes) && log.readAll().startsWith("[");
+    return run;
+}
 
-    const double mb = streamBytes / 1e6;
-    std::printf("output: %.0f MB in %.2f s\n", mb, seconds);
-    std::printf("log: %lld bytes (server output %lld + own lines), every byte as cat got it: %s, "
-                "tail of 40 right: %s\n",
-                static_cast<long long>(logSize), static_cast<long long>(streamBytes),
-                everyByte ? "yes" : "no", tailRight ? "yes" : "no");
-    std::printf("supervisor CPU: %.3f s = %.2f ms/MB\n", cpu, cpu * 1000 / mb);
-    std::printf("cat CPU:        %.3f s = %.2f ms/MB\n", catCpu, catCpu * 1000 / mb);
-    std::printf("ratio supervisor/cat: %.2f (goal: at most 2)\n", catCpu > 0 ? cpu / catCpu : 0.0);
-    std::printf("largest gap of a 10 ms timer: %lld ms (goal: at most 50)\n",
-                static_cast<long long>(largestGap));
-    const bool withinGoals = catCpu > 0 && cpu <= 2 * catCpu && largestGap <= 50;
-    return everyByte && tailRight && withinGoals;
+// One flood, `runs` times into cat and under a real supervisor in turn; true when every goal
+// holds for the medians and every run kept every byte.
+bool runCase(const char* title, QTemporaryDir& home, int runs)
+{
+    std::printf("== %s (%d runs each, in turn; medians and spread)\n", title, runs);
+    QList<double> catMs;
+    QList<double> supervisorMs;
+    QList<double> ratios;
+    QList<double> gaps;
+    QList<double> seconds;
+    bool intact = true;
+    double mb = 0;
+    for (int i = 0; i < runs; ++i) {
+        const CatRun cat = runCat(home);
+        const SupervisorRun supervisor = runSupervisor(home, cat);
+        mb = cat.bytes / 1e6;
+        catMs << cat.cpu * 1000 / mb;
+        supervisorMs << supervisor.cpu * 1000 / mb;
+        ratios << (cat.cpu > 0 ? supervisor.cpu / cat.cpu : 1e9);
+        gaps << double(supervisor.largestGap);
+        seconds << supervisor.seconds;
+        intact = intact && supervisor.everyByte && supervisor.tailRight;
+    }
+    const auto print = [](const char* name, const Spread& value, const char* unit) {
+        std::printf("  %-32s %8.2f %s  (%.2f–%.2f)\n", name, value.median, unit, value.low,
+                    value.high);
+    };
+    std::printf("  output: %.0f MB a run\n", mb);
+    print("supervisor CPU", spread(supervisorMs), "ms/MB");
+    print("cat CPU", spread(catMs), "ms/MB");
+    print("ratio supervisor/cat (goal <= 2)", spread(ratios), "");
+    print("largest 10 ms timer gap (<= 50)", spread(gaps), "ms");
+    print("supervisor wall time", spread(seconds), "s");
+    std::printf("  every byte in the log and the right tail of 40, every run: %s\n",
+                intact ? "yes" : "NO");
+    return intact && spread(ratios).median <= 2 && spread(gaps).median <= 50;
 }
 
 } // namespace
@@ -157,6 +222,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200'000'000;
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
     qputenv("XDG_STATE_HOME", home.filePath("state").toLocal8Bit());
@@ -168,7 +234,7 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath("media");
     qputenv("FIXTURE_MODE", "flood");
     qputenv("FIXTURE_BYTES", QByteArray::number(bytes));
-    bool ok = runCase("in 1 MiB writes", home);
+    bool ok = runCase("in 1 MiB writes", home, runs);
 
     // A server that logs as servers do: one write per line. A tenth of the bytes keeps the run
     // short; the figures are per MB.
@@ -186,6 +252,6 @@ int main(int argc, char** argv)
     // The fixture's own flood is empty, so the server ends once its writes are out.
     qputenv("FIXTURE_BYTES", "0");
     qputenv("BENCH_LINE_BYTES", QByteArray::number(bytes / 10));
-    ok = runCase("line by line", home) && ok;
+    ok = runCase("line by line", home, runs) && ok;
     return ok ? 0 : 1;
 }

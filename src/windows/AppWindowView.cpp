@@ -1,6 +1,9 @@
 #include "windows/AppWindowView.h"
 
-#include "screens/PlaceholderPage.h"
+#include "screens/ConnectWebView.h"
+#include "screens/HomeView.h"
+#include "screens/SettingsView.h"
+#include "screens/SetupWizardView.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/StudioWebView.h"
@@ -201,21 +204,21 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
 {
     switch (content.body) {
     case AppWindowContent::Body::home:
-        return PlaceholderPage::home(m_settings, m_server, [](const QString& source) {
+        return new HomeView(m_settings, m_server, m_opener, [](const QString& source) {
             AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
         });
     case AppWindowContent::Body::settings:
-        return limitWidth(PlaceholderPage::settings(m_settings, m_server), 640);
+        return new SettingsView(m_settings, m_server, m_opener);
     case AppWindowContent::Body::setup: {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setWidget(limitWidth(PlaceholderPage::setup(m_settings, m_server), 560, 24));
+        scroll->setWidget(limitWidth(new SetupWizardView(m_settings, m_server), 560, 24));
         return scroll;
     }
     case AppWindowContent::Body::connectWeb:
-        return limitWidth(PlaceholderPage::connectWeb(m_settings, m_server), 560);
+        return limitWidth(new ConnectWebView(m_settings, m_server), 560);
     case AppWindowContent::Body::starting:
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:

@@ -1,0 +1,138 @@
+#include "screens/SetupContent.h"
+
+#include "settings/AppSettings.h"
+
+namespace telvane {
+
+namespace {
+
+using Action = SetupContent::Action;
+using Button = SetupContent::Button;
+
+void picker(SetupContent& content, const SetupState& state)
+{
+    content.screen = SetupContent::Screen::picker;
+    content.caption = QStringLiteral("STEP 1 OF 5");
+    content.title = QStringLiteral("Choose your folder");
+    content.notes = {QStringLiteral("Pick the drive or folder that holds your library. Telvane "
+                                    "keeps its channel data on it too, so it travels with the "
+                                    "drive.")};
+    for (const SetupView::Volume& volume : state.volumes)
+        content.rows.append(
+            {volume.id, SetupContent::symbolFor(volume.kind), volume.name, volume.detail});
+    if (content.rows.isEmpty()) {
+        content.emptySymbol = QStringLiteral("externaldrive.badge.questionmark");
+        content.emptyText = QStringLiteral(
+            "No drives or network shares found. Plug in a drive, connect to a share in your file "
+            "manager, or choose a folder below.");
+    }
+    content.leading = {Button{QStringLiteral("Choose a Folder…"), Action::chooseFolder},
+                       Button{QStringLiteral("Rescan"), Action::rescan}};
+    content.trailing = {Button{QStringLiteral("Cancel"), Action::cancel, false, true}};
+}
+
+void confirm(SetupContent& content, const SetupView::Suggestion& suggestion)
+{
+    const QString folder = AppSettings::folderNameOf(suggestion.folder);
+    const QString picked = AppSettings::folderNameOf(suggestion.picked);
+    content.screen = SetupContent::Screen::confirm;
+    content.title = QStringLiteral("Use the “%1” folder?").arg(folder);
+    content.emphasised = EmphasisedText{
+        QStringLiteral("%1 of the %2 videos on %3 are in ")
+            .arg(suggestion.videosInFolder)
+            .arg(suggestion.videosTotal)
+            .arg(picked),
+        folder,
+        QStringLiteral(". Using that folder keeps the rest of the drive out of your channels.")};
+    content.path = suggestion.folder;
+    content.leading = {Button{QStringLiteral("Back"), Action::back}};
+    content.trailing = {Button{QStringLiteral("Use All of %1").arg(picked), Action::useAll},
+                        Button{QStringLiteral("Use “%1”").arg(folder), Action::useSuggested, true}};
+}
+
+void cantWrite(SetupContent& content, const QString& path)
+{
+    content.screen = SetupContent::Screen::cantWrite;
+    content.titleSymbol = QStringLiteral("lock.fill");
+    content.title =
+        QStringLiteral("Telvane can't save to “%1”").arg(AppSettings::folderNameOf(path));
+    content.notes = {
+        QStringLiteral("It keeps your channels and its catalog in a hidden .telvane folder next "
+                       "to the videos, so the station travels with them. This folder is "
+                       "read-only."),
+        QStringLiteral("On a network share, connect with an account that can write to it (in "
+                       "your file manager: unmount it, then connect to the server again). Or "
+                       "pick another folder.")};
+    content.path = path;
+    content.leading = {Button{QStringLiteral("Back"), Action::back, true}};
+}
+
+void onAir(SetupContent& content, const QString& path, const ServerManager::Status& status,
+           const QString& lanURL)
+{
+    content.screen = SetupContent::Screen::onAir;
+    content.titleSymbol = QStringLiteral("antenna.radiowaves.left.and.right");
+    content.title = QStringLiteral("Setting up your station");
+    content.emphasised = EmphasisedText{QStringLiteral("Using "), path, QStringLiteral(".")};
+    content.status = SetupContent::statusLine(status, lanURL);
+    content.notes = {QStringLiteral("Step 2 starts by itself once the server is up: it finds your "
+                                    "videos, then you'll ready them for Apple TV, make channels, "
+                                    "and tune in.")};
+    content.trailing = {Button{QStringLiteral("Cancel"), Action::cancel, false, true}};
+}
+
+} // namespace
+
+SetupContent SetupContent::compute(const SetupState& state, const ServerManager::Status& status,
+                                   const QString& lanURL)
+{
+    SetupContent content;
+    if (state.chosen) {
+        onAir(content, *state.chosen, status, lanURL);
+    } else if (state.readOnly) {
+        cantWrite(content, *state.readOnly);
+    } else if (state.suggestion) {
+        confirm(content, *state.suggestion);
+    } else if (state.looking) {
+        content.screen = Screen::looking;
+        content.spinner = true;
+        content.notes = {QStringLiteral("Looking for videos in %1…")
+                             .arg(AppSettings::folderNameOf(*state.looking))};
+    } else {
+        picker(content, state);
+    }
+    return content;
+}
+
+SetupContent::StatusLine SetupContent::statusLine(const ServerManager::Status& status,
+                                                  const QString& lanURL)
+{
+    using Kind = ServerManager::Status::Kind;
+    switch (status.kind()) {
+    case Kind::stopped:
+        return {QStringLiteral("Server stopped"), QStringLiteral("pause.circle"), Tone::secondary};
+    case Kind::starting:
+        return {QStringLiteral("Starting the server…"), {}, Tone::secondary, true};
+    case Kind::running:
+        return {QStringLiteral("Server running at %1").arg(lanURL),
+                QStringLiteral("checkmark.circle.fill"), Tone::green};
+    case Kind::failed:
+        return {status.message(), QStringLiteral("exclamationmark.triangle.fill"), Tone::orange};
+    }
+    return {};
+}
+
+QString SetupContent::symbolFor(SetupView::Volume::Kind kind)
+{
+    switch (kind) {
+    case SetupView::Volume::Kind::drive:
+        return QStringLiteral("externaldrive.fill");
+    case SetupView::Volume::Kind::share:
+        return QStringLiteral("server.rack");
+    case SetupView::Volume::Kind::disk:
+        return QStringLiteral("internaldrive.fill");
+    }
+    return {};
+}
+
+} // namespace telvane

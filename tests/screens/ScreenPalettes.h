@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QApplication>
+#include <QPalette>
+#include <QString>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <memory>
+
+namespace telvane::test {
+
+// The two desktop themes every screen must stay readable in.
+inline QPalette lightPalette()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
+inline QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(45, 45, 48), base(30, 30, 32), text(235, 235, 235);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(60, 130, 230));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Light, QColor(80, 80, 84));
+    dark.setColor(QPalette::Mid, QColor(70, 70, 74));
+    dark.setColor(QPalette::Dark, QColor(20, 20, 22));
+    return dark;
+}
+
+inline QPalette paletteNamed(const QString& name)
+{
+    return name == QLatin1String("dark") ? darkPalette() : lightPalette();
+}
+
+// Where the screenshots of the widget tests go, for a person to look at.
+inline QString screenshotPath(const QString& name)
+{
+    return QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/screens/") + name +
+           QStringLiteral(".png");
+}
+
+} // namespace telvane::test
