@@ -8,6 +8,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace telvane {
