@@ -101,6 +101,7 @@ int TelvaneServerApp::run()
         if (m_tray)
             return;
         m_activationPolicy->setTrayPresent(true);
+        AppWindow::shared().setApplicationMenu(nullptr);
         showTray();
         Dock::update(*m_activationPolicy);
     });

@@ -77,6 +77,13 @@ void AppWindow::windowWillClose(QWidget* window)
     saveFrame();
 }
 
+void AppWindow::setApplicationMenu(QMenu* menu)
+{
+    m_appMenu = menu;
+    if (m_view)
+        m_view->setApplicationMenu(menu);
+}
+
 void AppWindow::destroyWindow()
 {
     delete m_window.data();

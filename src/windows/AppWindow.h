@@ -40,7 +40,7 @@ public:
     // Set by the application before the first show: where links leaving the application go,
     // and the application menu for the window's header where there is no tray.
     void setOpener(Workspace* opener) { m_opener = opener; }
-    void setApplicationMenu(QMenu* menu) { m_appMenu = menu; }
+    void setApplicationMenu(QMenu* menu);
     // The taskbar presence, recomputed whenever the window opens or closes.
     void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 

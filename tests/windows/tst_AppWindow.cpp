@@ -169,6 +169,12 @@ private slots:
         QVERIFY(menuButton && menuButton->isVisible());
         QCOMPARE(menuButton->menu(), &m_appMenu);
         window->grab().save(QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/windows/home.png"));
+        // A tray that comes up later takes the menu over; the rest of this test keeps it.
+        AppWindow::shared().setApplicationMenu(nullptr);
+        QVERIFY(!menuButton->isVisible());
+        AppWindow::shared().setApplicationMenu(&m_appMenu);
+        QVERIFY(menuButton->isVisible());
+        QCOMPARE(menuButton->menu(), &m_appMenu);
 
         window->move(60, 40);
         QTRY_COMPARE(window->pos(), QPoint(60, 40));
