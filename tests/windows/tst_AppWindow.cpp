@@ -169,7 +169,7 @@ private slots:
         QVERIFY(menuButton && menuButton->isVisible());
         QCOMPARE(menuButton->menu(), &m_appMenu);
         window->grab().save(QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/windows/home.png"));
-        // A tray that comes up later takes the menu over; the rest of this test keeps it.
+        // A tray that comes up later takes the menu over; it is set back for what follows.
         AppWindow::shared().setApplicationMenu(nullptr);
         QVERIFY(!menuButton->isVisible());
         AppWindow::shared().setApplicationMenu(&m_appMenu);
