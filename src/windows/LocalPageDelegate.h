@@ -30,6 +30,11 @@ public:
     // A new web view configured for the media server's pages, deciding through `delegate`.
     static QWebEngineView* makeWebView(LocalPageDelegate* delegate, QWidget* parent = nullptr);
 
+    // How long a load of the view's page may take before it is stopped.
+    static constexpr int kDefaultLoadTimeoutMs = 60000;
+    int loadTimeoutMs() const { return m_loadTimeoutMs; }
+    void setLoadTimeoutMs(int milliseconds) { m_loadTimeoutMs = milliseconds; }
+
     QUrl home() const { return m_home; }
     bool isLocal(const QUrl& url) const;
 
@@ -47,6 +52,7 @@ private:
 
     QUrl m_home;
     Workspace* m_opener;
+    int m_loadTimeoutMs = kDefaultLoadTimeoutMs;
 };
 
 // The page of a web view made by LocalPageDelegate::makeWebView.

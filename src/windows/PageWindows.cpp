@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <utility>
 
 namespace telvane {
 
@@ -73,6 +74,7 @@ void PageWindows::open(const QUrl& url)
     window->setWindowTitle(titleForKind(kind));
     window->setMinimumSize(700, 500);
     WindowFrames::placeWindow(window, QSize(1180, 820), frameKey(kind));
+    WindowFrames::saveOnChange(window, frameKey(kind));
     m_windows.insert(kind, Entry{window, view, delegate});
 
     view->load(url);
@@ -97,6 +99,13 @@ void PageWindows::windowWillClose(PageWindow* window)
         window->deleteLater();
         return;
     }
+}
+
+void PageWindows::destroyAll()
+{
+    const QMap<QString, Entry> windows = std::exchange(m_windows, {});
+    for (const Entry& entry : windows)
+        delete entry.window.data();
 }
 
 void PageWindows::saveFrames() const
