@@ -17,6 +17,7 @@
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
+#include "windows/WebEngineLoader.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -70,6 +71,9 @@ int TelvaneServerApp::run()
 
     AppWindow::shared().setOpener(m_workspace.get());
     PageWindows::shared().setOpener(m_workspace.get());
+    m_webEngine = std::make_unique<WebEngineLoader>(WebEngineLoader::installedModulePath());
+    AppWindow::shared().setWebViews(m_webEngine.get());
+    PageWindows::shared().setWebViews(m_webEngine.get());
     // Before any window is shown, so that the first one is already marked for the taskbar.
     m_taskbarHints = std::make_unique<X11TaskbarHints>();
     m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());

@@ -22,6 +22,7 @@ class QuitSignals;
 class SingleInstance;
 class StationNotifier;
 class TrayIconView;
+class WebEngineLoader;
 class X11TaskbarHints;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<WebEngineLoader> m_webEngine;
     std::unique_ptr<X11TaskbarHints> m_taskbarHints;
     std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<LibsecretStore> m_secretStore;

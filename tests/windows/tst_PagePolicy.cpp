@@ -38,7 +38,7 @@ class TestPagePolicy : public QObject
     }
     QWebEngineView* pageView(const QString& kind) const
     {
-        return PageWindows::shared().windows().value(kind).view;
+        return asWebView(PageWindows::shared().windows().value(kind).view);
     }
     // The web engine draws outside the widget's own painting: take the picture from the screen.
     void screenshot(QWidget* window, const QString& name)
@@ -62,7 +62,7 @@ private slots:
         AppWindow::shared().show(*m_models->settings, *m_models->server,
                                  AppRouter::Page::sourcePage(QStringLiteral("local")));
         QVERIFY(studio());
-        QVERIFY(waitForPage(studio()->webView(), QStringLiteral("Studio local")));
+        QVERIFY(waitForPage(asWebView(studio()->webView()), QStringLiteral("Studio local")));
         QCOMPARE(studio()->url(), QUrl(local(QStringLiteral("studio")).toString() +
                                        QStringLiteral("?source=local")));
         screenshot(AppWindow::shared().window(), QStringLiteral("studio-local.png"));
@@ -71,7 +71,7 @@ private slots:
     void userAgentEndsInTelvaneMac()
     {
         const QString agent =
-            runScript(studio()->webView()->page(), QStringLiteral("navigator.userAgent"))
+            runScript(asWebView(studio()->webView())->page(), QStringLiteral("navigator.userAgent"))
                 .toString();
         QVERIFY2(agent.endsWith(QStringLiteral(" TelvaneMac")), qPrintable(agent));
         QVERIFY(agent.contains(QStringLiteral("QtWebEngine")));
@@ -80,7 +80,7 @@ private slots:
     void linkToAnotherSiteGoesToTheOpener()
     {
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         QVERIFY(clickElement(view, QStringLiteral("external")));
         QVERIFY(waitUntil([this] { return !m_workspace.opened.isEmpty(); }));
@@ -94,7 +94,7 @@ private slots:
     {
         // The engine reports a navigation started by a script like a link the user activated.
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         runScript(view->page(),
                   QStringLiteral("location.href = '%1/elsewhere'; true").arg(other()));
@@ -106,7 +106,7 @@ private slots:
     void otherSchemesAreDropped()
     {
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         QVERIFY(clickElement(view, QStringLiteral("custom")));
         QTest::qWait(500);
@@ -116,13 +116,13 @@ private slots:
 
     void newWindowToPlayerOpensOrReusesThePlayerWindow()
     {
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("player")));
         QVERIFY(waitUntil([] { return PageWindows::shared().windows().contains("player"); }));
         PageWindow* window = PageWindows::shared().windows().value("player").window;
         QCOMPARE(window->windowTitle(), QStringLiteral("Telvane Player"));
         QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
 
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("player")));
         QTest::qWait(500);
         QCOMPARE(PageWindows::shared().windows().size(), 1);
         QCOMPARE(PageWindows::shared().windows().value("player").window, window);
@@ -131,8 +131,8 @@ private slots:
     void findLinksAndOtherSitesInNewWindowsGoToTheBrowser()
     {
         m_workspace.opened.clear();
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("findlink")));
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("externalblank")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("findlink")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("externalblank")));
         QVERIFY(waitUntil([this] { return m_workspace.opened.size() == 2; }));
         QCOMPARE(m_workspace.opened[0], QUrl(local(QStringLiteral("api/find/link")).toString() +
                                              QStringLiteral("?title=x")));
