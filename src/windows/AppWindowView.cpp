@@ -1,7 +1,8 @@
 #include "windows/AppWindowView.h"
 
 #include "screens/ConnectWebView.h"
-#include "screens/PlaceholderPage.h"
+#include "screens/HomeView.h"
+#include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
@@ -204,11 +205,11 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
 {
     switch (content.body) {
     case AppWindowContent::Body::home:
-        return PlaceholderPage::home(m_settings, m_server, [](const QString& source) {
+        return new HomeView(m_settings, m_server, m_opener, [](const QString& source) {
             AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
         });
     case AppWindowContent::Body::settings:
-        return limitWidth(PlaceholderPage::settings(m_settings, m_server), 640);
+        return new SettingsView(m_settings, m_server, m_opener);
     case AppWindowContent::Body::setup: {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);

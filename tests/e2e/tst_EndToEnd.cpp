@@ -3,6 +3,7 @@
 #include "app/MenuView.h"
 #include "e2e/HttpClient.h"
 #include "e2e/VideoLibrary.h"
+#include "screens/HomeView.h"
 #include "windows/AppWindow.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/ShellTestSupport.h"
@@ -11,8 +12,12 @@
 #include "windows/WebViewTestMain.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
@@ -24,6 +29,22 @@ using namespace telvane::test;
 namespace {
 
 constexpr int port = 3000;
+
+QLabel* shownLabel(QWidget* root, const QString& text)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisibleTo(root))
+            return label;
+    return nullptr;
+}
+
+QAbstractButton* shownButton(QWidget* root, const QString& text)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(root))
+            return button;
+    return nullptr;
+}
 
 // The link the player page makes for a file, as the browser's URLSearchParams encodes it.
 QString playerLink(const QString& path)
@@ -55,6 +76,13 @@ class TestEndToEnd : public QObject
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     RecordingWorkspace m_workspace;
+
+    QByteArray storedPreferences() const
+    {
+        QFile preferences(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                          QStringLiteral("/Telvane/Telvane Server.conf"));
+        return preferences.open(QIODevice::ReadOnly) ? preferences.readAll() : QByteArray();
+    }
 
     QString logFile() const
     {
@@ -186,6 +214,70 @@ private slots:
         QVERIFY(!client.listening());
     }
 
+    // The built application driven from outside over AT-SPI, by its controls' accessible names:
+    // the home page on the air with the address and the folder's statistics, Stop Server, and
+    // Remove with its confirmation, which leaves no folder in the preferences.
+    void builtApplicationHomePageStopsAndRemovesTheFolder()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (QProcess::execute(python, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) !=
+            0)
+            QSKIP("python3-pyatspi is not installed (scripts/install-deps --tests)");
+        // The accessibility bus of this test's session; the application's bridge finds it there.
+        QProcess accessibility;
+        accessibility.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                            {QStringLiteral("--launch-immediately")});
+        QVERIFY(accessibility.waitForStarted());
+        auto stopAccessibility = qScopeGuard([&accessibility] {
+            accessibility.terminate();
+            if (!accessibility.waitForFinished(3000))
+                accessibility.kill();
+        });
+        QVERIFY(waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.a11y.Bus"));
+        }));
+
+        const qint64 logStart = QFileInfo(logFile()).size();
+        QProcess app;
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(TELVANE_APP_EXECUTABLE), {});
+        QVERIFY(app.waitForStarted());
+        auto stopApp = qScopeGuard([&app] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished();
+            }
+        });
+        const QString upAt = QStringLiteral("── server is up at ");
+        QVERIFY(waitUntil([&] { return logSince(logFile(), logStart).contains(upAt); }, 30000));
+        const QString log = logSince(logFile(), logStart);
+        const QString lanURL =
+            log.mid(log.indexOf(upAt) + upAt.size()).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(lanURL.startsWith(QStringLiteral("http://")), qPrintable(lanURL));
+
+        QProcess robot;
+        robot.setProcessChannelMode(QProcess::ForwardedChannels);
+        robot.start(python, {QStringLiteral(TELVANE_SOURCE_DIR "/tests/e2e/home-robot.py"), lanURL,
+                             QStringLiteral("3 videos · 2 channels")});
+        QVERIFY(robot.waitForStarted());
+        QVERIFY(robot.waitForFinished(150000));
+        QCOMPARE(robot.exitCode(), 0);
+
+        QVERIFY2(waitUntil([this] { return !storedPreferences().contains("tl_mediaRoot="); }),
+                 storedPreferences().constData());
+        QVERIFY(!HttpClient(port).listening());
+
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitCode(), 0);
+        // The steps after this one start from the folder again.
+        storePreference(QStringLiteral("tl_mediaRoot"), m_folder);
+    }
+
     void menuShowsOnTheAirAndTheWindowOpensTheStudio()
     {
         const QString resources = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
@@ -220,7 +312,7 @@ private slots:
         QPushButton* open = nullptr;
         QVERIFY(waitUntil([&] {
             for (QPushButton* button : window->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("Open Folder Studio") && button->isVisible() &&
+                if (button->text() == QStringLiteral("Open") && button->isVisible() &&
                     button->isEnabled())
                     open = button;
             return open != nullptr;
@@ -245,7 +337,60 @@ private slots:
         runCommand(QStringLiteral("import"),
                    {QStringLiteral("-window"), QString::number(window->winId()),
                     QStringLiteral(TELVANE_E2E_OUTPUT_DIR "/studio-window.png")});
+    }
 
+    // The home page of the same application: on the air with the address and the folder's
+    // statistics from the bundled server; stopping clears the statistics; removing the folder
+    // asks first and leaves the page with no source and no folder in the preferences.
+    void homePageFollowsTheServerAndRemovesTheFolder()
+    {
+        QVERIFY(m_delegate);
+        QWidget* window = AppWindow::shared().window();
+        QVERIFY(window);
+        AppRouter::shared().setPage(AppRouter::Page::home());
+        HomeView* home = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (home = window->findChild<HomeView*>()) && home->isVisible(); }));
+        const QString lanURL = m_delegate->server().lanURL();
+        QVERIFY(lanURL.startsWith(QStringLiteral("http://")));
+        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("On the air")); }, 30000));
+        QVERIFY(shownLabel(home, lanURL));
+        QVERIFY2(
+            waitUntil([&] { return shownLabel(home, QStringLiteral("· 3 videos · 2 channels")); },
+                      10000),
+            "the folder's statistics did not arrive");
+        window->resize(900, 700);
+        QTest::qWait(300);
+        window->grab().save(QStringLiteral(TELVANE_E2E_OUTPUT_DIR "/home-window.png"));
+
+        shownButton(home, QStringLiteral("Stop Server"))->click();
+        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("Stopped")); }, 15000));
+        QVERIFY(waitUntil(
+            [&] { return !shownLabel(home, QStringLiteral("· 3 videos · 2 channels")); }, 2000));
+        QVERIFY(!HttpClient(port).listening());
+
+        shownButton(home, QStringLiteral("Remove"))->click();
+        QMessageBox* box = nullptr;
+        QVERIFY(
+            waitUntil([&] { return (box = home->findChild<QMessageBox*>()) && box->isVisible(); }));
+        QCOMPARE(box->text(), QStringLiteral("Remove this source?"));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Remove"))
+                button->click();
+        QVERIFY(waitUntil([&] {
+            return shownLabel(home, QStringLiteral("Not on the air: add a source to start"));
+        }));
+        QVERIFY(shownButton(home, QStringLiteral("Choose Local Folder")));
+        QVERIFY(!shownButton(home, QStringLiteral("Start Server")));
+        QVERIFY2(!storedPreferences().contains("tl_mediaRoot="), storedPreferences().constData());
+        // The folder itself is untouched.
+        QCOMPARE(QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    void quitFromTheMenuStopsTheServer()
+    {
+        QVERIFY(m_menu);
+        QMenu* menu = m_menu->menu();
         // Quit from the menu: the server has stopped by the time the application would end.
         QAction* quit = nullptr;
         for (QAction* action : menu->actions())

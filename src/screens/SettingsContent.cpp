@@ -1,0 +1,136 @@
+#include "screens/SettingsContent.h"
+
+#include "screens/SettingsForm.h"
+#include "settings/AppSettings.h"
+#include "supervision/KeepAwake.h"
+#include "supervision/ServerManager.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace telvane {
+
+SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& settings,
+                                                      ServerManager& server)
+{
+    Inputs inputs;
+    inputs.lanURL = server.lanURL();
+    // The address the server announces carries the one host name rule of the application.
+    inputs.hostName = QUrl(inputs.lanURL).host();
+    inputs.mediaRoot = settings.mediaRoot();
+    inputs.hasMediaRoot = settings.hasMediaRoot();
+    inputs.folderName = settings.folderName();
+    inputs.folderOnline = settings.folderOnline();
+    inputs.hasRemountURL = settings.remountURL().has_value();
+    inputs.ftp = settings.ftp();
+    inputs.aiToken = settings.aiToken();
+    inputs.launchAtLogin = settings.launchAtLogin();
+    inputs.showInDock = settings.showInDock();
+    inputs.keepAwake = settings.keepAwake();
+    inputs.hasBattery = server.power().hasBattery();
+    return inputs;
+}
+
+QString SettingsContent::folderStatus(const Inputs& inputs)
+{
+    if (!inputs.hasMediaRoot)
+        return QStringLiteral("Choose the folder or drive with your videos");
+    if (inputs.folderOnline)
+        return QStringLiteral("Connected");
+    return inputs.hasRemountURL ? QStringLiteral("Offline: its network share isn't connected")
+                                : QStringLiteral("Offline: is the drive plugged in?");
+}
+
+QString SettingsContent::webHost(const FtpSettings& ftp)
+{
+    const QUrl url(ftp.publicURL, QUrl::StrictMode);
+    const QString host = url.isValid() ? url.host(QUrl::FullyEncoded) : QString();
+    return host.isEmpty() ? ftp.host : host;
+}
+
+QString SettingsContent::webLocation(const FtpSettings& ftp)
+{
+    static const QRegularExpression keySegment(QStringLiteral("/k/[^/]+"));
+    QString location = ftp.publicURL.isEmpty() ? ftp.host : ftp.publicURL;
+    return location.replace(keySegment, QStringLiteral("/k/…"));
+}
+
+QString SettingsContent::claudeStateFor(const QString& anthropicKey, const QString& aiToken)
+{
+    if (!anthropicKey.trimmed().isEmpty())
+        return QStringLiteral("Your own key");
+    return aiToken.isEmpty() ? QStringLiteral("Built in (connects when the server starts)")
+                             : QStringLiteral("Built in");
+}
+
+QString SettingsContent::keepAwakeNoteFor(KeepAwakeMode mode, bool hasBattery)
+{
+    QString note = mode == KeepAwakeMode::off
+                       ? QStringLiteral("The computer may sleep when idle, and the channels stop "
+                                        "until it wakes.")
+                       : QStringLiteral("Like Caffeine: the computer won't sleep on its own while "
+                                        "channels are on the air. The screen can still turn off.");
+    if (hasBattery)
+        note += QStringLiteral(" On a laptop, closing the lid still puts it to sleep and stops the "
+                               "channels; keep it open, or use it plugged in with an external "
+                               "display.");
+    return note;
+}
+
+QString SettingsContent::originalsNoteFor(const QString& originalsMode)
+{
+    if (originalsMode == QLatin1String("keep"))
+        return QStringLiteral("Set aside in a \"Telvane Originals\" folder in your video folder, "
+                              "once the converted copy is checked (it plays, and it's full "
+                              "length). Delete or put them back from Home or setup.");
+    return QStringLiteral("Moved to the drive's Trash once the converted copy is checked. The "
+                          "space comes back when you empty the Trash; drag a file back before "
+                          "then. On a network share there's no Trash, so they're kept.");
+}
+
+SettingsContent SettingsContent::compute(const Inputs& inputs, const SettingsForm& form)
+{
+    SettingsContent content;
+    content.lanURL = inputs.lanURL;
+
+    SourceRow& folder = content.folder;
+    folder.symbol = QStringLiteral("folder.fill");
+    folder.title = inputs.hasMediaRoot
+                       ? inputs.folderName + QStringLiteral(" · Folder on this computer")
+                       : QStringLiteral("Folder on this computer");
+    folder.location = inputs.mediaRoot.value_or(QStringLiteral("None"));
+    folder.status = folderStatus(inputs);
+    folder.statusIsProblem = inputs.hasMediaRoot && !inputs.folderOnline;
+    if (inputs.hasMediaRoot) {
+        folder.buttons = {
+            {Action::revealFolder, QStringLiteral("Show in File Manager"), inputs.folderOnline},
+            {Action::changeFolder, QStringLiteral("Change…")},
+            {Action::removeFolder, QStringLiteral("Remove"), true, true},
+        };
+    } else {
+        folder.buttons = {{Action::addFolder, QStringLiteral("Add a Video Folder…")}};
+    }
+
+    SourceRow& web = content.web;
+    const bool webSet = inputs.ftp.isSet();
+    web.symbol = QStringLiteral("globe");
+    web.title = webSet ? webHost(inputs.ftp) + QStringLiteral(" · Web server")
+                       : QStringLiteral("Web server");
+    web.location = webSet ? webLocation(inputs.ftp) : QStringLiteral("None");
+    web.status = webSet ? QStringLiteral("Set up")
+                        : QStringLiteral("Optional: fill in Web server library below");
+    if (webSet)
+        web.buttons = {{Action::removeWeb, QStringLiteral("Remove"), true, true}};
+
+    content.launchAtLogin = inputs.launchAtLogin;
+    content.showInDock = inputs.showInDock;
+    content.keepAwake = inputs.keepAwake;
+    content.keepAwakeNote = keepAwakeNoteFor(inputs.keepAwake, inputs.hasBattery);
+    content.appleTvAddress =
+        QStringLiteral("Apple TV address: http://%1:%2").arg(inputs.hostName).arg(form.port);
+    content.claudeState = claudeStateFor(form.anthropicKey, inputs.aiToken);
+    content.originalsNote = originalsNoteFor(form.originalsMode);
+    return content;
+}
+
+} // namespace telvane

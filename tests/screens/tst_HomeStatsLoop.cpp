@@ -1,0 +1,205 @@
+#include "screens/FakeStatsServer.h"
+#include "screens/HomeStatsLoop.h"
+#include "support/TestEnvironment.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QTest>
+
+using namespace telvane;
+using namespace telvane::test;
+
+namespace {
+
+const QString setup = QStringLiteral("/api/setup");
+const QString webChannels = QStringLiteral("/api/channels?source=remote");
+const QByteArray converting =
+    R"({"library":{"total":3},"channels":[{},{}],"convert":{"active":1,"batch":{"progress":0.5,"finished":1,"total":2}}})";
+const QByteArray idle = R"({"library":{"total":3},"channels":[{},{}],"convert":{"active":0}})";
+
+// The models as the loop reads them, changed by the test.
+struct World
+{
+    bool running = true;
+    bool folder = true;
+    bool web = false;
+    QUrl url;
+
+    HomeStatsSource source()
+    {
+        return {[this] { return running; }, [this] { return url; }, [this] { return folder; },
+                [this] {
+                    return web;
+                }};
+    }
+};
+
+} // namespace
+
+class HomeStatsLoopTest : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_network;
+
+private slots:
+    void initTestCase() { m_network.setProxy(QNetworkProxy::NoProxy); }
+
+    // A batch converting: the next turn comes 2 s after the last, with the real interval.
+    void convertingPacesAtTwoSeconds()
+    {
+        FakeStatsServer server;
+        server.answer(setup, converting);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network);
+        loop.start();
+        QVERIFY(waitUntil([&] { return server.requestsFor(setup).size() >= 3; }, 7000));
+        const QList<FakeStatsServer::Request> turns = server.requestsFor(setup);
+        for (int i = 1; i < 3; ++i) {
+            const qint64 gap = turns[i].atMs - turns[i - 1].atMs;
+            QVERIFY2(gap >= 1990 && gap < 2600, qPrintable(QString::number(gap)));
+        }
+        QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));
+        QVERIFY(loop.stats().converting.has_value());
+        QCOMPARE(loop.stats().converting->percent, 50);
+    }
+
+    // Without a batch the loop waits its idle pace; a batch that starts brings the fast pace.
+    void idlePaceUntilABatchRuns()
+    {
+        FakeStatsServer server;
+        server.answer(setup, idle);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network, {100, 600, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return server.requestsFor(setup).size() >= 2; }, 3000));
+        QList<FakeStatsServer::Request> turns = server.requestsFor(setup);
+        QVERIFY(turns[1].atMs - turns[0].atMs >= 590);
+        server.answer(setup, converting);
+        const int before = turns.size();
+        QVERIFY(waitUntil([&] { return server.requestsFor(setup).size() >= before + 4; }, 3000));
+        turns = server.requestsFor(setup);
+        QVERIFY2(turns.last().atMs - turns[turns.size() - 2].atMs < 400,
+                 "a converting batch did not bring the fast pace");
+    }
+
+    // The two requests go one after the other, the folder's first, never together.
+    void requestsInTurnAndSkippedForAbsentSources()
+    {
+        FakeStatsServer server;
+        server.answer(setup, idle);
+        server.answer(webChannels, R"({"channels":[{}]})");
+        World world;
+        world.url = server.url();
+        world.web = true;
+        HomeStatsLoop loop(world.source(), &m_network, {100, 60000, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().webStats.has_value(); }));
+        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests[0].target, setup);
+        QCOMPARE(server.requests[1].target, webChannels);
+        QCOMPARE(loop.stats().webStats, QStringLiteral("1 channel"));
+
+        // No folder: no folder request, and the rows go; the folder's line stays as it was.
+        world.folder = false;
+        loop.loadStats();
+        QVERIFY(waitUntil([&] { return server.requests.size() == 3; }));
+        QCOMPARE(server.requests[2].target, webChannels);
+        QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));
+    }
+
+    // A failing web request keeps the last count; a failing folder request drops the rows.
+    void failuresKeepWhatTheyShould()
+    {
+        FakeStatsServer server;
+        server.answer(setup, converting);
+        server.answer(webChannels, R"({"channels":[{},{},{}]})");
+        World world;
+        world.url = server.url();
+        world.web = true;
+        HomeStatsLoop loop(world.source(), &m_network, {60000, 60000, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().webStats.has_value(); }));
+        server.refuse(setup);
+        server.refuse(webChannels);
+        bool done = false;
+        loop.loadStats([&] { done = true; });
+        QVERIFY(waitUntil([&] { return done; }));
+        QCOMPARE(loop.stats().webStats, QStringLiteral("3 channels"));
+        QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));
+        QVERIFY(!loop.stats().converting);
+    }
+
+    // The loop's identity is "running": a change starts a new turn at once, not at the pace.
+    void restartsWhenRunningChanges()
+    {
+        FakeStatsServer server;
+        server.answer(setup, idle);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network, {60000, 60000, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().folderStats.has_value(); }));
+
+        world.running = false;
+        loop.followStatus();
+        QVERIFY(waitUntil([&] { return !loop.stats().folderStats; }, 1000));
+        QCOMPARE(server.requests.size(), 1);
+
+        // The same identity again starts nothing.
+        loop.followStatus();
+        QTest::qWait(200);
+        QCOMPARE(server.requests.size(), 1);
+
+        world.running = true;
+        loop.followStatus();
+        QVERIFY(waitUntil([&] { return server.requests.size() == 2; }, 1000));
+        QVERIFY(waitUntil([&] { return loop.stats().folderStats.has_value(); }, 1000));
+    }
+
+    // A control request is sent as asked, then the statistics are loaded again at once.
+    void callRefreshes()
+    {
+        FakeStatsServer server;
+        server.answer(setup, converting);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network, {60000, 60000, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().converting.has_value(); }));
+        server.answer(setup, idle);
+        loop.call(QStringLiteral("api/convert"), "DELETE");
+        QVERIFY(waitUntil([&] { return !loop.stats().converting; }));
+        QCOMPARE(server.requests.size(), 3);
+        QCOMPARE(server.requests[1].method, QByteArray("DELETE"));
+        QCOMPARE(server.requests[1].target, QStringLiteral("/api/convert"));
+        QCOMPARE(server.requests[2].target, setup);
+    }
+
+    // After stop nothing is asked and nothing changes, also for a turn that was in flight.
+    void stopEndsEverything()
+    {
+        FakeStatsServer server;
+        server.answer(setup, idle);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network, {50, 50, 60000});
+        loop.start();
+        loop.stop();
+        QTest::qWait(400);
+        QVERIFY(!loop.stats().folderStats);
+        QVERIFY(server.requests.size() <= 1);
+
+        // Starting again begins from absent statistics.
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().folderStats.has_value(); }));
+        loop.stop();
+        loop.start();
+        QVERIFY(!loop.stats().folderStats);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeStatsLoopTest)
+#include "tst_HomeStatsLoop.moc"
