@@ -4,7 +4,6 @@
 // `node server/server.js` in its data directory; configured by the environment
 // and by the data files in "local/".
 
-const http = require('node:http');
 const { loadConfig } = require('./lib/config');
 const { Library } = require('./lib/library');
 const { createProber } = require('./lib/probe');
@@ -12,6 +11,7 @@ const { createRemote } = require('./lib/remote');
 const { createAuth } = require('./lib/auth');
 const { runWebServerTest } = require('./lib/webtest');
 const { createApp } = require('./lib/app');
+const { createHttpServer } = require('./lib/listen');
 
 const log = (line) => process.stdout.write(`${line}\n`);
 
@@ -23,10 +23,7 @@ function main() {
   const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
   const handle = createApp({ config, library, remote, auth, webTest: runWebServerTest, log });
 
-  const server = http.createServer((req, res) => {
-    handle(req, res);
-  });
-  server.keepAliveTimeout = 5000;
+  const server = createHttpServer(handle);
 
   server.on('error', (err) => {
     // Same shape as Node's own uncaught listen failure, e.g.

@@ -159,6 +159,9 @@ void HomeView::build()
     sourceColumn->addWidget(buildFolderGroup());
     sourceColumn->addWidget(buildWebCard());
     sourceColumn->addWidget(buildTiles());
+    // Wrapped texts make the column's minimum taller than its content at the actual width; the
+    // difference goes here, not into the cards and tiles.
+    sourceColumn->addStretch(1);
     sections->addWidget(sources);
     sections->addStretch();
     scroll->setWidget(holder);
@@ -207,9 +210,9 @@ QWidget* HomeView::buildHeader()
     auto* lan = new QHBoxLayout(m_lanRow);
     lan->setContentsMargins(0, 0, 0, 0);
     lan->setSpacing(6);
+    // The sentence wraps in a narrow window, so that the address and Copy stay in view.
     auto* prefix =
         new CaptionLabel(HomeContent::lanPrefix(), CaptionLabel::Size::callout, m_lanRow);
-    prefix->setWordWrap(false);
     m_lanURL = new QLabel(m_lanRow);
     m_lanURL->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

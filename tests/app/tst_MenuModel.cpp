@@ -163,10 +163,11 @@ private slots:
         awakeBattery.keepAwake = KeepAwakeMode::onPower;
         QTest::newRow("keeping awake with a battery")
             << awakeBattery
-            << (QStringList{QStringLiteral("· On the air — /media/films/Movies"),
-                            QStringLiteral("· ☕ Keeping this computer awake · closing the lid stops "
-                                           "the channels"),
-                            QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
+            << (QStringList{
+                    QStringLiteral("· On the air — /media/films/Movies"),
+                    QStringLiteral("· ☕ Keeping this computer awake · closing the lid stops "
+                                   "the channels"),
+                    QStringLiteral("+ Copy Address  (http://studio.local:3000)")} +
                 pages(true, false) +
                 middle(QStringLiteral("+ Open Video Folder (Movies)"), true,
                        KeepAwakeMode::onPower) +

@@ -58,6 +58,7 @@ private slots:
         const QList<FakeStatsServer::Request> turns = server.requestsFor(setup);
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = turns[i].atMs - turns[i - 1].atMs;
+            qInfo() << "turn" << i << "came" << gap << "ms after the one before";
             QVERIFY2(gap >= 1990 && gap < 2600, qPrintable(QString::number(gap)));
         }
         QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));

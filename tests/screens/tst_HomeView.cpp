@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -255,6 +257,12 @@ private slots:
                                  .replace(QStringLiteral(", "), QStringLiteral("-"))
                                  .replace(QLatin1Char(' '), QLatin1Char('-'));
         QVERIFY(page->grab().save(screenshotPath(QStringLiteral("home-") + name)));
+
+        // At the main window's narrowest the column still fits: nothing scrolls sideways.
+        page->resize(620, 600);
+        QTest::qWait(50);
+        QVERIFY(page->grab().save(screenshotPath(QStringLiteral("home-narrow-") + name)));
+        QVERIFY(!page->findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
     }
 
     void copyRevealAndOpen()

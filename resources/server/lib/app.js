@@ -9,9 +9,12 @@
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
-const { resolveInLibrary, isVideoName } = require('./files');
+const { isCrossSiteWrite } = require('./origin');
+const { createSignInLimiter } = require('./signin-limit');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { createKeptAnswers } = require('./kept');
+const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
@@ -19,8 +22,18 @@ const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 
 const ORIGINALS_FRESH_MS = 10000;
+// Longer request targets are refused before any work on them; browsers and TVs
+// stay far below, and path handling is linear anyway.
+const MAX_TARGET = 8192;
 
-function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now() }) {
+// The path without its trailing slashes, in one pass.
+function routePath(pathname) {
+  let end = pathname.length;
+  while (end > 1 && pathname.charCodeAt(end - 1) === 47) end--;
+  return pathname.slice(0, end);
+}
+
+function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
@@ -37,37 +50,41 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
+  const mediaFiles = createMediaFiles({ now });
+  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo() });
+
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
 
   const routes = {
     'GET /api/auth/verify': (req, res, ctx) => (library.loaded ? sendJson(res, 200, { ok: true, viewer: ctx.local || ctx.signedIn }) : notReady(res)),
 
-    'GET /api/source': (req, res) => {
+    // The folder's path is this machine's business: null for the network.
+    'GET /api/source': (req, res, ctx) => {
       if (!library.loaded) return notReady(res);
       sendJson(res, 200, {
         ok: true,
-        local: { configured: Boolean(library.root), root: library.root || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
+        local: { configured: Boolean(library.root), root: (ctx.local && library.root) || null, online: library.online, videos: library.videos.length, channels: library.channels.length },
         remote: remoteInfo(),
       });
     },
 
     'POST /api/library/scan': (req, res) => {
       library.scan().catch((err) => log(`Library scan failed: ${err.message}`));
-      sendJson(res, 202, { ok: true, scanning: true });
+      sendJson(res, 202, { ok: true, scanning: true, scan: library.scansAsked });
     },
 
-    'GET /api/library': (req, res) =>
-      sendJson(res, 200, {
-        videos: library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url })),
-        channels: library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos })),
-      }),
+    // How far the scans have come: a page that asked for scan N waits for "done" >= N.
+    'GET /api/library/scan': (req, res) =>
+      sendJson(res, 200, { scanning: library.scanning || library.scansDone < library.scansAsked, done: library.scansDone, videos: library.videos.length, channels: library.channels.length }),
+
+    'GET /api/library': (req, res) => kept.sendLibrary(req, res),
 
     'GET /api/setup': async (req, res) => {
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: views.localChannels(library).map(views.channelSummary),
+        channels: views.localChannelSummaries(library).map(views.channelSummary),
         convert: { active: 0, queued: 0, available: Boolean(config.ffmpeg), batch: null },
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
@@ -77,6 +94,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return kept.sendLocalChannels(req, res);
       const r = await channelsOf(source);
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
@@ -117,25 +135,38 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /login': (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
 
-    'POST /login': async (req, res) => {
+    // The application never signs in (loopback needs no password), so only
+    // the network's attempts are counted and limited.
+    'POST /login': async (req, res, ctx) => {
       const form = (await readForm(req)) || {};
       const next = safeNext(form.next);
-      if (auth.checkPassword(form.password)) return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      const client = req.socket.remoteAddress || '';
+      const wait = ctx.local ? 0 : signInLimiter.waitFor(client);
+      if (wait > 0) return sendHtml(res, 429, pages.loginPage({ next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
+      if (auth.checkPassword(form.password)) {
+        signInLimiter.succeeded(client);
+        return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
+      }
+      if (!ctx.local) signInLimiter.failed(client);
       sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
     },
 
-    'POST /logout': (req, res) => redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() }),
+    'POST /logout': (req, res) => {
+      auth.revoke(req);
+      redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() });
+    },
 
     'GET /': (req, res) => redirect(res, '/player'),
 
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return kept.sendPage(req, res, 'studio', { inApp: ctx.inApp });
       const r = source === 'remote' ? await channelsOf('remote') : undefined;
       const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
       sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
     },
 
-    'GET /studio/setup': (req, res, ctx) => sendHtml(res, 200, pages.setupPage({ inApp: ctx.inApp, local: views.localView(library), address: config.displayAddress })),
+    'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
     'GET /admin': async (req, res, ctx) =>
       sendHtml(res, 200, pages.adminPage({
@@ -153,6 +184,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+      if (source === 'local') return kept.sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
       const r = await channelsOf(source);
       const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
       sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
@@ -161,19 +193,18 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
   async function channelNow(req, res, ctx, id) {
     const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-    const channel = (await channelsOf(source)).channels.find((c) => c.id === id);
+    // Only the channel asked for: a local one's entries are built here, not all of them.
+    const channel = source === 'local' ? views.localChannel(library, id) : (await channelsOf(source)).channels.find((c) => c.id === id);
     const playing = channel && views.nowPlaying(channel, now());
     if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
     sendJson(res, 200, playing);
   }
 
   async function media(req, res, rel) {
-    const found = await resolveInLibrary(library.root, rel);
+    const found = await mediaFiles.find(library.root, rel);
+    if (found.missing) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
-    if (!isVideoName(path.basename(found.file))) return sendJson(res, 403, { ok: false, message: 'Refused: not a video.' });
-    const st = await fsp.stat(found.file).catch(() => null);
-    if (!st || !st.isFile()) return sendJson(res, 404, { ok: false, message: 'Not found.' });
-    sendFile(req, res, found.file, st);
+    sendFile(req, res, found.file, found.stat);
   }
 
   function accessOf(pathname) {
@@ -183,19 +214,31 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   }
 
   return async function handle(req, res) {
+    // The cheap checks first, before any work on the path.
+    if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
+    const local = isLocalPeer(req);
+    // On this machine every route checks Host: a page whose own domain name
+    // points at 127.0.0.1 (DNS rebinding) must not reach the player's library
+    // or the controls through the user's browser.
+    if (local && !isLocalHostHeader(req.headers.host, config.localNames)) {
+      return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
+    }
+    if (isCrossSiteWrite(req)) return sendJson(res, 403, { ok: false, message: 'Refused: the request came from another site.' });
     let url;
     try {
       url = new URL(req.url, 'http://localhost');
     } catch {
       return sendJson(res, 400, { ok: false, message: 'Bad request.' });
     }
-    const pathname = url.pathname.length > 1 ? url.pathname.replace(/\/+$/, '') : url.pathname;
-    const local = isLocalPeer(req);
-    const ctx = { url, local, signedIn: auth.required && auth.hasSession(req), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
+    const pathname = routePath(url.pathname);
+    const session = auth.required && !local ? auth.sessionOf(req) : undefined;
+    const ctx = { url, local, signedIn: Boolean(session), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
     const access = accessOf(pathname);
-    if (access === 'app' && !(local && isLocalHostHeader(req.headers.host, config.localNames))) {
+    if (access === 'app' && !local) {
       return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
     }
+    const renewed = pathname !== '/logout' && auth.renewal(session);
+    if (renewed) res.setHeader('Set-Cookie', renewed);
     if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
       if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
       return sendJson(res, 401, { ok: false, message: 'Sign in first.' });
@@ -218,4 +261,4 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
   };
 }
 
-module.exports = { createApp };
+module.exports = { createApp, routePath };

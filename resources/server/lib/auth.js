@@ -1,13 +1,17 @@
 'use strict';
 // Viewer sessions: when a viewer password is set, people on the network sign in
-// once and get an HttpOnly cookie "{expiry}.{HMAC-SHA256(secret, expiry and password)}":
-// changing the password ends every session signed under the old one.
+// once and get an HttpOnly cookie "{expiry}.{id}.{HMAC-SHA256(secret, expiry, id
+// and password)}": changing the password ends every session signed under the
+// old one. A session lasts a week from its last use (it is renewed once a day of
+// use) and signing out revokes its id for as long as its cookie could live.
 
 const crypto = require('node:crypto');
 const net = require('node:net');
 
 const COOKIE = 'tl_viewer';
-const SESSION_SECONDS = 30 * 24 * 3600;
+const SESSION_SECONDS = 7 * 24 * 3600;
+const RENEW_AFTER_SECONDS = 24 * 3600;
+const MAX_REVOKED = 100000;
 
 function isLoopbackAddress(address) {
   if (typeof address !== 'string') return false;
@@ -48,18 +52,40 @@ function parseCookies(header) {
 }
 
 function createAuth({ password, secret, now = () => Date.now() }) {
-  function sessionCookie() {
+  const revoked = new Map(); // session id -> expiry (seconds) of its newest cookie
+
+  function cookieFor(id) {
     const expiry = Math.floor(now() / 1000) + SESSION_SECONDS;
-    return `${COOKIE}=${expiry}.${sign(secret, expiry, password)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
+    return `${COOKIE}=${expiry}.${id}.${sign(secret, `${expiry}.${id}`, password)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
   }
 
-  function hasSession(req) {
+  const sessionCookie = () => cookieFor(crypto.randomBytes(16).toString('hex'));
+
+  // The valid session the request carries: { id, expiry }, or undefined.
+  function sessionOf(req) {
     const value = parseCookies(req.headers.cookie)[COOKIE];
-    if (!value) return false;
-    const m = /^(\d{1,12})\.([0-9a-f]{64})$/.exec(value);
-    if (!m) return false;
-    if (Number(m[1]) <= now() / 1000) return false;
-    return crypto.timingSafeEqual(Buffer.from(m[2], 'hex'), Buffer.from(sign(secret, m[1], password), 'hex'));
+    if (!value) return undefined;
+    const m = /^(\d{1,12})\.([0-9a-f]{32})\.([0-9a-f]{64})$/.exec(value);
+    if (!m) return undefined;
+    const expiry = Number(m[1]);
+    if (expiry <= now() / 1000 || revoked.has(m[2])) return undefined;
+    const good = crypto.timingSafeEqual(Buffer.from(m[3], 'hex'), Buffer.from(sign(secret, `${m[1]}.${m[2]}`, password), 'hex'));
+    return good ? { id: m[2], expiry } : undefined;
+  }
+
+  // A fresh cookie for a session used a day or more after its cookie was set.
+  function renewal(session) {
+    if (!session || session.expiry - now() / 1000 > SESSION_SECONDS - RENEW_AFTER_SECONDS) return undefined;
+    return cookieFor(session.id);
+  }
+
+  function revoke(req) {
+    const session = sessionOf(req);
+    if (!session) return;
+    const at = now() / 1000;
+    for (const [id, expiry] of revoked) if (expiry <= at) revoked.delete(id);
+    // Renewals keep the id, so the revocation must outlive the newest cookie.
+    if (revoked.size < MAX_REVOKED) revoked.set(session.id, at + SESSION_SECONDS);
   }
 
   return {
@@ -67,7 +93,10 @@ function createAuth({ password, secret, now = () => Date.now() }) {
     checkPassword: (given) => Boolean(password) && typeof given === 'string' && safeEqual(given, password),
     sessionCookie,
     clearCookie: () => `${COOKIE}=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0`,
-    hasSession,
+    sessionOf,
+    hasSession: (req) => Boolean(sessionOf(req)),
+    renewal,
+    revoke,
   };
 }
 

@@ -44,9 +44,14 @@ function readJsonSync(file) {
 // Readers of the file (the app, a later scan) must never see half of it, so the
 // bytes go to a temporary sibling that then takes the file's place.
 async function writeJsonAtomic(file, value) {
+  return writeTextAtomic(file, JSON.stringify(value, null, 2) + '\n');
+}
+
+// text: a string, or an array of Buffers written one after another.
+async function writeTextAtomic(file, text) {
   const tmp = path.join(path.dirname(file), `.${path.basename(file)}.${crypto.randomUUID()}.tmp`);
   try {
-    await fsp.writeFile(tmp, JSON.stringify(value, null, 2) + '\n');
+    await fsp.writeFile(tmp, text);
     await fsp.rename(tmp, file);
   } catch (err) {
     await fsp.rm(tmp, { force: true }).catch(() => {});
@@ -58,6 +63,14 @@ function isInside(root, candidate) {
   if (candidate === root) return true;
   const prefix = root.endsWith(path.sep) ? root : root + path.sep;
   return candidate.startsWith(prefix);
+}
+
+// Whether a real path (links resolved) is one the library may list and serve:
+// inside the root, and not in a hidden folder or the originals folder there.
+// A link inside the folder that leads into "Telvane Originals" is refused here.
+function isServedRealPath(realRoot, real) {
+  if (!isInside(realRoot, real) || real === realRoot) return false;
+  return !path.relative(realRoot, real).split(path.sep).some((seg) => seg.startsWith('.') || seg === ORIGINALS_FOLDER);
 }
 
 // Resolves a '/'-separated path relative to the library root. Refused: absolute
@@ -83,6 +96,7 @@ async function resolveInLibrary(root, rel) {
     return { refused: 'not found', status: 404 };
   }
   if (!isInside(realRoot, real) || real === realRoot) return { refused: 'outside the video folder', status: 403 };
+  if (!isServedRealPath(realRoot, real)) return { refused: 'not served', status: 403 };
   return { file: real, rel: segments.join('/') };
 }
 
@@ -110,7 +124,9 @@ module.exports = {
   contentTypeOf,
   readJsonSync,
   writeJsonAtomic,
+  writeTextAtomic,
   isInside,
+  isServedRealPath,
   resolveInLibrary,
   readEntries,
   mediaUrl,

@@ -53,6 +53,26 @@ function tlAction(btn, method, url, confirmText, done){
     .then(({ok, j}) => { if (out) out.textContent = ok ? (done || 'Done.') : (j.message || 'That did not work.'); if (ok && btn.dataset.reload) setTimeout(() => location.reload(), 1200); })
     .catch(() => { if (out) out.textContent = 'The server did not answer.'; })
     .finally(() => { btn.disabled = false; });
+}
+// Rescan: asks for a scan, then follows it until the library lists the folder as it is now.
+function tlRescan(btn){
+  const out = btn.parentNode.querySelector('.status'); btn.disabled = true;
+  const say = (text) => { if (out) out.textContent = text; };
+  const fail = () => { say('The server did not answer.'); btn.disabled = false; };
+  say('Reading the folder again…');
+  fetch('/api/library/scan', {method:'POST', headers:{'Content-Type':'application/json'}, body:'{}'})
+    .then(r => r.json().then(j => ({ok: r.ok, j})))
+    .then(({ok, j}) => {
+      if (!ok) { say(j.message || 'That did not work.'); btn.disabled = false; return; }
+      const poll = () => fetch('/api/library/scan').then(r => r.json()).then(s => {
+        if (s.done < j.scan) { setTimeout(poll, 500); return; }
+        say('Done: ' + s.videos + (s.videos === 1 ? ' video' : ' videos') + ' in the library.');
+        btn.disabled = false;
+        if (btn.dataset.reload) setTimeout(() => location.reload(), 1200);
+      }).catch(fail);
+      poll();
+    })
+    .catch(fail);
 }`;
 
 function page({ title, inApp, body, script = '' }) {

@@ -3,6 +3,23 @@
 
 const MAX_FORM_BYTES = 8192;
 
+// A socket takes megabytes in one write on loopback, copying them all before
+// the event loop moves on; pieces with backpressure let other requests in between.
+const PIECE = 256 * 1024;
+function writeInPieces(res, body) {
+  let at = 0;
+  const more = () => {
+    while (at < body.length) {
+      const piece = body.subarray(at, at + PIECE);
+      at += piece.length;
+      if (at >= body.length) return res.end(piece);
+      if (!res.write(piece)) return res.once('drain', more);
+    }
+    res.end();
+  };
+  more();
+}
+
 function sendJson(res, status, value, headers = {}) {
   const body = JSON.stringify(value);
   res.writeHead(status, {
@@ -14,15 +31,23 @@ function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
+// Every page: only this server's own pages may frame it, so no other page can
+// lay its own clicks over "Delete originals…".
+const PAGE_HEADERS = {
+  'X-Content-Type-Options': 'nosniff',
+  'Content-Security-Policy': "frame-ancestors 'self'",
+  'X-Frame-Options': 'SAMEORIGIN',
+};
+
 function sendHtml(res, status, body, headers = {}) {
   res.writeHead(status, {
     'Content-Type': 'text/html; charset=utf-8',
     'Content-Length': Buffer.byteLength(body),
     'Cache-Control': 'no-store',
-    'X-Content-Type-Options': 'nosniff',
+    ...PAGE_HEADERS,
     ...headers,
   });
-  res.end(body);
+  writeInPieces(res, typeof body === 'string' ? Buffer.from(body, 'utf8') : body);
 }
 
 // A header carries no text beyond Latin-1, so a path with other letters (a video
@@ -52,4 +77,4 @@ function readForm(req) {
   });
 }
 
-module.exports = { sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, writeInPieces, sendJson, sendHtml, redirect, readForm };

@@ -5,19 +5,27 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { DATA_FOLDER, ORIGINALS_FOLDER, isVideoName, isInside, readEntries, writeJsonAtomic, readJsonSync } = require('./files');
+const { isSaneDuration } = require('./schedule');
+const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
+const { CatalogFile } = require('./catalog');
+const { DurationQueue } = require('./durations');
+const { bufferList } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 
 // Lists the video files under `root`. Hidden entries and the originals folder are
-// never entered; symlinks count only when they lead to a file inside the folder.
+// never entered; symlinks count only when they lead to a file the folder serves.
 async function walkVideos(root) {
   const realRoot = await fsp.realpath(root);
   const videos = [];
   let seen = 0;
   async function visit(dir, rel) {
-    for (const entry of await readEntries(dir)) {
+    // Sorting each folder's entries as the walk goes spreads the work over
+    // the walk's own turns of the event loop; one sort of 20,000 paths at the
+    // end held every request up.
+    const entries = (await readEntries(dir)).sort((x, y) => collator.compare(x.name, y.name));
+    for (const entry of entries) {
       if (++seen > MAX_ENTRIES) return;
       const name = entry.name;
       if (name.startsWith('.') || name === ORIGINALS_FOLDER) continue;
@@ -29,7 +37,7 @@ async function walkVideos(root) {
       }
       if (!isVideoName(name) || !(entry.isFile() || entry.isSymbolicLink())) continue;
       try {
-        if (entry.isSymbolicLink() && !isInside(realRoot, await fsp.realpath(full))) continue;
+        if (entry.isSymbolicLink() && !isServedRealPath(realRoot, await fsp.realpath(full))) continue;
         const st = await fsp.stat(full);
         if (st.isFile()) videos.push({ path: relPath, name, size: st.size, mtimeMs: Math.round(st.mtimeMs) });
       } catch {
@@ -38,7 +46,6 @@ async function walkVideos(root) {
     }
   }
   await visit(realRoot, '');
-  videos.sort((a, b) => collator.compare(a.path, b.path));
   return { realRoot, videos };
 }
 
@@ -74,12 +81,18 @@ function buildChannels(videos) {
   return channels;
 }
 
+// How a video's duration was found. "unreadable": ffprobe ran and found none;
+// the file is not probed again until it changes.
+const MEASURED = new Set(['ffprobe', 'unreadable']);
+const SAVE_EVERY_MS = 2000;
+
 class Library {
-  constructor({ root, prober, nominalDuration, log }) {
+  constructor({ root, prober, nominalDuration, log, saveEveryMs = SAVE_EVERY_MS }) {
     this.root = root;
     this.prober = prober;
     this.nominalDuration = nominalDuration;
     this.log = log;
+    this.saveEveryMs = saveEveryMs;
     this.loaded = false;
     this.online = false;
     this.scanning = false;
@@ -88,20 +101,38 @@ class Library {
     this.videos = [];
     this.channels = [];
     this.byPath = new Map();
+    this.version = 0; // moves on whenever anything a listing shows changes
+    this.listVersion = 0; // moves on when the files listed change (not their durations)
+    this.scansAsked = 0;
+    this.scansDone = 0;
     this.readOnlyNoted = false;
     this.pending = null;
     this.current = null;
+    this.catalog = root ? new CatalogFile(root) : null;
+    this.tidied = false;
+    this.saveTimer = null;
+    this.realRoot = null;
+    this.durations = new DurationQueue({
+      probe: (file) => prober.probeOne(file),
+      measured: (video, result) => this.measured(video, result),
+    });
   }
 
   catalogFile() {
-    return path.join(this.root, DATA_FOLDER, 'catalog.json');
+    return this.catalog.file;
   }
 
-  // Starts a scan, or queues exactly one more after the running one.
+  // Starts a scan, or queues exactly one more after the running one. Resolves
+  // once the scan's listing is published; durations fill in afterwards.
   scan() {
+    const ticket = ++this.scansAsked;
+    const finish = () => {
+      this.scansDone = Math.max(this.scansDone, ticket);
+    };
     if (!this.current) {
       this.current = this.runScan().finally(() => {
         this.current = null;
+        finish();
       });
       return this.current;
     }
@@ -111,7 +142,14 @@ class Library {
         return this.scan();
       });
     }
-    return this.pending;
+    // The queued scan answers for every request made while one ran.
+    return this.pending.finally(finish);
+  }
+
+  // Resolves once every duration the last scan asked for is measured and saved.
+  async whenMeasured() {
+    await this.durations.idle();
+    await this.saveCatalog();
   }
 
   async runScan() {
@@ -121,44 +159,72 @@ class Library {
         this.publish(false, []);
         return;
       }
+      if (!this.tidied) {
+        this.tidied = true;
+        await this.catalog.removeStaleTemps();
+      }
       let walked;
       try {
         walked = await walkVideos(this.root);
       } catch (err) {
         this.log(`Video folder not reachable (${err.code || err.message}): ${this.root}`);
+        this.durations.set([], () => '');
         this.publish(false, []);
         return;
       }
-      const known = this.knownDurations();
+      const known = await this.knownDurations();
       const toProbe = [];
       for (const v of walked.videos) {
         const old = known.get(v.path);
-        if (old && old.size === v.size && old.mtimeMs === v.mtimeMs && old.durationSource === 'ffprobe') {
-          v.duration = old.duration;
-          v.durationSource = 'ffprobe';
+        if (old && old.size === v.size && old.mtimeMs === v.mtimeMs && MEASURED.has(old.durationSource)) {
+          v.duration = old.durationSource === 'ffprobe' ? old.duration : this.nominalDuration;
+          v.durationSource = old.durationSource;
         } else {
           v.duration = this.nominalDuration;
           v.durationSource = 'nominal';
           if (this.prober.available) toProbe.push(v);
         }
       }
+      this.realRoot = walked.realRoot;
       this.publish(true, walked.videos);
       const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
       this.log(`Library: ${count(walked.videos.length, 'video')} in ${count(this.channels.length, 'channel')}`);
       await this.saveCatalog();
-      if (toProbe.length > 0) {
-        const durations = await this.prober.probeAll(toProbe.map((v) => path.join(walked.realRoot, ...v.path.split('/'))));
-        toProbe.forEach((v, i) => {
-          if (durations[i] !== undefined) {
-            v.duration = durations[i];
-            v.durationSource = 'ffprobe';
-          }
-        });
-        await this.saveCatalog();
-      }
+      this.durations.set(toProbe, (v) => path.join(walked.realRoot, ...v.path.split('/')));
     } finally {
       this.scanning = false;
     }
+  }
+
+  measured(video, result) {
+    if (this.byPath.get(video.path) !== video) return;
+    if (result.duration !== undefined) {
+      video.duration = result.duration;
+      video.durationSource = 'ffprobe';
+    } else if (result.unreadable) {
+      video.durationSource = 'unreadable';
+    } else {
+      return; // timed out: tried again on the next scan
+    }
+    this.version++;
+    this.saveSoon();
+  }
+
+  // Saves as the durations come in, so a server stopped half-way keeps what it
+  // measured; at most every `saveEveryMs`, and at once when the last one is in.
+  saveSoon() {
+    if (this.durations.pending === 0 || this.saveEveryMs === 0) {
+      clearTimeout(this.saveTimer);
+      this.saveTimer = null;
+      this.saveCatalog();
+      return;
+    }
+    if (this.saveTimer) return;
+    this.saveTimer = setTimeout(() => {
+      this.saveTimer = null;
+      this.saveCatalog();
+    }, this.saveEveryMs);
+    this.saveTimer.unref();
   }
 
   publish(online, videos) {
@@ -168,36 +234,36 @@ class Library {
     this.channels = buildChannels(videos);
     this.scannedAt = new Date().toISOString();
     this.loaded = true;
+    this.version++;
+    this.listVersion++;
   }
 
-  knownDurations() {
+  async knownDurations() {
     const known = new Map(this.videos.map((v) => [v.path, v]));
     if (known.size === 0 && this.root) {
-      const catalog = readJsonSync(this.catalogFile());
+      const catalog = await this.catalog.read();
       if (catalog && Array.isArray(catalog.videos)) {
-        for (const v of catalog.videos) if (v && typeof v.path === 'string' && typeof v.duration === 'number') known.set(v.path, v);
+        for (const v of catalog.videos) if (v && typeof v.path === 'string' && isSaneDuration(v.duration)) known.set(v.path, v);
       }
     }
     return known;
   }
 
   async saveCatalog() {
-    const catalog = {
-      version: 1,
-      scannedAt: this.scannedAt,
-      videos: this.videos.map(({ path: p, size, mtimeMs, duration, durationSource }) => ({ path: p, size, mtimeMs, duration, durationSource })),
-      channels: this.channels,
-    };
-    try {
-      await fsp.mkdir(path.join(this.root, DATA_FOLDER), { recursive: true });
-      await writeJsonAtomic(this.catalogFile(), catalog);
+    if (!this.catalog || !this.online) return;
+    const err = await this.catalog.save(async () => {
+      const videos = await bufferList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => JSON.stringify({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
+      const channels = await bufferList(this.channels, (c) => JSON.stringify(c), ',\n');
+      return [Buffer.from(`{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":[`), ...videos, Buffer.from('],\n"channels":['), ...channels, Buffer.from(']}\n')];
+    });
+    if (!err) {
       this.catalogStore = 'disk';
-    } catch (err) {
-      this.catalogStore = 'memory';
-      if (!this.readOnlyNoted) {
-        this.readOnlyNoted = true;
-        this.log(`The video folder can't be written (${err.code || err.message}): keeping the catalog in memory`);
-      }
+      return;
+    }
+    this.catalogStore = 'memory';
+    if (!this.readOnlyNoted) {
+      this.readOnlyNoted = true;
+      this.log(`The video folder can't be written (${err.code || err.message}): keeping the catalog in memory`);
     }
   }
 

@@ -1,8 +1,8 @@
 'use strict';
 // Streams a file with single HTTP byte ranges, as video elements and TVs ask for them.
 
-const fs = require('node:fs');
 const { contentTypeOf } = require('./files');
+const { pumpFile } = require('./pump');
 
 // Parses a Range header against a file size. Returns:
 //   undefined            no usable header: answer with the whole file
@@ -12,9 +12,9 @@ const { contentTypeOf } = require('./files');
 // sent), as HTTP allows.
 function parseRange(header, size) {
   if (typeof header !== 'string') return undefined;
-  const m = /^\s*bytes\s*=\s*(\d*)\s*-\s*(\d*)\s*$/i.exec(header);
+  const m = scanRange(header);
   if (!m) return undefined;
-  const [, first, last] = m;
+  const [first, last] = m;
   if (first === '' && last === '') return undefined;
   if (first === '') {
     const suffix = Number(last);
@@ -25,6 +25,36 @@ function parseRange(header, size) {
   if (last !== '' && Number(last) < start) return undefined;
   if (start >= size) return { unsatisfiable: true };
   return { start, end: last === '' ? size - 1 : Math.min(Number(last), size - 1) };
+}
+
+// "bytes = first - last" with optional blanks, read in one pass: a pattern with
+// blanks on both sides of optional digits backtracks polynomially on long runs
+// of blanks, and a single such header held the event loop for minutes.
+// Returns [first, last] as digit strings (either may be empty), or undefined.
+function scanRange(header) {
+  let i = 0;
+  const n = header.length;
+  const blanks = () => {
+    while (i < n && (header[i] === ' ' || header[i] === '\t')) i++;
+  };
+  const digits = () => {
+    const from = i;
+    while (i < n && header.charCodeAt(i) >= 48 && header.charCodeAt(i) <= 57) i++;
+    return header.slice(from, i);
+  };
+  blanks();
+  if (header.slice(i, i + 5).toLowerCase() !== 'bytes') return undefined;
+  i += 5;
+  blanks();
+  if (header[i++] !== '=') return undefined;
+  blanks();
+  const first = digits();
+  blanks();
+  if (header[i++] !== '-') return undefined;
+  blanks();
+  const last = digits();
+  blanks();
+  return i === n ? [first, last] : undefined;
 }
 
 // Sends `file` (already resolved inside the library) for GET and HEAD.
@@ -52,10 +82,7 @@ function sendFile(req, res, file, stat) {
     res.end();
     return;
   }
-  const stream = fs.createReadStream(file, { start, end });
-  stream.on('error', () => res.destroy());
-  res.on('close', () => stream.destroy());
-  stream.pipe(res);
+  pumpFile(res, file, start, end);
 }
 
 module.exports = { parseRange, sendFile };

@@ -14,14 +14,17 @@ function channelCards(channels, source) {
   )}</div>`;
 }
 
-function videoTable(videos) {
-  if (videos.length === 0) return html``;
-  return html`<table><tr><th>Video</th><th class="num">Size</th></tr>${videos.map(
-    (v) => html`<tr><td><a target="_blank" href="${playerLink({ file: v.path })}">${v.path}</a></td><td class="num">${formatBytes(v.size)}</td></tr>`
-  )}</table>`;
+function videoTableRow(v) {
+  return html`<tr><td><a target="_blank" href="${playerLink({ file: v.path })}">${v.path}</a></td><td class="num">${formatBytes(v.size)}</td></tr>`;
 }
 
-function studioPage({ source, inApp, local, remote }) {
+function videoTable(videos, rows) {
+  if (videos.length === 0) return html``;
+  return html`<table><tr><th>Video</th><th class="num">Size</th></tr>${rows || videos.map(videoTableRow)}</table>`;
+}
+
+// rows: optional, the rendered rows of local.videos (a big folder's are built in slices).
+function studioPage({ source, inApp, local, remote, rows }) {
   if (source === 'remote') {
     const body = !remote.configured
       ? html`<h1>Web server library</h1><p class="muted">No web server library is connected.</p>${inApp ? html`<p><a class="button" href="tlapp://settings">Open Settings</a></p>` : ''}`
@@ -38,10 +41,10 @@ ${remote.problem ? html`<div class="card bad">The library index couldn't be read
   } else {
     body = html`<h1>Video folder</h1><p><code>${local.root}</code></p>
 <p class="muted">${plural(local.videos.length, 'video', 'videos')} · ${plural(local.channels.length, 'channel', 'channels')} · ${formatBytes(local.bytes)}${local.scanning ? ' · reading the folder…' : ''}</p>
-<p><button onclick="tlAction(this,'POST','/api/library/scan',null,'Reading the folder again…')" data-reload="1">Rescan</button> <a class="button" target="_blank" href="/admin">Admin</a> <a class="button" target="_blank" href="/admin/find">Find</a><span class="status muted"></span></p>
+<p><button onclick="tlRescan(this)" data-reload="1">Rescan</button> <a class="button" target="_blank" href="/admin">Admin</a> <a class="button" target="_blank" href="/admin/find">Find</a><span class="status muted"></span></p>
 <h2>Channels</h2>${channelCards(local.channels, 'local')}
 <p class="muted">Each folder at the top of the video folder is a channel; it plays its videos one after another, around the clock.</p>
-<h2>All videos</h2>${videoTable(local.videos)}`;
+<h2>All videos</h2>${videoTable(local.videos, rows)}`;
   }
   return page({ title: 'Telvane Studio', inApp, body });
 }
@@ -58,7 +61,7 @@ ${local.channels.length === 0 ? html`<div class="card">All videos lie directly i
   const steps = html`<h2>Next steps</h2><ol>
 <li>On your Apple TV, open Telvane; it finds this server on its own. Or type <code>${address}</code>.</li>
 <li>In a browser on this network, open <a target="_blank" href="/player">the player</a> at the same address.</li>
-<li>New videos in the folder appear after a rescan: <button onclick="tlAction(this,'POST','/api/library/scan',null,'Reading the folder again…')" data-reload="1">Rescan now</button><span class="status muted"></span></li>
+<li>New videos in the folder appear after a rescan: <button onclick="tlRescan(this)" data-reload="1">Rescan now</button><span class="status muted"></span></li>
 </ol>`;
   const links = html`<p>${local.channels.length ? html`<a class="button primary" target="_blank" href="/player">Tune in</a> ` : ''}${inApp ? html`<a class="button" href="tlapp://home">Go to Home</a> <a class="button" href="tlapp://setup">Choose another folder</a> <a class="button" href="tlapp://settings">Settings</a>` : ''}</p>`;
   return page({ title: 'Telvane: your folder is on the air', inApp, body: html`<h1>Your folder is on the air</h1>${found}${steps}${links}` });
@@ -78,7 +81,7 @@ function adminPage({ inApp, local, originals, convert, services, remote }) {
   ];
   const body = html`<h1>Admin</h1>
 <table>${rows.map(([k, v]) => html`<tr><th>${k}</th><td>${v}</td></tr>`)}</table>
-<p><button onclick="tlAction(this,'POST','/api/library/scan',null,'Reading the folder again…')" data-reload="1">Rescan library</button> <a class="button" href="/admin/upload">Add videos</a> <a class="button" href="/admin/find">Find</a>${inApp ? html` <a class="button" href="tlapp://settings">Settings</a>` : ''}<span class="status muted"></span></p>
+<p><button onclick="tlRescan(this)" data-reload="1">Rescan library</button> <a class="button" href="/admin/upload">Add videos</a> <a class="button" href="/admin/find">Find</a>${inApp ? html` <a class="button" href="tlapp://settings">Settings</a>` : ''}<span class="status muted"></span></p>
 <h2>Originals</h2>
 <div class="card"><p>${originals.files ? html`${plural(originals.files, 'file', 'files')} · ${formatBytes(originals.bytes)}` : 'None kept.'}</p>
 <p class="muted">Your files as they were before converting, set aside in “Telvane Originals”. Nothing there is on a channel.</p>
@@ -91,7 +94,7 @@ function uploadPage({ inApp, local }) {
 ${local.root
     ? html`<div class="card"><p>Copy your video files into the video folder:</p><p><code>${local.root}</code></p>
 <p class="muted">Put them into folders: each folder at the top becomes a channel. MP4, MKV, MOV, AVI, M4V and WebM files are found.</p>
-<p><button class="primary" onclick="tlAction(this,'POST','/api/library/scan',null,'Reading the folder again…')">Rescan when you're done</button><span class="status muted"></span></p></div>`
+<p><button class="primary" onclick="tlRescan(this)">Rescan when you're done</button><span class="status muted"></span></p></div>`
     : html`<div class="card"><p>No video folder is set yet.</p>${inApp ? html`<p><a class="button primary" href="tlapp://setup">Choose a folder</a></p>` : ''}</div>`}`;
   return page({ title: 'Telvane Admin', inApp, body });
 }
@@ -115,11 +118,16 @@ function findPage({ inApp }) {
   return page({ title: 'Telvane Admin', inApp, body, script: FIND_SCRIPT });
 }
 
-function loginPage({ next, wrong }) {
+function waitText(seconds) {
+  return seconds <= 90 ? plural(seconds, 'second', 'seconds') : plural(Math.ceil(seconds / 60), 'minute', 'minutes');
+}
+
+// waitSeconds: set when this client tried too many wrong passwords.
+function loginPage({ next, wrong, waitSeconds = 0 }) {
   const body = html`<h1>Sign in to watch</h1><div class="card"><form method="post" action="/login">
 <input type="hidden" name="next" value="${next}"><p><input type="password" name="password" placeholder="Viewer password" autofocus required></p>
-${wrong ? html`<p class="bad">That password isn't right.</p>` : ''}<p><button class="primary" type="submit">Sign in</button></p></form></div>`;
+${wrong ? html`<p class="bad">That password isn't right.</p>` : ''}${waitSeconds ? html`<p class="bad">Too many wrong passwords. Try again in ${waitText(waitSeconds)}.</p>` : ''}<p><button class="primary" type="submit">Sign in</button></p></form></div>`;
   return page({ title: 'Telvane: sign in', inApp: false, body });
 }
 
-module.exports = { studioPage, setupPage, adminPage, uploadPage, findPage, loginPage };
+module.exports = { videoTableRow, studioPage, setupPage, adminPage, uploadPage, findPage, loginPage };

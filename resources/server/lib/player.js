@@ -65,24 +65,27 @@ if (params.get('file')) {
 }`;
 
 // One row per video of the folder, each a link that plays that file here.
-function videoList(videos, playing) {
+function videoRow(v, on) {
+  const folder = v.path.includes('/') ? v.path.slice(0, v.path.indexOf('/')) : '';
+  return html`<tr${on ? html` class="on" aria-current="true"` : ''}><td><a href="/player?${new URLSearchParams({ file: v.path }).toString()}">${v.name}</a></td><td class="muted">${folder}</td><td class="num">${formatBytes(v.size)}</td></tr>`;
+}
+
+// rows: the videos' rows already rendered (a big folder's are built in slices).
+function videoList(videos, playing, rows) {
   if (videos.length === 0) return html`<p class="muted">No videos in the folder yet.</p>`;
-  return html`<table class="videos"><tr><th>Video</th><th>Channel</th><th class="num">Size</th></tr>${videos.map((v) => {
-    const folder = v.path.includes('/') ? v.path.slice(0, v.path.indexOf('/')) : '';
-    const on = v.path === playing;
-    return html`<tr${on ? html` class="on" aria-current="true"` : ''}><td><a href="/player?${new URLSearchParams({ file: v.path }).toString()}">${v.name}</a></td><td class="muted">${folder}</td><td class="num">${formatBytes(v.size)}</td></tr>`;
-  })}</table>`;
+  return html`<table class="videos"><tr><th>Video</th><th>Channel</th><th class="num">Size</th></tr>${rows || videos.map((v) => videoRow(v, v.path === playing))}</table>`;
 }
 
 // channels: [{ id, name }] of the source, shown as buttons to switch between;
-// videos: [{ name, path, size }] of the local folder (none for the web library), `playing` the file asked for.
-function playerPage({ inApp, channels, source, videos = [], playing = null }) {
+// videos: [{ name, path, size }] of the local folder (none for the web library), `playing` the file asked for;
+// rows: optional, the rendered rows of `videos`.
+function playerPage({ inApp, channels, source, videos = [], playing = null, rows }) {
   const body = html`<style>${PLAYER_STYLE}</style>
 <div class="screen"><video id="video" controls playsinline preload="auto"></video><div id="tap"><button class="primary">Play</button></div></div>
 <h1 id="title" style="margin-top:14px">Tuning in…</h1><p class="muted" id="next"></p>
 <h2>Channels${source === 'remote' ? ' on the web server' : ''}</h2><div class="chips" id="chips"></div>
-${source === 'local' ? html`<h2>Videos</h2>${videoList(videos, playing)}` : ''}`;
+${source === 'local' ? html`<h2>Videos</h2>${videoList(videos, playing, rows)}` : ''}`;
   return page({ title: 'Telvane Player', inApp, body, script: `const INITIAL = ${scriptJson({ channels }).text};${PLAYER_SCRIPT}` });
 }
 
-module.exports = { playerPage };
+module.exports = { playerPage, videoRow };

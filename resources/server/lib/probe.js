@@ -1,47 +1,49 @@
 'use strict';
-// Video durations from ffprobe, a few at a time, each run bounded in time.
+// Video durations from ffprobe, one file at a time, each run bounded in time.
 
 const { execFile } = require('node:child_process');
+const { isSaneDuration } = require('./schedule');
 
 const PROBE_TIMEOUT_MS = 20000;
-const PARALLEL = 4;
 
-function createProber(ffprobePath) {
+// probeOne(file) resolves to { duration } (seconds), { unreadable: true } when
+// ffprobe ran and found no sane duration, or { timedOut: true } when it did not
+// finish in time or the prober was stopped.
+function createProber(ffprobePath, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
   const running = new Set();
+  let stopped = false;
 
   function probeOne(file) {
     return new Promise((resolve) => {
-      if (!ffprobePath) return resolve(undefined);
+      if (!ffprobePath || stopped) return resolve({ timedOut: true });
       const args = ['-v', 'error', '-show_entries', 'format=duration', '-of', 'default=noprint_wrappers=1:nokey=1', file];
-      const child = execFile(ffprobePath, args, { timeout: PROBE_TIMEOUT_MS, maxBuffer: 64 * 1024 }, (err, stdout) => {
+      let timer;
+      const child = execFile(ffprobePath, args, { maxBuffer: 64 * 1024 }, (err, stdout) => {
+        clearTimeout(timer);
         running.delete(child);
         const seconds = Number.parseFloat(String(stdout).trim());
-        resolve(!err && Number.isFinite(seconds) && seconds > 0 ? seconds : undefined);
+        if (child.killedForTime) resolve({ timedOut: true });
+        else resolve(!err && isSaneDuration(seconds) ? { duration: seconds } : { unreadable: true });
       });
       running.add(child);
+      // SIGKILL, because a probe stuck on a hung share may ignore SIGTERM; and
+      // the answer does not wait for the exit, which such a process may never reach.
+      timer = setTimeout(() => {
+        child.killedForTime = true;
+        child.kill('SIGKILL');
+        running.delete(child);
+        resolve({ timedOut: true });
+      }, timeoutMs);
     });
   }
 
-  // Resolves to an array of durations (seconds or undefined), in the order of files.
-  async function probeAll(files) {
-    const results = new Array(files.length);
-    let next = 0;
-    async function worker() {
-      while (next < files.length) {
-        const i = next++;
-        results[i] = await probeOne(files[i]);
-      }
-    }
-    await Promise.all(Array.from({ length: Math.min(PARALLEL, files.length) }, worker));
-    return results;
-  }
-
   function stop() {
+    stopped = true;
     for (const child of running) child.kill('SIGKILL');
     running.clear();
   }
 
-  return { available: Boolean(ffprobePath), probeOne, probeAll, stop };
+  return { available: Boolean(ffprobePath), probeOne, stop };
 }
 
-module.exports = { createProber };
+module.exports = { createProber, PROBE_TIMEOUT_MS };

@@ -4,6 +4,7 @@
 
 const path = require('node:path');
 const { buildChannels, slugOf } = require('./library');
+const { isSaneDuration } = require('./schedule');
 
 const FETCH_TIMEOUT_MS = 8000;
 const FRESH_MS = 30000;
@@ -44,7 +45,7 @@ function normaliseVideo(item, base, nominal) {
   const url = absoluteUrl(typeof entry.url === 'string' ? entry.url : rel && rel.split('/').map(encodeURIComponent).join('/'), base);
   if (!url) return undefined;
   const name = typeof entry.name === 'string' ? entry.name : lastSegment(url);
-  const duration = Number.isFinite(entry.duration) && entry.duration > 0 ? entry.duration : nominal;
+  const duration = isSaneDuration(entry.duration) ? entry.duration : nominal;
   return { name, path: rel || name, url, duration };
 }
 
@@ -74,6 +75,26 @@ function channelsFromIndex(index, base, nominal) {
   return [];
 }
 
+// The body as text, read only up to `cap` bytes: an index of gigabytes must not
+// be held in memory before its size is known.
+async function readCapped(res, cap) {
+  const declared = Number(res.headers.get('content-length'));
+  if (declared > cap) {
+    await res.body?.cancel().catch(() => {});
+    throw new Error('index too large');
+  }
+  const chunks = [];
+  let size = 0;
+  if (res.body) {
+    for await (const chunk of res.body) {
+      size += chunk.length;
+      if (size > cap) throw new Error('index too large'); // leaving the loop cancels the body
+      chunks.push(chunk);
+    }
+  }
+  return Buffer.concat(chunks).toString('utf8');
+}
+
 function createRemote({ ftp, nominalDuration, fetchImpl = globalThis.fetch, now = () => Date.now() }) {
   const url = indexUrl(ftp);
   let good = null; // { channels, at }
@@ -82,9 +103,7 @@ function createRemote({ ftp, nominalDuration, fetchImpl = globalThis.fetch, now 
   async function load() {
     const res = await fetchImpl(url, { signal: AbortSignal.timeout(FETCH_TIMEOUT_MS), redirect: 'follow' });
     if (!res.ok) throw new Error(`HTTP ${res.status}`);
-    const text = await res.text();
-    if (text.length > MAX_INDEX_BYTES) throw new Error('index too large');
-    return channelsFromIndex(JSON.parse(text), url, nominalDuration);
+    return channelsFromIndex(JSON.parse(await readCapped(res, MAX_INDEX_BYTES)), url, nominalDuration);
   }
 
   // Resolves to { configured, channels, stale, problem }. A failed fetch keeps

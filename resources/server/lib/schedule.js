@@ -3,6 +3,15 @@
 // a TV channel: every viewer who tunes in at the same moment sees the same frame.
 // The loop is anchored at the Unix epoch, so no state is needed.
 
+// Longer than this (about eleven and a half days) is no video but a broken
+// container or catalog entry: such a value pushes the schedule's times past what
+// a date can hold, so it counts as unknown.
+const MAX_DURATION = 1e6;
+
+function isSaneDuration(seconds) {
+  return typeof seconds === 'number' && Number.isFinite(seconds) && seconds > 0 && seconds <= MAX_DURATION;
+}
+
 // durations: seconds per video in playlist order. Returns the video playing at
 // `nowMs` and how far into it, or undefined for an empty channel.
 function tuneIn(durations, nowMs) {
@@ -30,4 +39,4 @@ function tuneIn(durations, nowMs) {
   return { index: 0, offset: 0, startsAt: (loopStart + total) * 1000, endsAt: (loopStart + total + durations[0]) * 1000, nextIndex: 1 % durations.length };
 }
 
-module.exports = { tuneIn };
+module.exports = { tuneIn, isSaneDuration, MAX_DURATION };

@@ -9,11 +9,23 @@ function videoEntry(v) {
 }
 
 // Local channels list paths; they become full video entries here.
+function localChannelEntry(library, c) {
+  const videos = c.videos.map((p) => videoEntry(library.video(p)));
+  return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
+}
+
 function localChannels(library) {
-  return library.channels.map((c) => {
-    const videos = c.videos.map((p) => videoEntry(library.video(p)));
-    return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
-  });
+  return library.channels.map((c) => localChannelEntry(library, c));
+}
+
+// Channel cards need counts and lengths only: no entry per video.
+function localChannelSummaries(library) {
+  return library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: c.videos.reduce((s, p) => s + library.video(p).duration, 0) }));
+}
+
+function localChannel(library, id) {
+  const c = library.channel(id);
+  return c && localChannelEntry(library, c);
 }
 
 function remoteChannels(list) {
@@ -32,7 +44,7 @@ function localView(library) {
     catalogStore: library.catalogStore,
     videos: library.videos,
     bytes: library.totalBytes(),
-    channels: localChannels(library),
+    channels: localChannelSummaries(library), // { id, name, videos: [path], duration }
   };
 }
 
@@ -52,4 +64,4 @@ function nowPlaying(channel, nowMs) {
   };
 }
 
-module.exports = { localChannels, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };
+module.exports = { localChannels, localChannelSummaries, localChannel, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };

@@ -44,7 +44,7 @@ test('viewers on the network sign in before the player and its media', async (t)
   assert.equal(right.status, 303);
   assert.equal(right.headers.location, '/player?channel=news');
   const cookie = right.headers['set-cookie'][0];
-  assert.match(cookie, /^tl_viewer=\d+\.[0-9a-f]{64}; HttpOnly; SameSite=Lax; Path=\/; Max-Age=\d+$/);
+  assert.match(cookie, /^tl_viewer=\d+\.[0-9a-f]{32}\.[0-9a-f]{64}; HttpOnly; SameSite=Lax; Path=\/; Max-Age=\d+$/);
   const session = cookie.split(';')[0];
   const media = await request(base, '/media/News/a.mp4', { lan: true, headers: { Cookie: session, Range: 'bytes=0-4' } });
   assert.deepEqual([media.status, media.text], [206, 'video']);
@@ -66,14 +66,17 @@ test('the application on loopback needs no credentials, even with a viewer passw
 test('forged, tampered and expired cookies are refused', async (t) => {
   const { base } = await viewerApp(t);
   const expiry = Math.floor(Date.now() / 1000) + 3600;
-  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}:${pw}`).digest('hex');
-  const good = `tl_viewer=${expiry}.${sign('server-secret', expiry)}`;
+  const id = 'ab'.repeat(16);
+  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}.${id}:${pw}`).digest('hex');
+  const good = `tl_viewer=${expiry}.${id}.${sign('server-secret', expiry)}`;
   assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
   const bad = [
-    `tl_viewer=${expiry}.${sign('another-secret', expiry)}`,
-    `tl_viewer=${expiry + 1}.${sign('server-secret', expiry)}`,
-    `tl_viewer=${expiry - 7200}.${sign('server-secret', expiry - 7200)}`,
-    `tl_viewer=${expiry}.${sign('server-secret', expiry).slice(0, 63)}`,
+    `tl_viewer=${expiry}.${id}.${sign('another-secret', expiry)}`,
+    `tl_viewer=${expiry + 1}.${id}.${sign('server-secret', expiry)}`,
+    `tl_viewer=${expiry}.${'cd'.repeat(16)}.${sign('server-secret', expiry)}`,
+    `tl_viewer=${expiry - 7200}.${id}.${sign('server-secret', expiry - 7200)}`,
+    `tl_viewer=${expiry}.${id}.${sign('server-secret', expiry).slice(0, 63)}`,
+    `tl_viewer=${expiry}.${sign('server-secret', expiry)}`,
     'tl_viewer=',
     `tl_viewer=${expiry}`,
   ];
@@ -121,4 +124,115 @@ test('loopback controls refuse requests that name a foreign host', async (t) => 
   for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`, `den.local:${port}`, 'LOCALHOST', config.localNames[0]]) {
     assert.equal((await request(base, '/api/setup', { headers: { Host: host } })).status, 200, host);
   }
+});
+
+test('signing out ends the session; a session in use is renewed', async (t) => {
+  let clock = Date.now();
+  const auth = createAuth({ password: 'pw', secret: 's', now: () => clock });
+  const req = (cookie) => ({ headers: { cookie: cookie.split(';')[0] } });
+  const first = auth.sessionCookie();
+  assert.ok(auth.hasSession(req(first)));
+  assert.equal(auth.renewal(auth.sessionOf(req(first))), undefined, 'fresh: nothing to renew');
+  clock += 2 * 24 * 3600 * 1000;
+  const renewed = auth.renewal(auth.sessionOf(req(first)));
+  assert.match(renewed, /Max-Age=604800/);
+  clock += 6 * 24 * 3600 * 1000; // the first cookie has expired, the renewed one lives on
+  assert.ok(!auth.hasSession(req(first)));
+  assert.ok(auth.hasSession(req(renewed)));
+  auth.revoke(req(renewed));
+  assert.ok(!auth.hasSession(req(renewed)), 'revoked');
+
+  // Through the routes: the cookie is worthless after /logout.
+  const { base } = await viewerApp(t);
+  const session = (await signIn(base, 'open sesame')).headers['set-cookie'][0].split(';')[0];
+  assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: session } })).status, 200);
+  const out = await request(base, '/logout', { method: 'POST', lan: true, headers: { Cookie: session } });
+  assert.equal(out.status, 303);
+  assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: session } })).status, 401);
+});
+
+test('repeated wrong passwords slow a client down, then lock it out', async (t) => {
+  let clock = Date.UTC(2031, 0, 1);
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v' });
+  const { base } = await startApp(t, { mediaRoot: root, env, now: () => clock });
+  for (let i = 0; i < 5; i++) assert.equal((await signIn(base, 'guess')).status, 401, `free attempt ${i + 1}`);
+  // Too early: refused without looking at the password, the right one included.
+  const early = await signIn(base, 'open sesame');
+  assert.equal(early.status, 429);
+  assert.equal(early.headers['retry-after'], '1');
+  assert.equal(early.headers['set-cookie'], undefined);
+  assert.match(early.text, /Too many wrong passwords\. Try again in 1 second\./);
+  clock += 1000;
+  assert.equal((await signIn(base, 'guess')).status, 401);
+  assert.equal((await signIn(base, 'guess')).status, 429, 'the wait doubles');
+  clock += 2000;
+  assert.equal((await signIn(base, 'open sesame')).status, 303, 'the right password after the wait');
+
+  // Twenty mistakes lock the address out for a quarter of an hour.
+  for (let i = 0; i < 20; i++) {
+    clock += 61000;
+    await signIn(base, 'guess');
+  }
+  clock += 61000;
+  assert.equal((await signIn(base, 'open sesame')).status, 429);
+  clock += 15 * 60000;
+  assert.equal((await signIn(base, 'open sesame')).status, 303);
+  // The machine itself is never held up.
+  const local = await request(base, '/login', { method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: 'password=guess' });
+  assert.equal(local.status, 401);
+});
+
+test('the limiter keeps one count per client address', () => {
+  let clock = 0;
+  const { createSignInLimiter } = require('../lib/signin-limit');
+  const limiter = createSignInLimiter({ now: () => clock });
+  for (let i = 0; i < 6; i++) limiter.failed('10.0.0.2');
+  assert.ok(limiter.waitFor('10.0.0.2') > 0);
+  assert.equal(limiter.waitFor('10.0.0.3'), 0);
+  limiter.succeeded('10.0.0.2');
+  assert.equal(limiter.waitFor('10.0.0.2'), 0);
+});
+
+test('on this machine a foreign Host is refused on every route, viewer routes included', async (t) => {
+  const { base } = await viewerApp(t);
+  for (const url of ['/api/library', '/api/source', '/media/News/a.mp4', '/player', '/api/channels', '/api/channels/news/now', '/api/auth/verify']) {
+    const res = await request(base, url, { headers: { Host: 'rebound.example:3000' } });
+    assert.equal(res.status, 403, url);
+    assert.ok(!res.text.includes('video-bytes'), url);
+  }
+});
+
+test('the folder path is told to this machine only', async (t) => {
+  const { base, config } = await viewerApp(t);
+  assert.equal((await request(base, '/api/source')).json().local.root, config.mediaRoot);
+  const lan = (await request(base, '/api/source', { lan: true })).json();
+  assert.equal(lan.local.root, null);
+  assert.equal(lan.local.videos, 1);
+});
+
+test('state-changing requests from other sites are refused; the app\'s and the pages\' own pass', async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'v', 'Telvane Originals/o.mp4': 'o' });
+  const app = await startApp(t, { mediaRoot: root });
+  const own = app.base; // http://127.0.0.1:PORT, the Host the requests carry
+  const cases = [
+    [{ Origin: 'http://localhost:8080' }, 403],
+    [{ Origin: 'null' }, 403], // a file:// page
+    [{ Origin: 'http://127.0.0.1:1' }, 403],
+    [{ 'Sec-Fetch-Site': 'cross-site' }, 403],
+    [{ 'Sec-Fetch-Site': 'same-site', Origin: 'http://localhost:8080' }, 403],
+    [{ 'Sec-Fetch-Site': 'none' }, 403],
+    [{ 'Sec-Fetch-Site': 'same-origin', Origin: own }, 200],
+    [{ Origin: own }, 200], // a browser without Sec-Fetch headers
+    [{}, 200], // the application
+  ];
+  for (const [headers, status] of cases) {
+    const res = await request(app.base, '/api/convert/originals', { method: 'POST', headers });
+    assert.equal(res.status, status, JSON.stringify(headers));
+    const scan = await request(app.base, '/api/library/scan', { method: 'POST', headers: { ...headers, 'Content-Type': 'text/plain' }, body: '{}' });
+    assert.equal(scan.status, status === 200 ? 202 : 403, JSON.stringify(headers));
+  }
+  assert.equal(app.revealed.length, 3, 'the file manager opened only for the allowed requests');
+  assert.equal((await request(app.base, '/api/convert/originals', { method: 'DELETE', headers: { Origin: 'null' } })).status, 403);
+  assert.equal((await request(app.base, '/api/setup')).json().originals.files, 1);
+  assert.equal((await request(app.base, '/api/setup', { headers: { Origin: 'http://localhost:8080' } })).status, 200, 'reading is not refused');
 });

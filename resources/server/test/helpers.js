@@ -14,6 +14,7 @@ const { createRemote } = require('../lib/remote');
 const { createAuth } = require('../lib/auth');
 const { runWebServerTest } = require('../lib/webtest');
 const { createApp } = require('../lib/app');
+const { createHttpServer } = require('../lib/listen');
 
 const SERVER_JS = path.join(__dirname, '..', 'server.js');
 
@@ -45,7 +46,7 @@ function makeDataDir(t, mediaRoot, extra = {}) {
 // Runs the routes in this process. `lan: true` on a request (header x-test-peer)
 // makes it count as coming from another machine.
 // Folders the app asked to show are recorded in `revealed` rather than opened on the desktop.
-async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal } = {}) {
+async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal, timeouts } = {}) {
   const dataDir = makeDataDir(t, mediaRoot);
   const config = loadConfig({ FFPROBE_PATH: '/nonexistent/ffprobe', ...env }, dataDir);
   const lines = [];
@@ -61,7 +62,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
     webTest: webTest || ((ftp) => runWebServerTest(ftp, { timeoutMs: 1500 })),
     isLocalPeer: (req) => req.headers['x-test-peer'] !== 'lan',
   });
-  const server = http.createServer(handle);
+  const server = createHttpServer(handle, timeouts);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   t.after(() => new Promise((resolve) => {
     server.closeAllConnections();

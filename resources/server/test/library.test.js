@@ -32,6 +32,8 @@ test('the scan finds videos by extension, any case, and skips what is not the li
     'Links/inside.mp4': { link: '../News/monday.mp4' },
     'Links/outside.mp4': { link: path.join(outside, 'far.mp4') },
     'Links/dangling.mp4': { link: 'nowhere.mp4' },
+    'Links/original.mp4': { link: '../Telvane Originals/orig.mp4' },
+    'Links/hidden.mp4': { link: '../.hidden/secret.mp4' },
     'Linked': { link: outside },
   });
   const { lib } = library(root);
@@ -107,24 +109,111 @@ test('a missing folder loads as an empty, offline library', async (t) => {
   assert.match(lines.join('\n'), /not reachable/);
 });
 
-test('durations come from ffprobe when present, are remembered, and fall back to nominal', async (t) => {
-  const dir = tempDir(t);
+// A stand-in ffprobe. Its answer per file name: "short" 12.5 s, "absurd" a
+// container claiming 9.0e12 s, "gated" waits for the file "open" beside it,
+// "stuck" ignores SIGTERM and never ends; anything else cannot be read.
+function fakeFfprobe(dir) {
   const calls = path.join(dir, 'calls');
   const ffprobe = path.join(dir, 'ffprobe');
-  // A stand-in ffprobe: "short" files last 12.5 s, anything else cannot be read.
-  fs.writeFileSync(ffprobe, `#!/bin/sh\nfor last; do :; done\necho "$last" >> "${calls}"\ncase "$last" in *short*) echo 12.5 ;; *) echo "invalid data" >&2; exit 1 ;; esac\n`, { mode: 0o755 });
-  const root = makeTree(tempDir(t), { 'A/short.mp4': 's', 'A/broken.mp4': 'b' });
-  const { lib } = library(root, createProber(ffprobe));
+  fs.writeFileSync(calls, '');
+  fs.writeFileSync(ffprobe, `#!/bin/sh
+for last; do :; done
+echo "$last" >> "${calls}"
+case "$last" in
+  *short*) echo 12.5 ;;
+  *absurd*) echo 9.0e12 ;;
+  *gated*) while [ ! -e "${dir}/open" ]; do sleep 0.02; done; echo 60 ;;
+  *stuck*) trap '' TERM; exec sleep 30 ;;
+  *) echo "invalid data" >&2; exit 1 ;;
+esac
+`, { mode: 0o755 });
+  const probed = () => fs.readFileSync(calls, 'utf8').split('\n').filter(Boolean).map((p) => path.basename(p)).sort();
+  return { ffprobe, probed, open: () => fs.writeFileSync(path.join(dir, 'open'), '') };
+}
+
+function catalogOf(root) {
+  return JSON.parse(fs.readFileSync(path.join(root, '.telvane', 'catalog.json'), 'utf8'));
+}
+
+test('durations come from ffprobe, are remembered with failures, and fall back to nominal', async (t) => {
+  const fake = fakeFfprobe(tempDir(t));
+  const root = makeTree(tempDir(t), { 'A/short.mp4': 's', 'A/broken.mp4': 'b', 'A/absurd.mkv': 'x' });
+  const { lib } = library(root, createProber(fake.ffprobe));
   await lib.scan();
+  await lib.whenMeasured();
   assert.equal(lib.video('A/short.mp4').duration, 12.5);
   assert.equal(lib.video('A/broken.mp4').duration, 1800);
+  assert.equal(lib.video('A/absurd.mkv').duration, 1800, 'an absurd duration counts as unknown');
 
-  // A new process reads the measured duration back from the catalog instead of probing again.
-  fs.writeFileSync(calls, '');
-  const { lib: again } = library(root, createProber(ffprobe));
+  // A new process reads the measured duration and the failures back from the
+  // catalog: nothing is probed again until a file changes.
+  fs.writeFileSync(path.join(root, 'A/broken.mp4'), 'changed');
+  assert.deepEqual(fake.probed(), ['absurd.mkv', 'broken.mp4', 'short.mp4']);
+  const { lib: again } = library(root, createProber(fake.ffprobe));
   await again.scan();
+  await again.whenMeasured();
   assert.equal(again.video('A/short.mp4').duration, 12.5);
-  assert.deepEqual(fs.readFileSync(calls, 'utf8').trim().split('\n').map((p) => path.basename(p)), ['broken.mp4']);
+  assert.deepEqual(fake.probed(), ['absurd.mkv', 'broken.mp4', 'broken.mp4', 'short.mp4']);
+});
+
+test('a catalog entry with an absurd duration counts as unknown', async (t) => {
+  const root = makeTree(tempDir(t), { 'A/one.mp4': '1', '.telvane/catalog.json': '' });
+  const st = fs.statSync(path.join(root, 'A/one.mp4'));
+  const entry = { path: 'A/one.mp4', size: 1, mtimeMs: Math.round(st.mtimeMs), duration: 1e308, durationSource: 'ffprobe' };
+  fs.writeFileSync(path.join(root, '.telvane/catalog.json'), JSON.stringify({ version: 1, videos: [entry] }));
+  const { lib } = library(root);
+  await lib.scan();
+  assert.deepEqual([lib.video('A/one.mp4').duration, lib.video('A/one.mp4').durationSource], [1800, 'nominal']);
+});
+
+test('a rescan lists new and removed files at once while durations fill in, saved as they come', async (t) => {
+  const fake = fakeFfprobe(tempDir(t));
+  const root = makeTree(tempDir(t), { 'A/short.mp4': 's', 'A/gated-1.mp4': '1', 'A/gated-2.mp4': '2' });
+  const { lib } = library(root, createProber(fake.ffprobe));
+  lib.saveEveryMs = 0;
+  await lib.scan();
+  assert.equal(lib.videos.length, 3, 'listed before any probe ends');
+  // short.mp4 answers while the gated probes wait: its duration is on disk already.
+  for (let i = 0; i < 200 && catalogOf(root).videos.find((v) => v.path === 'A/short.mp4').duration !== 12.5; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.equal(catalogOf(root).videos.find((v) => v.path === 'A/short.mp4').duration, 12.5);
+
+  makeTree(root, { 'B/new.mp4': 'n' });
+  fs.rmSync(path.join(root, 'A/gated-2.mp4'));
+  await lib.scan();
+  assert.deepEqual(lib.videos.map((v) => v.path), ['A/gated-1.mp4', 'A/short.mp4', 'B/new.mp4']);
+  assert.equal(lib.video('A/short.mp4').duration, 12.5, 'kept across the rescan');
+  fake.open();
+  await lib.whenMeasured();
+  assert.equal(lib.video('A/gated-1.mp4').duration, 60);
+  assert.deepEqual(catalogOf(root).videos.map((v) => [v.path, v.durationSource]), [['A/gated-1.mp4', 'ffprobe'], ['A/short.mp4', 'ffprobe'], ['B/new.mp4', 'unreadable']]);
+});
+
+test('a probe that ignores SIGTERM is killed at its bound and the next scan runs', async (t) => {
+  const fake = fakeFfprobe(tempDir(t));
+  const root = makeTree(tempDir(t), { 'A/stuck.mp4': 's', 'A/short.mp4': 's' });
+  const prober = createProber(fake.ffprobe, { timeoutMs: 300 });
+  t.after(() => prober.stop());
+  const { lib } = library(root, prober);
+  await lib.scan();
+  await lib.whenMeasured();
+  assert.equal(lib.video('A/short.mp4').duration, 12.5);
+  assert.equal(lib.video('A/stuck.mp4').durationSource, 'nominal', 'a time-out is tried again later, not remembered');
+  makeTree(root, { 'A/short-2.mp4': 's' });
+  await lib.scan();
+  await lib.whenMeasured();
+  assert.equal(lib.video('A/short-2.mp4').duration, 12.5);
+});
+
+test('stale temporary catalog files are removed at start', async (t) => {
+  const root = makeTree(tempDir(t), {
+    'A/one.mp4': '1',
+    '.telvane/.catalog.json.0b1e-dead.tmp': 'half a catalog',
+    '.telvane/.catalog.json.77aa.tmp': 'another',
+    '.telvane/channels.json': 'kept',
+  });
+  const { lib } = library(root);
+  await lib.scan();
+  assert.deepEqual(fs.readdirSync(path.join(root, '.telvane')).sort(), ['catalog.json', 'channels.json']);
 });
 
 test('a scan asked for while one runs queues exactly one more', async (t) => {

@@ -65,3 +65,18 @@ test('media streams with range requests', async (t) => {
   assert.equal(empty.headers['content-length'], '0');
   assert.equal((await request(base, '/media/News/empty.webm', { headers: { Range: 'bytes=0-' } })).status, 416);
 });
+
+test('a file of several reads arrives whole and in order, ranges too', async (t) => {
+  const crypto = require('node:crypto');
+  const bytes = crypto.randomBytes(9 * 1024 * 1024 + 123); // three large reads and a bit
+  const root = makeTree(tempDir(t), { 'News/long.mp4': bytes });
+  const { base } = await startApp(t, { mediaRoot: root });
+  const url = '/media/News/long.mp4';
+  const whole = await Promise.all([request(base, url), request(base, url)]);
+  for (const res of whole) assert.ok(res.buffer.equals(bytes), 'two streams at once, each intact');
+  const from = 3 * 1024 * 1024 + 7;
+  const to = 8 * 1024 * 1024 + 11;
+  const part = await request(base, url, { headers: { Range: `bytes=${from}-${to}` } });
+  assert.equal(part.status, 206);
+  assert.ok(part.buffer.equals(bytes.subarray(from, to + 1)));
+});

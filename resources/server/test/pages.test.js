@@ -28,6 +28,8 @@ test('every page is self-contained HTML whose scripts compile', async (t) => {
     assert.equal(res.status, 200, url);
     assert.match(res.headers['content-type'], /^text\/html; charset=utf-8/, url);
     assert.match(res.text, /^<!doctype html>/, url);
+    assert.equal(res.headers['content-security-policy'], "frame-ancestors 'self'", url);
+    assert.equal(res.headers['x-frame-options'], 'SAMEORIGIN', url);
     // Nothing is fetched from elsewhere: links and sources stay on this server or go to the app.
     for (const [, attr, value] of res.text.matchAll(/\b(src|href|action)="([^"]*)"/g)) {
       assert.match(value, /^(\/(?!\/)|tlapp:\/\/(home|settings|setup)$)/, `${url}: ${attr}="${value}"`);
@@ -123,4 +125,32 @@ test('find links leave for a movie database search', async (t) => {
   const res = await request(base, '/api/find/link?q=Night%20%26%20Day');
   assert.equal(res.status, 302);
   assert.equal(res.headers.location, 'https://www.themoviedb.org/search?query=Night%20%26%20Day');
+});
+
+// Runs a page's script against the live server, as its web view would, and
+// clicks the button whose onclick calls `call`.
+async function click(base, pageUrl, call) {
+  const text = (await request(base, pageUrl)).text;
+  const out = { textContent: '' };
+  const button = { dataset: {}, disabled: false, parentNode: { querySelector: () => out } };
+  const context = vm.createContext({
+    fetch: (url, init) => fetch(new URL(url, base), init),
+    setTimeout, URLSearchParams, location: { search: '', reload() {} }, confirm: () => true,
+    document: { getElementById: () => ({ addEventListener() {}, querySelector: () => ({}), style: {}, appendChild() {} }), querySelectorAll: () => [] },
+  });
+  for (const code of inlineScripts(text)) vm.runInContext(code, context);
+  assert.match(text, new RegExp(`onclick="${call.replace(/[()]/g, '\\$&')}"`), pageUrl);
+  vm.runInContext(call.replace('this', 'button'), Object.assign(context, { button }));
+  return out;
+}
+
+test('"Rescan when you\'re done" reports when the library is read again', async (t) => {
+  const { base, library } = await app(t);
+  const root = library.root;
+  makeTree(root, { 'Sport/match.mp4': 'm' });
+  const out = await click(base, '/admin/upload', 'tlRescan(this)');
+  assert.equal(out.textContent, 'Reading the folder again…');
+  for (let i = 0; i < 100 && out.textContent === 'Reading the folder again…'; i++) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(out.textContent, 'Done: 3 videos in the library.');
+  assert.ok(library.video('Sport/match.mp4'));
 });

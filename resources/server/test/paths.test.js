@@ -17,6 +17,9 @@ function fixture(t) {
     'A/link-in.mp4': { link: 'ok.mp4' },
     'A/link-out.mp4': { link: path.join(outside, 'secret.mp4') },
     'A/dir-out': { link: outside },
+    'A/link-orig.mp4': { link: '../Telvane Originals/orig.mp4' },
+    'A/link-hidden.mp4': { link: '../.telvane/catalog.mp4' },
+    '.telvane/catalog.mp4': 'c',
     '.telvane/catalog.json': '{}',
     'Telvane Originals/orig.mp4': 'o',
   });
@@ -43,6 +46,8 @@ test('library paths resolve only inside the folder', async (t) => {
     ['A/dir-out/secret.mp4', 403],
     ['.telvane/catalog.json', 403],
     ['Telvane Originals/orig.mp4', 403],
+    ['A/link-orig.mp4', 403],
+    ['A/link-hidden.mp4', 403],
     ['A/missing.mp4', 404],
   ];
   for (const [rel, status] of refused) {
@@ -115,4 +120,16 @@ test('an originals folder that is itself a link is neither counted nor emptied',
   assert.equal((await request(base, '/api/setup')).json().originals.files, 0);
   assert.deepEqual((await request(base, '/api/convert/originals', { method: 'DELETE' })).json().deleted, { files: 0, bytes: 0 });
   assert.equal(fs.readFileSync(path.join(elsewhere, 'mine.mp4'), 'utf8'), 'not yours');
+});
+
+test('a media file found a moment ago is served from memory only for that moment', async (t) => {
+  let clock = Date.UTC(2031, 0, 1);
+  const root = makeTree(tempDir(t), { 'A/clip.mp4': 'first' });
+  const { base } = await startApp(t, { mediaRoot: root, now: () => clock });
+  assert.equal((await request(base, '/media/A/clip.mp4')).text, 'first');
+  fs.rmSync(path.join(root, 'A', 'clip.mp4'));
+  clock += 1000;
+  assert.equal((await request(base, '/media/A/clip.mp4')).status, 404, 'gone once the moment has passed');
+  fs.writeFileSync(path.join(root, 'A', 'clip.mp4'), 'second, longer');
+  assert.equal((await request(base, '/media/A/clip.mp4')).text, 'second, longer', 'a miss is never kept');
 });

@@ -159,6 +159,27 @@ test('remote channels: none when not configured, the last good list when the ind
   assert.deepEqual(body, { source: 'remote', configured: true, channels: [], problem: 'HTTP 404', stale: false });
 });
 
+test('a web library index is read only up to its cap', async (t) => {
+  let sent = 0;
+  let closed;
+  const gone = new Promise((resolve) => { closed = resolve; });
+  const base = await serveIndex(t, (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    const chunk = Buffer.alloc(64 * 1024, 0x20);
+    // An index without end: only the reader stopping ends it.
+    const more = () => { while (res.write(chunk)) sent += chunk.length; sent += chunk.length; };
+    res.on('drain', more);
+    res.on('close', closed);
+    res.write('{"videos":[');
+    more();
+  });
+  const app = await startApp(t, { env: { REMOTE_MEDIA_BASE: base } });
+  const body = (await request(app.base, '/api/channels?source=remote')).json();
+  assert.deepEqual(body, { source: 'remote', configured: true, channels: [], problem: 'index too large', stale: false });
+  await gone;
+  assert.ok(sent < 64 * 1024 * 1024, `${sent} bytes sent`);
+});
+
 test('the web server test route reports its checks', async (t) => {
   const app = await startApp(t, { env: { FTP_HOST: '127.0.0.1', FTP_PORT: '1', FTP_USER: 'u' } });
   const res = await request(app.base, '/api/web-server/test', { method: 'POST' });
@@ -178,4 +199,32 @@ test('the server never rewrites the app\'s config file', async (t) => {
   await request(app.base, '/api/library/scan', { method: 'POST', body: '{}' });
   await app.library.scan();
   assert.equal(fs.readFileSync(file, 'utf8'), before);
+});
+
+test('listings and pages are kept until the library changes, revalidated by ETag and compressed', async (t) => {
+  const zlib = require('node:zlib');
+  const videos = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`Show ${i}/episode.mp4`, 'v']));
+  const root = makeTree(tempDir(t), videos);
+  const app = await startApp(t, { mediaRoot: root });
+  for (const url of ['/api/library', '/api/channels?source=local', '/player', '/studio?source=local']) {
+    const first = await request(app.base, url, { headers: { 'Accept-Encoding': 'gzip' } });
+    assert.equal(first.status, 200, url);
+    assert.equal(first.headers['content-encoding'], 'gzip', url);
+    const plain = await request(app.base, url);
+    assert.equal(plain.headers['content-encoding'], undefined, url);
+    assert.equal(zlib.gunzipSync(first.buffer).toString('utf8'), plain.text, url);
+    const etag = first.headers.etag;
+    assert.equal(plain.headers.etag, etag, url);
+    assert.equal((await request(app.base, url, { headers: { 'If-None-Match': etag } })).status, 304, url);
+
+    makeTree(root, { [`Sport/${encodeURIComponent(url)}.mp4`]: 'new' });
+    await app.library.scan();
+    const after = await request(app.base, url, { headers: { 'If-None-Match': etag } });
+    assert.equal(after.status, 200, `${url} after a rescan`);
+    assert.notEqual(after.headers.etag, etag, url);
+    assert.ok(after.text.includes('Sport'), url);
+  }
+  const body = (await request(app.base, '/api/library')).json();
+  assert.equal(body.videos.length, 64);
+  assert.deepEqual(Object.keys(body.videos[0]).sort(), ['name', 'path', 'size', 'url']);
 });

@@ -25,6 +25,16 @@ void CaptionLabel::setColor(const QColor& color)
     applyColor();
 }
 
+QSize CaptionLabel::sizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::sizeHint();
+    const QMargins margins = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() +
+                      2 * margin() + 2;
+    return {width, heightForWidth(width)};
+}
+
 void CaptionLabel::changeEvent(QEvent* event)
 {
     // The secondary colour is derived from the surrounding palette: follow it when the theme or

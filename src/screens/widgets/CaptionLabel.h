@@ -22,6 +22,9 @@ public:
     void setColor(const QColor& color);
     QColor color() const { return m_color; }
 
+    // A wrapping caption prefers its text on one line and wraps only when it gets less room.
+    QSize sizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
 

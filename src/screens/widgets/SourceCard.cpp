@@ -2,6 +2,7 @@
 
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/ElidedLabel.h"
+#include "screens/widgets/FlowLayout.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/SymbolIcons.h"
 
@@ -25,7 +26,9 @@ constexpr int textIndent = 50;
 
 SourceCard::SourceCard(QWidget* parent) : RoundedPanel(12, parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
@@ -77,10 +80,9 @@ SourceCard::SourceCard(QWidget* parent) : RoundedPanel(12, parent)
     top->addLayout(text, 1);
     column->addLayout(top);
 
-    m_buttons = new QHBoxLayout;
+    // The buttons wrap onto a second line rather than widen the card past a narrow window.
+    m_buttons = new FlowLayout(nullptr, 8);
     m_buttons->setContentsMargins(textIndent, 0, 0, 0);
-    m_buttons->setSpacing(8);
-    m_buttons->addStretch();
     column->addLayout(m_buttons);
 }
 
@@ -104,7 +106,7 @@ QPushButton* SourceCard::addButton(const QString& label, ButtonRole role)
     auto* button = new QPushButton(label, this);
     button->setAutoDefault(false);
     applyButtonRole(button, role);
-    m_buttons->insertWidget(m_buttons->count() - 1, button);
+    m_buttons->insertWidget(m_buttons->count(), button);
     return button;
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <optional>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -14,6 +13,7 @@ namespace telvane {
 
 class CaptionLabel;
 class ElidedLabel;
+class FlowLayout;
 
 // One video source as a card: its symbol beside its name and kind, where it is, a one-line status
 // (orange when it is a problem) with an optional statistics line, and a row of the source's
@@ -58,7 +58,7 @@ private:
     ElidedLabel* m_location;
     CaptionLabel* m_status;
     CaptionLabel* m_stats;
-    QHBoxLayout* m_buttons;
+    FlowLayout* m_buttons;
 };
 
 } // namespace telvane

@@ -1,0 +1,60 @@
+'use strict';
+// The catalog file ".telvane/catalog.json" in the video folder: read without
+// blocking (the folder may be a share that hangs), written one snapshot at a
+// time, and cleared of the temporary files an interrupted write leaves.
+
+const fsp = require('node:fs/promises');
+const path = require('node:path');
+const { DATA_FOLDER, writeTextAtomic } = require('./files');
+
+const STALE_TEMP = /^\.catalog\.json\..+\.tmp$/;
+
+class CatalogFile {
+  constructor(root) {
+    this.file = path.join(root, DATA_FOLDER, 'catalog.json');
+    this.writing = Promise.resolve();
+    this.next = null; // the newest snapshot still to write
+  }
+
+  // The parsed catalog, or undefined when it is missing or unreadable.
+  async read() {
+    try {
+      return JSON.parse(await fsp.readFile(this.file, 'utf8'));
+    } catch {
+      return undefined;
+    }
+  }
+
+  // Temporary files of writes cut short by a kill; only safe before this
+  // process writes its own.
+  async removeStaleTemps() {
+    const dir = path.dirname(this.file);
+    const names = await fsp.readdir(dir).catch(() => []);
+    await Promise.all(names.filter((n) => STALE_TEMP.test(n)).map((n) => fsp.rm(path.join(dir, n), { force: true }).catch(() => {})));
+  }
+
+  // Writes the JSON `snapshot()` resolves to (text, or Buffers in order); calls made while a write runs collapse into
+  // one more write of the newest state. Resolves to undefined or the error.
+  save(snapshot) {
+    if (this.next) {
+      this.next.snapshot = snapshot;
+      return this.next.done;
+    }
+    const pending = { snapshot };
+    pending.done = this.writing.then(async () => {
+      this.next = null;
+      try {
+        await fsp.mkdir(path.dirname(this.file), { recursive: true });
+        await writeTextAtomic(this.file, await pending.snapshot());
+        return undefined;
+      } catch (err) {
+        return err;
+      }
+    });
+    this.next = pending;
+    this.writing = pending.done;
+    return pending.done;
+  }
+}
+
+module.exports = { CatalogFile };

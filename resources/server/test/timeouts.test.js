@@ -1,0 +1,68 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const net = require('node:net');
+const { tempDir, makeTree, startApp, request } = require('./helpers');
+
+const SIZE = 32 * 1024 * 1024; // well past what the socket buffers hold
+const IDLE_MS = 500;
+
+async function app(t) {
+  const root = makeTree(tempDir(t), { 'News/big.mp4': Buffer.alloc(SIZE, 7) });
+  const { base } = await startApp(t, { mediaRoot: root, timeouts: { idleMs: IDLE_MS } });
+  return Number(new URL(base).port);
+}
+
+function connect(port) {
+  const socket = net.connect(port, '127.0.0.1');
+  const closed = new Promise((resolve) => socket.on('close', resolve));
+  let received = 0;
+  socket.on('data', (chunk) => (received += chunk.length));
+  return { socket, closed, received: () => received };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('a client that stops reading, or never asks, is let go', { timeout: 10000 }, async (t) => {
+  const port = await app(t);
+  const stalled = connect(port);
+  stalled.socket.write('GET /media/News/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+  stalled.socket.pause();
+  const silent = connect(port);
+  await sleep(IDLE_MS * 4);
+  stalled.socket.resume();
+  await Promise.all([stalled.closed, silent.closed]);
+  assert.ok(stalled.received() < SIZE, `${stalled.received()} of ${SIZE} bytes arrived`);
+});
+
+test('a slow reader that keeps reading gets the whole file', { timeout: 10000 }, async (t) => {
+  const port = await app(t);
+  const slow = connect(port);
+  slow.socket.write('GET /media/News/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n');
+  let reading = true;
+  slow.closed.then(() => (reading = false));
+  while (reading) {
+    slow.socket.pause();
+    await sleep(IDLE_MS / 3);
+    slow.socket.resume();
+    await sleep(10);
+  }
+  assert.ok(slow.received() > SIZE, `${slow.received()} bytes`);
+});
+
+test('clients that hang up in the middle of streams leave the server serving', { timeout: 10000 }, async (t) => {
+  const port = await app(t);
+  // Hanging up at varied moments: some land while the server waits for a
+  // read with a write in flight, whose failure must be caught.
+  for (let i = 0; i < 60; i++) {
+    const quitter = connect(port);
+    quitter.socket.write('GET /media/News/big.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+    await new Promise((resolve) => quitter.socket.once('data', resolve));
+    await sleep(i % 6);
+    quitter.socket.resetAndDestroy();
+    await quitter.closed;
+  }
+  await sleep(200);
+  const res = await request(`http://127.0.0.1:${port}`, '/media/News/big.mp4', { headers: { Range: 'bytes=0-9' } });
+  assert.equal(res.status, 206);
+});
