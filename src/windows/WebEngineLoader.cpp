@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QWidget>
 #include <dlfcn.h>
+#include <utility>
 
 // Exported by QtGui for the modules that share one OpenGL context between all windows.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
