@@ -11,6 +11,7 @@ const { createRemote } = require('./lib/remote');
 const { createAuth } = require('./lib/auth');
 const { runWebServerTest } = require('./lib/webtest');
 const { createApp } = require('./lib/app');
+const { Converter } = require('./lib/convert/converter');
 const { createHttpServer } = require('./lib/listen');
 
 const log = (line) => process.stdout.write(`${line}\n`);
@@ -21,7 +22,8 @@ function main() {
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
   const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
-  const handle = createApp({ config, library, remote, auth, webTest: runWebServerTest, log });
+  const converter = new Converter({ config, library, log });
+  const handle = createApp({ config, library, remote, auth, webTest: runWebServerTest, log, converter });
 
   const server = createHttpServer(handle);
 
@@ -38,7 +40,13 @@ function main() {
     log(`Telvane media server listening on port ${server.address().port}: ${config.displayAddress}`);
     log(config.mediaRoot ? `Video folder: ${config.mediaRoot}` : 'No video folder set');
     if (config.viewerPassword) log('Viewers on the network sign in with the viewer password');
-    library.scan().catch((err) => log(`Library scan failed: ${err.message}`));
+    // A conversion cut short by a kill is finished or undone before the
+    // library is read, so the first listing already shows the outcome.
+    converter
+      .recover()
+      .catch((err) => log(`Couldn't check for interrupted conversions: ${err.message}`))
+      .then(() => library.scan())
+      .catch((err) => log(`Library scan failed: ${err.message}`));
   });
 
   let stopping = false;
@@ -47,6 +55,7 @@ function main() {
     stopping = true;
     log(`Stopping (${signal})`);
     prober.stop();
+    converter.stop();
     server.close(() => process.exit(0));
     if (server.closeAllConnections) server.closeAllConnections(); // Node 18.2 and later
     // A client that holds on to a stream must not keep the process alive.

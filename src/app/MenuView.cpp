@@ -8,9 +8,13 @@
 #include "windows/PageWindows.h"
 #include "windows/ServerUrls.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
+#include <QScreen>
 #include <qcorotask.h>
 
 namespace telvane {
@@ -28,9 +32,14 @@ MenuView::MenuView(AppSettings& settings, ServerManager& server, Workspace* work
                         &ServerManager::addressChanged, &ServerManager::powerSourceChanged})
         connect(&m_server, signal, this, &MenuView::scheduleRebuild);
     rebuild();
+    qApp->installEventFilter(this);
 }
 
-MenuView::~MenuView() = default;
+MenuView::~MenuView()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager& server)
 {
@@ -79,41 +88,131 @@ void MenuView::rebuild()
 {
     m_rebuildPending = false;
     m_items = MenuModel::items(state());
-    for (QMenu* submenu : m_menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
-        submenu->deleteLater();
-    m_menu->clear();
-    fill(m_menu.get(), m_items);
+    update(m_menu.get(), m_items, QString());
+    m_windowActions.clear();
+    for (MenuAction shortcutAction : {MenuAction::openApp, MenuAction::quit}) {
+        MenuItem item;
+        item.kind = MenuItem::Kind::button;
+        item.action = shortcutAction;
+        m_windowActions << m_actions.value(keyOf(item, 0));
+    }
+    for (QAction* action : std::as_const(m_windowActions))
+        if (action)
+            action->setShortcutContext(Qt::ApplicationShortcut);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        offerShortcuts(window);
+    if (m_menu->isVisible())
+        keepOnScreen(m_menu.get());
 }
 
-void MenuView::fill(QMenu* menu, const QList<MenuItem>& items)
+QString MenuView::keyOf(const MenuItem& item, int ordinal)
 {
-    for (const MenuItem& item : items) {
-        switch (item.kind) {
-        case MenuItem::Kind::separator:
-            menu->addSeparator();
-            continue;
-        case MenuItem::Kind::submenu: {
-            auto* submenu = new QMenu(item.text, menu);
-            fill(submenu, item.entries);
-            menu->addMenu(submenu);
-            continue;
-        }
-        case MenuItem::Kind::text:
-        case MenuItem::Kind::button:
-        case MenuItem::Kind::toggle:
-            break;
-        }
-        QAction* action = menu->addAction(item.text);
-        action->setEnabled(item.enabled);
-        if (item.kind == MenuItem::Kind::toggle) {
-            action->setCheckable(true);
-            action->setChecked(item.checked);
-        }
-        if (!item.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(item.shortcut));
-        if (item.kind != MenuItem::Kind::text)
-            connect(action, &QAction::triggered, this, [this, item] { trigger(item); });
+    switch (item.kind) {
+    case MenuItem::Kind::text:
+        return QStringLiteral("text%1").arg(ordinal);
+    case MenuItem::Kind::separator:
+        return QStringLiteral("separator%1").arg(ordinal);
+    case MenuItem::Kind::submenu:
+        return QStringLiteral("submenu%1").arg(ordinal);
+    case MenuItem::Kind::button:
+    case MenuItem::Kind::toggle:
+        break;
     }
+    return QStringLiteral("action%1/%2")
+        .arg(int(item.action))
+        .arg(item.mode ? rawText(*item.mode) : QString());
+}
+
+void MenuView::update(QMenu* menu, const QList<MenuItem>& items, const QString& prefix)
+{
+    // Entries are kept and changed in place, so that an open menu keeps its entries and size;
+    // one that has no item now is only hidden, ready to come back in its place.
+    QList<QAction*> wanted;
+    QHash<MenuItem::Kind, int> ordinals;
+    for (const MenuItem& item : items) {
+        const QString key = prefix + keyOf(item, ordinals[item.kind]++);
+        QAction* action = m_actions.value(key);
+        if (!action) {
+            action = makeAction(menu, item, key);
+            m_actions.insert(key, action);
+        }
+        m_shown.insert(key, item);
+        action->setVisible(true);
+        if (item.kind == MenuItem::Kind::submenu) {
+            action->setText(item.text);
+            update(action->menu(), item.entries, key + QLatin1Char('/'));
+        } else if (item.kind != MenuItem::Kind::separator) {
+            action->setText(item.text);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.kind == MenuItem::Kind::toggle);
+            action->setChecked(item.checked);
+            action->setShortcut(QKeySequence(item.shortcut));
+        }
+        wanted << action;
+    }
+    for (int i = 0; i < wanted.size(); ++i) {
+        const QList<QAction*> present = menu->actions();
+        if (i < present.size() && present.at(i) == wanted.at(i))
+            continue;
+        // Moves an entry that is already there.
+        menu->insertAction(i < present.size() ? present.at(i) : nullptr, wanted.at(i));
+    }
+    for (QAction* action : menu->actions())
+        if (!wanted.contains(action))
+            action->setVisible(false);
+}
+
+QAction* MenuView::makeAction(QMenu* menu, const MenuItem& item, const QString& key)
+{
+    if (item.kind == MenuItem::Kind::submenu)
+        return (new QMenu(item.text, menu))->menuAction();
+    auto* action = new QAction(menu);
+    if (item.kind == MenuItem::Kind::separator) {
+        action->setSeparator(true);
+    } else if (item.kind != MenuItem::Kind::text) {
+        // The item as the menu shows it now, not as it was when the entry was made.
+        connect(action, &QAction::triggered, this, [this, key] { trigger(m_shown.value(key)); });
+    }
+    return action;
+}
+
+void MenuView::keepOnScreen(QMenu* menu)
+{
+    const QScreen* screen = menu->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame(menu->pos(), menu->sizeHint());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    menu->setGeometry(frame);
+}
+
+void MenuView::offerShortcuts(QWidget* window)
+{
+    // The tray's menu is no window of the application, so its shortcuts would reach nothing:
+    // every titled window carries them as well.
+    if (!window->isWindow() || qobject_cast<QMenu*>(window))
+        return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog)
+        return;
+    for (QAction* action : std::as_const(m_windowActions))
+        if (action && !window->actions().contains(action))
+            window->addAction(action);
+}
+
+bool MenuView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        offerShortcuts(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
 }
 
 std::function<void()> MenuView::action(MenuAction action)

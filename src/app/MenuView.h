@@ -2,12 +2,15 @@
 
 #include "app/MenuModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
+class QAction;
 class QMenu;
+class QWidget;
 
 namespace telvane {
 
@@ -38,10 +41,18 @@ public:
     // What choosing the item with `action` does, for the places outside the menu that offer it.
     std::function<void()> action(MenuAction action);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void scheduleRebuild();
     void rebuild();
-    void fill(QMenu* menu, const QList<MenuItem>& items);
+    // An entry's identity across rebuilds: its action, or its place among the lines of its kind.
+    static QString keyOf(const MenuItem& item, int ordinal);
+    void update(QMenu* menu, const QList<MenuItem>& items, const QString& prefix);
+    QAction* makeAction(QMenu* menu, const MenuItem& item, const QString& key);
+    static void keepOnScreen(QMenu* menu);
+    void offerShortcuts(QWidget* window);
 
     AppSettings& m_settings;
     ServerManager& m_server;
@@ -49,6 +60,10 @@ private:
     std::function<void()> m_quit;
     std::unique_ptr<QMenu> m_menu;
     QList<MenuItem> m_items;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, MenuItem> m_shown;
+    // The entries with a shortcut, which work from every window of the application.
+    QList<QPointer<QAction>> m_windowActions;
     bool m_rebuildPending = false;
 };
 

@@ -12,10 +12,12 @@
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountVolumeLookup.h"
+#include "platform/TrayWatch.h"
 #include "platform/X11TaskbarHints.h"
 #include "settings/Keychain.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
+#include "windows/Dock.h"
 #include "windows/PageWindows.h"
 #include "windows/WebEngineLoader.h"
 
@@ -34,8 +36,13 @@ TelvaneServerApp::TelvaneServerApp(const QStringList& arguments, QObject* parent
 
 TelvaneServerApp::~TelvaneServerApp()
 {
+    // The windows' web views go before the web engine's profile, which ends with the
+    // application object, and before the models they show.
+    PageWindows::shared().destroyAll();
+    AppWindow::shared().destroyWindow();
     // The tray, the notifications and the menu refer to the models: they go first.
     m_stationNotifier.reset();
+    m_trayWatch.reset();
     m_trayIcon.reset();
     m_tray.reset();
     m_menu.reset();
@@ -90,7 +97,20 @@ int TelvaneServerApp::run()
                                  m_menu->action(MenuAction::showLog),
                                  m_menu->action(MenuAction::reconnectFolder)},
         m_delegate->launchedAtLogin());
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // The toolkit looks for a StatusNotifier host once, when it first makes or asks for a tray
+    // icon, and keeps that answer: it is asked only once a tray is known to be there.
+    m_trayWatch = std::make_unique<TrayWatch>();
+    const bool trayAvailable = m_trayWatch->available();
+    connect(m_trayWatch.get(), &TrayWatch::appeared, this, [this] {
+        if (m_tray)
+            return;
+        m_activationPolicy->setTrayPresent(true);
+        AppWindow::shared().setApplicationMenu(nullptr);
+        showTray();
+        Dock::update(*m_activationPolicy);
+    });
+    m_activationPolicy->setTrayPresent(trayAvailable);
+    Dock::follow(m_delegate->settings(), *m_activationPolicy);
     if (trayAvailable)
         showTray();
     else

@@ -22,6 +22,7 @@ class QuitSignals;
 class SingleInstance;
 class StationNotifier;
 class TrayIconView;
+class TrayWatch;
 class WebEngineLoader;
 class X11TaskbarHints;
 
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
+    std::unique_ptr<TrayWatch> m_trayWatch;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<TrayIconView> m_trayIcon;
     std::unique_ptr<FreedesktopNotifications> m_desktopNotifications;

@@ -26,6 +26,11 @@ public:
     Policy policy() const { return m_policy; }
     void setPolicy(Policy policy);
 
+    // Whether the application menu lives in a tray. Without one the windows are the only
+    // visible trace of the application, so they always show in the taskbar.
+    bool trayPresent() const { return m_trayPresent; }
+    void setTrayPresent(bool present) { m_trayPresent = present; }
+
 signals:
     void policyChanged(ActivationPolicy::Policy policy);
 
@@ -39,6 +44,7 @@ private:
     // Before the first window opens the application stays out of the taskbar, as a tray
     // application does.
     Policy m_policy = Policy::accessory;
+    bool m_trayPresent = true;
 };
 
 } // namespace telvane

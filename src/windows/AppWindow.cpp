@@ -53,6 +53,7 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
         m_window->setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
         m_window->setMinimumSize(620, 480);
         WindowFrames::placeWindow(m_window, QSize(860, 760), kFrameKey);
+        WindowFrames::saveOnChange(m_window, kFrameKey);
     }
     // A minimized window comes back as it was before.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
@@ -74,6 +75,19 @@ void AppWindow::windowWillClose(QWidget* window)
     if (m_policy)
         Dock::update(*m_policy, std::nullopt, window);
     saveFrame();
+}
+
+void AppWindow::setApplicationMenu(QMenu* menu)
+{
+    m_appMenu = menu;
+    if (m_view)
+        m_view->setApplicationMenu(menu);
+}
+
+void AppWindow::destroyWindow()
+{
+    delete m_window.data();
+    m_view = nullptr;
 }
 
 void AppWindow::saveFrame() const

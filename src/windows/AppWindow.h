@@ -41,7 +41,7 @@ public:
     // Set by the application before the first show: where links leaving the application go,
     // and the application menu for the window's header where there is no tray.
     void setOpener(Workspace* opener) { m_opener = opener; }
-    void setApplicationMenu(QMenu* menu) { m_appMenu = menu; }
+    void setApplicationMenu(QMenu* menu);
     // Makes the studio pages' web views; set before the first show.
     void setWebViews(WebViews* views) { m_webViews = views; }
     // The taskbar presence, recomputed whenever the window opens or closes.
@@ -54,6 +54,9 @@ public:
     void showWithCurrentModels(std::optional<AppRouter::Page> page);
 
     void windowWillClose(QWidget* window);
+    // Destroys the main window and its web views; the next show makes a new one. The web
+    // engine's profile must outlive its pages, so the application calls this on its way out.
+    void destroyWindow();
 
     QWidget* window() const { return m_window; }
     AppWindowView* view() const { return m_view; }

@@ -140,6 +140,13 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     redraw();
 }
 
+void AppWindowView::setApplicationMenu(QMenu* menu)
+{
+    m_appMenu = menu;
+    m_menuButton->setMenu(menu);
+    redraw();
+}
+
 AppWindowContent::Inputs AppWindowView::inputs() const
 {
     AppWindowContent::Inputs inputs;

@@ -33,6 +33,8 @@ public:
 
     AppWindowContent content() const { return m_content; }
     QWidget* body() const { return m_body; }
+    // A tray that comes up later takes the menu over: none hides the header's button.
+    void setApplicationMenu(QMenu* menu);
 
 private:
     AppWindowContent::Inputs inputs() const;

@@ -1,5 +1,6 @@
 #include "windows/Dock.h"
 
+#include "settings/AppSettings.h"
 #include "settings/Preferences.h"
 #include "windows/ActivationPolicy.h"
 
@@ -25,11 +26,19 @@ bool Dock::countsAsOpen(const QWidget* window, const QWidget* closing)
     return !qobject_cast<const QDialog*>(window);
 }
 
+void Dock::follow(AppSettings& settings, ActivationPolicy& policy)
+{
+    // The model tells before it writes the store: its value is passed on.
+    QObject::connect(&settings, &AppSettings::showInDockChanged, &policy,
+                     [&settings, &policy] { update(policy, settings.showInDock()); });
+}
+
 void Dock::update(ActivationPolicy& platform, std::optional<bool> showIn, const QWidget* closing)
 {
     // Read from the store itself, not from the settings model: the screens may call this before
     // the model has been told.
-    const bool show = showIn.value_or(Preferences::readShowInDock(Preferences::openStore()));
+    const bool show = !platform.trayPresent() ||
+                      showIn.value_or(Preferences::readShowInDock(Preferences::openStore()));
     bool anyOpen = false;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (countsAsOpen(window, closing)) {

@@ -7,10 +7,11 @@ class QWidget;
 namespace telvane {
 
 class ActivationPolicy;
+class AppSettings;
 
-// Decides whether the application shows in the taskbar: only while the user asked for it
-// ("tl_showInDock") and one of its windows is open. Called whenever a window opens or closes and
-// when the setting changes.
+// Decides whether the application shows in the taskbar: while one of its windows is open and the
+// user asked for it ("tl_showInDock"), or always while there is no tray to reach it by. Called
+// whenever a window opens or closes, when the setting changes and when a tray appears.
 class Dock
 {
 public:
@@ -20,6 +21,9 @@ public:
     // no longer counts, although it is still visible.
     static void update(ActivationPolicy& policy, std::optional<bool> showIn = std::nullopt,
                        const QWidget* closing = nullptr);
+
+    // Keeps `policy` on the setting "tl_showInDock" from now on, whichever place changes it.
+    static void follow(AppSettings& settings, ActivationPolicy& policy);
 
     // Whether `window` counts as an open window of the application.
     static bool countsAsOpen(const QWidget* window, const QWidget* closing);

@@ -2,7 +2,9 @@
 
 #include "windows/LocalPageDelegate.h"
 
+#include <QAction>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -74,12 +76,37 @@ QWidget* EngineWebViews::makeView(LocalPageDelegate* delegate, QWidget* parent)
     // "tlapp" and any other scheme the engine does not know are decided here, never by a
     // handler the desktop would launch.
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    // The window's own colour: a transparent page stays blank where the engine draws with OpenGL.
+    // The window's own colour: a transparent page stays blank on a software-rendered desktop and
+    // where the engine draws with OpenGL.
     page->setBackgroundColor(view->palette().color(QPalette::Window));
     view->setPage(page);
+
+    // The engine has no time-out of its own: a load that hangs is stopped as any other request
+    // of the application would be.
+    auto* loadTimer = new QTimer(page);
+    loadTimer->setSingleShot(true);
+    QObject::connect(page, &QWebEnginePage::loadStarted, loadTimer,
+                     [loadTimer, delegate = QPointer<LocalPageDelegate>(delegate)] {
+                         loadTimer->start(delegate ? delegate->loadTimeoutMs()
+                                                   : LocalPageDelegate::kDefaultLoadTimeoutMs);
+                     });
+    QObject::connect(page, &QWebEnginePage::loadFinished, loadTimer, &QTimer::stop);
+    QObject::connect(loadTimer, &QTimer::timeout, page,
+                     [page] { page->triggerAction(QWebEnginePage::Stop); });
+
+    // Esc leaves a video's full screen, as in a browser; otherwise it stays the page's.
+    auto* leaveFullScreen = new QAction(view);
+    leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
+    leaveFullScreen->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    leaveFullScreen->setEnabled(false);
+    view->addAction(leaveFullScreen);
+    QObject::connect(leaveFullScreen, &QAction::triggered, page,
+                     [page] { page->triggerAction(QWebEnginePage::ExitFullScreen); });
+
     QObject::connect(page, &QWebEnginePage::fullScreenRequested, view,
-                     [view](QWebEngineFullScreenRequest request) {
+                     [view, leaveFullScreen](QWebEngineFullScreenRequest request) {
                          request.accept();
+                         leaveFullScreen->setEnabled(request.toggleOn());
                          // Only the full-screen state changes: a maximized window is maximized
                          // again when the video leaves full screen.
                          QWidget* window = view->window();

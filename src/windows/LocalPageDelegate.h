@@ -21,6 +21,11 @@ public:
     // `opener`: hands URLs to the desktop; none drops them.
     LocalPageDelegate(const QUrl& home, Workspace* opener, QObject* parent = nullptr);
 
+    // How long a load of the view's page may take before it is stopped.
+    static constexpr int kDefaultLoadTimeoutMs = 60000;
+    int loadTimeoutMs() const { return m_loadTimeoutMs; }
+    void setLoadTimeoutMs(int milliseconds) { m_loadTimeoutMs = milliseconds; }
+
     QUrl home() const { return m_home; }
     bool isLocal(const QUrl& url) const;
 
@@ -36,6 +41,7 @@ private:
 
     QUrl m_home;
     Workspace* m_opener;
+    int m_loadTimeoutMs = kDefaultLoadTimeoutMs;
 };
 
 } // namespace telvane

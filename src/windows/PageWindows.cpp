@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace telvane {
 
@@ -75,6 +76,7 @@ void PageWindows::open(const QUrl& url)
     window->setWindowTitle(titleForKind(kind));
     window->setMinimumSize(700, 500);
     WindowFrames::placeWindow(window, QSize(1180, 820), frameKey(kind));
+    WindowFrames::saveOnChange(window, frameKey(kind));
     m_windows.insert(kind, Entry{window, view, delegate});
 
     m_views->load(view, url);
@@ -99,6 +101,13 @@ void PageWindows::windowWillClose(PageWindow* window)
         window->deleteLater();
         return;
     }
+}
+
+void PageWindows::destroyAll()
+{
+    const QMap<QString, Entry> windows = std::exchange(m_windows, {});
+    for (const Entry& entry : windows)
+        delete entry.window.data();
 }
 
 void PageWindows::saveFrames() const

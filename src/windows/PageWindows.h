@@ -56,6 +56,9 @@ public:
 
     void open(const QUrl& url);
     void windowWillClose(PageWindow* window);
+    // Destroys every page window and its web view at once. The web engine's profile must outlive
+    // its pages, so the application calls this on its way out, before the engine goes.
+    void destroyAll();
 
     const QMap<QString, Entry>& windows() const { return m_windows; }
 

@@ -63,13 +63,13 @@ private:
     QTemporaryDir m_prefix;
 };
 
-// The mapped top-level windows named `title` on the test's X server.
-inline int mappedWindows(const QString& title)
+// The ids of the mapped top-level windows named `title` on the test's X server.
+inline QStringList mappedWindowIds(const QString& title)
 {
     QByteArray tree;
     runCommand(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
                &tree);
-    int count = 0;
+    QStringList ids;
     const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\": "));
     for (const QString& text : QString::fromUtf8(tree).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
@@ -78,9 +78,25 @@ inline int mappedWindows(const QString& title)
         QByteArray info;
         runCommand(QStringLiteral("xwininfo"), {QStringLiteral("-id"), match.captured(1)}, &info);
         if (info.contains("IsViewable"))
-            ++count;
+            ids << match.captured(1);
     }
-    return count;
+    return ids;
+}
+
+inline int mappedWindows(const QString& title)
+{
+    return int(mappedWindowIds(title).size());
+}
+
+// Whether the window with `id` carries the taskbar and pager skip states, read back from the X
+// server as the taskbar reads them.
+inline bool skipsTaskbar(const QString& id)
+{
+    QByteArray output;
+    runCommand(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")}, &output);
+    return output.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
+           output.contains("_NET_WM_STATE_SKIP_PAGER");
 }
 
 // An XEmbed tray on the test's X server.

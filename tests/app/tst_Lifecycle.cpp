@@ -100,6 +100,47 @@ private slots:
         QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
     }
 
+    void firstWindowOfARunFollowsTheTaskbarPolicy_data()
+    {
+        QTest::addColumn<bool>("withTray");
+        QTest::addColumn<bool>("showInDock");
+        QTest::addColumn<bool>("skipsTheTaskbar");
+        QTest::newRow("tray, setting off") << true << false << true;
+        QTest::newRow("tray, setting on") << true << true << false;
+        // Without a tray the window is the only trace of the application.
+        QTest::newRow("no tray, setting off") << false << false << false;
+    }
+
+    void firstWindowOfARunFollowsTheTaskbarPolicy()
+    {
+        QFETCH(bool, withTray);
+        QFETCH(bool, showInDock);
+        QFETCH(bool, skipsTheTaskbar);
+        std::unique_ptr<Tray> tray;
+        if (withTray) {
+            tray = std::make_unique<Tray>();
+            QVERIFY(tray->ready());
+        }
+        useVideoFolder(true);
+        storePreference(QStringLiteral("tl_showInDock"), showInDock);
+        InstalledApp app;
+        // A user's launch: the window opens at once, in a process of its own.
+        auto process = app.launch();
+        QStringList ids;
+        QVERIFY(waitUntil(
+            [&ids] {
+                ids = mappedWindowIds(QStringLiteral("Telvane"));
+                return ids.size() == 1;
+            },
+            15000));
+        QCOMPARE(skipsTaskbar(ids.first()), skipsTheTaskbar);
+        stop(*process);
+        QCOMPARE(process->exitCode(), 0);
+        storePreference(QStringLiteral("tl_showInDock"), QVariant());
+        QFile::remove(dataFile(QStringLiteral("fixture-server.pid")));
+        QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
+    }
+
     void quitSignalStopsTheServerFirst_data()
     {
         QTest::addColumn<int>("signalNumber");

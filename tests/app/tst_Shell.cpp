@@ -27,13 +27,7 @@ namespace {
 // Read back from the X server, as the taskbar sees it.
 bool skipsTaskbar(const QWidget* window)
 {
-    QByteArray output;
-    runCommand(
-        QStringLiteral("xprop"),
-        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")},
-        &output);
-    return output.contains("_NET_WM_STATE_SKIP_TASKBAR") &&
-           output.contains("_NET_WM_STATE_SKIP_PAGER");
+    return telvane::test::skipsTaskbar(QString::number(window->winId()));
 }
 
 using Policy = ActivationPolicy::Policy;
@@ -71,6 +65,7 @@ private slots:
         m_delegate->settings().setPort(freePort());
         m_delegate->settings().setAnthropicKey(QStringLiteral("sk-test"));
         QDir().mkpath(m_videos.path() + QStringLiteral("/Movies"));
+        Dock::follow(m_delegate->settings(), *m_policy);
     }
 
     void launchTable_data()
@@ -244,6 +239,47 @@ private slots:
         mainWindow()->close();
     }
 
+    void theTaskbarFollowsTheSettingWhereverItChanges()
+    {
+        AppSettings& settings = m_delegate->settings();
+        settings.setShowInDock(false);
+        AppWindow::shared().show(settings, m_delegate->server());
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+
+        // No one but the model is told.
+        settings.setShowInDock(true);
+        QCOMPARE(m_policy->policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+        settings.setShowInDock(false);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+    }
+
+    void withoutATrayTheWindowsAlwaysShowInTheTaskbar()
+    {
+        storePreference(QStringLiteral("tl_showInDock"), false);
+        m_policy->setTrayPresent(false);
+        AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
+        QCOMPARE(m_policy->policy(), Policy::regular);
+        QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
+        // Minimised, it stays there.
+        mainWindow()->showMinimized();
+        QVERIFY(waitUntil([this] { return mainWindow()->isMinimized(); }));
+        Dock::update(*m_policy);
+        QCOMPARE(m_policy->policy(), Policy::regular);
+
+        // A tray that comes up brings the setting back into force.
+        m_policy->setTrayPresent(true);
+        Dock::update(*m_policy);
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        mainWindow()->showNormal();
+        QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
+        mainWindow()->close();
+    }
+
     void menuFollowsTheModelsAndActs()
     {
         RecordingWorkspace workspace;
@@ -287,6 +323,73 @@ private slots:
         QCOMPARE(workspace.opened, QList<QUrl>{QUrl::fromLocalFile(settings.logFile())});
         action(QStringLiteral("Quit Telvane Server"))->trigger();
         QVERIFY(quitAsked);
+    }
+
+    void anOpenMenuChangesInPlaceAndStaysOnScreen()
+    {
+        AppSettings& settings = m_delegate->settings();
+        settings.setMediaRoot(m_videos.path() + "/Movies");
+        MenuView menu(settings, m_delegate->server(), nullptr, [] {});
+        QMenu* shown = menu.menu();
+        QVERIFY(waitUntil([&] { return shown->actions().first()->text() == "Stopped"; }));
+        // Low on the screen, as under a panel at the bottom.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        shown->popup(QPoint(available.right() - shown->sizeHint().width(),
+                            available.bottom() - shown->sizeHint().height()));
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        const QList<QAction*> before = shown->actions();
+        const int shownLines = int(
+            std::count_if(before.begin(), before.end(), [](QAction* a) { return a->isVisible(); }));
+
+        // Stopped, starting, on the air: lines change and one is added.
+        m_delegate->server().start(true);
+        QVERIFY(waitUntil(
+            [&] { return shown->actions().first()->text().startsWith("On the air — "); }, 20000));
+        QTest::qWait(200);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->actions().first(), before.first());
+        for (QAction* entry : before)
+            QVERIFY2(shown->actions().contains(entry), qPrintable(entry->text()));
+        const QList<QAction*> after = shown->actions();
+        QCOMPARE(int(std::count_if(after.begin(), after.end(),
+                                   [](QAction* a) { return a->isVisible(); })),
+                 shownLines + 1);
+        QVERIFY2(available.contains(shown->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(shown->x())
+                                                                       .arg(shown->y())
+                                                                       .arg(shown->width())
+                                                                       .arg(shown->height())));
+        QCOMPARE(shown->height(), shown->sizeHint().height());
+
+        // And back: the added line hides, nothing else moves.
+        m_delegate->server().stop();
+        QVERIFY(waitUntil([&] { return shown->actions().first()->text() == "Stopped"; }, 10000));
+        QTest::qWait(200);
+        QCOMPARE(shown->actions().first(), before.first());
+        QVERIFY(available.contains(shown->geometry()));
+        shown->hide();
+    }
+
+    void shortcutsWorkFromEveryWindow()
+    {
+        bool quitAsked = false;
+        MenuView menu(m_delegate->settings(), m_delegate->server(), nullptr,
+                      [&quitAsked] { quitAsked = true; });
+        // Ctrl+O from a page window brings up the main window.
+        PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
+        PageWindow* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        QVERIFY(waitUntil([admin] { return QApplication::activeWindow() == admin; }));
+        QVERIFY(!mainWindow() || !mainWindow()->isVisible());
+        // Through the X server, as the keyboard sends them.
+        QCOMPARE(runCommand(QStringLiteral("xdotool"), {"key", "ctrl+o"}), 0);
+        QVERIFY(waitUntil([this] { return mainWindow() && mainWindow()->isVisible(); }));
+
+        QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
+        QVERIFY(!quitAsked);
+        QCOMPARE(runCommand(QStringLiteral("xdotool"), {"key", "ctrl+q"}), 0);
+        QVERIFY(waitUntil([&quitAsked] { return quitAsked; }));
+        admin->close();
     }
 
     void trayIconDocksAndShowsTheMenu()

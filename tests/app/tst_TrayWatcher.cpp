@@ -6,6 +6,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QMap>
+#include <QProcess>
 #include <QTest>
 #include <csignal>
 
@@ -83,26 +85,30 @@ bool hasVisiblePixel(const Pixmap& pixmap)
     return false;
 }
 
-// The labels of a dbusmenu layout node (ia{sv}av) and of everything under it.
-void collectLabels(const QDBusArgument& node, QStringList* labels)
+// The labels of a dbusmenu layout node (ia{sv}av) and of everything under it, with their ids.
+void collectLabels(const QDBusArgument& node, QStringList* labels, QMap<QString, int>* ids)
 {
     int id = 0;
     QVariantMap properties;
     node.beginStructure();
     node >> id >> properties;
-    if (properties.contains(QStringLiteral("label")))
+    if (properties.contains(QStringLiteral("label"))) {
         *labels << properties.value(QStringLiteral("label")).toString();
+        if (ids)
+            ids->insert(labels->last(), id);
+    }
     node.beginArray();
     while (!node.atEnd()) {
         QDBusVariant child;
         node >> child;
-        collectLabels(child.variant().value<QDBusArgument>(), labels);
+        collectLabels(child.variant().value<QDBusArgument>(), labels, ids);
     }
     node.endArray();
     node.endStructure();
 }
 
-QStringList menuLabels(const QString& service, const QString& path)
+QStringList menuLabels(const QString& service, const QString& path,
+                       QMap<QString, int>* ids = nullptr)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"));
@@ -110,8 +116,42 @@ QStringList menuLabels(const QString& service, const QString& path)
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     QStringList labels;
     if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2)
-        collectLabels(reply.arguments().at(1).value<QDBusArgument>(), &labels);
+        collectLabels(reply.arguments().at(1).value<QDBusArgument>(), &labels, ids);
     return labels;
+}
+
+// A panel's StatusNotifier watcher with a host registered.
+std::unique_ptr<DBusMock> startWatcher()
+{
+    auto watcher = DBusMock::startObject(DBusMock::Bus::Session, kWatcher, kWatcherPath, kWatcher);
+    if (!watcher ||
+        !watcher->addMethod(kWatcherPath, kWatcher, QStringLiteral("RegisterStatusNotifierItem"),
+                            QStringLiteral("s"), {}, {}))
+        return nullptr;
+    const QDBusMessage added = watcher->control(
+        kWatcherPath, QStringLiteral("AddProperties"),
+        {kWatcher, QVariantMap{{QStringLiteral("IsStatusNotifierHostRegistered"), true},
+                               {QStringLiteral("ProtocolVersion"), 0},
+                               {QStringLiteral("RegisteredStatusNotifierItems"), QStringList{}}}});
+    if (added.type() != QDBusMessage::ReplyMessage)
+        return nullptr;
+    return watcher;
+}
+
+// The service name of the first item registered with `watcher`, once there is one.
+QString registeredItem(DBusMock& watcher, int timeoutMs = 15000)
+{
+    QString service;
+    waitUntil(
+        [&] {
+            const QList<QVariantList> calls =
+                watcher.callsOf(kWatcherPath, QStringLiteral("RegisterStatusNotifierItem"));
+            if (!calls.isEmpty())
+                service = calls.first().value(0).toString();
+            return !service.isEmpty();
+        },
+        timeoutMs);
+    return service;
 }
 
 } // namespace
@@ -125,20 +165,8 @@ private slots:
     void trayIconRegistersWithTheWatcher()
     {
         // Qt looks for the watcher once, when the application first asks for a tray.
-        auto watcher =
-            DBusMock::startObject(DBusMock::Bus::Session, kWatcher, kWatcherPath, kWatcher);
+        auto watcher = startWatcher();
         QVERIFY(watcher);
-        QVERIFY(watcher->addMethod(kWatcherPath, kWatcher,
-                                   QStringLiteral("RegisterStatusNotifierItem"),
-                                   QStringLiteral("s"), {}, {}));
-        const QDBusMessage added = watcher->control(
-            kWatcherPath, QStringLiteral("AddProperties"),
-            {kWatcher,
-             QVariantMap{{QStringLiteral("IsStatusNotifierHostRegistered"), true},
-                         {QStringLiteral("ProtocolVersion"), 0},
-                         {QStringLiteral("RegisteredStatusNotifierItems"), QStringList{}}}});
-        QCOMPARE(added.type(), QDBusMessage::ReplyMessage);
-
         QTemporaryDir videos;
         QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
         storePreference(QStringLiteral("tl_port"), freePort());
@@ -230,6 +258,110 @@ private slots:
         process->terminate();
         QVERIFY(process->waitForFinished(15000));
         QCOMPARE(process->exitCode(), 0);
+    }
+
+    void aTrayThatComesAfterTheApplicationIsUsed_data()
+    {
+        QTest::addColumn<bool>("statusNotifier");
+        QTest::newRow("StatusNotifier watcher") << true;
+        QTest::newRow("XEmbed tray") << false;
+    }
+
+    void aTrayThatComesAfterTheApplicationIsUsed()
+    {
+        QFETCH(bool, statusNotifier);
+        QTemporaryDir videos;
+        QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+        InstalledApp app;
+        // A login launch before the panel: no tray yet, so the window opens and shows in the
+        // taskbar.
+        auto process = app.launch({QStringLiteral("--autostart")});
+        QStringList ids;
+        QVERIFY(waitUntil(
+            [&ids] {
+                ids = mappedWindowIds(QStringLiteral("Telvane"));
+                return ids.size() == 1;
+            },
+            15000));
+        QTest::qWait(500);
+        QVERIFY(!skipsTaskbar(ids.first()));
+
+        std::unique_ptr<DBusMock> watcher;
+        std::unique_ptr<Tray> tray;
+        if (statusNotifier) {
+            watcher = startWatcher();
+            QVERIFY(watcher);
+            const QString service = registeredItem(*watcher);
+            QVERIFY2(!service.isEmpty(), "the icon never registered with the later watcher");
+            QCOMPARE(qint64(QDBusConnection::sessionBus().interface()->servicePid(service).value()),
+                     process->processId());
+        } else {
+            tray = std::make_unique<Tray>();
+            QVERIFY(tray->ready());
+        }
+        // From then on the tray holds the menu, and the taskbar setting (off) is in force.
+        QVERIFY(waitUntil([&ids] { return skipsTaskbar(ids.first()); }, 10000));
+
+        process->terminate();
+        QVERIFY(process->waitForFinished(15000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    void quitWithWebViewsOpenEndsWithoutEngineWarnings()
+    {
+        auto watcher = startWatcher();
+        QVERIFY(watcher);
+        QTemporaryDir videos;
+        QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+        InstalledApp app;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(app.executable(), {QStringLiteral("--autostart")});
+        QVERIFY(process.waitForStarted());
+
+        const QString service = registeredItem(*watcher);
+        QVERIFY(!service.isEmpty());
+        const QString menuPath =
+            itemProperties(service).value(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+        QVERIFY(waitUntil(
+            [&] {
+                return toolTipText(itemProperties(service).value(QStringLiteral("ToolTip")))
+                    .contains("On the air");
+            },
+            15000));
+        // Both kinds of web view: a page window from the menu, and the main window's studio.
+        QMap<QString, int> ids;
+        QVERIFY(waitUntil(
+            [&] {
+                ids.clear();
+                menuLabels(service, menuPath, &ids);
+                return ids.contains(QStringLiteral("Open Player…"));
+            },
+            5000));
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        click.setArguments({ids.value(QStringLiteral("Open Player…")), QStringLiteral("clicked"),
+                            QVariant::fromValue(QDBusVariant(0)), 0u});
+        QCOMPARE(QDBusConnection::sessionBus().call(click, QDBus::Block, 5000).type(),
+                 QDBusMessage::ReplyMessage);
+        QVERIFY(
+            waitUntil([] { return mappedWindows(QStringLiteral("Telvane Player")) == 1; }, 10000));
+        // Let the page load, as a user would see it.
+        QTest::qWait(1500);
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        QVERIFY2(!output.contains(QStringLiteral("Release of profile")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("WebEnginePage still not deleted")),
+                 qPrintable(output));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "windows/AppWindowContent.h"
 #include "windows/AppWindowView.h"
 #include "windows/LocalPageDelegate.h"
+#include "windows/PageWindows.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"
 #include "windows/WebViewTestMain.h"
@@ -168,6 +169,12 @@ private slots:
         QVERIFY(menuButton && menuButton->isVisible());
         QCOMPARE(menuButton->menu(), &m_appMenu);
         window->grab().save(QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/windows/home.png"));
+        // A tray that comes up later takes the menu over; it is set back for what follows.
+        AppWindow::shared().setApplicationMenu(nullptr);
+        QVERIFY(!menuButton->isVisible());
+        AppWindow::shared().setApplicationMenu(&m_appMenu);
+        QVERIFY(menuButton->isVisible());
+        QCOMPARE(menuButton->menu(), &m_appMenu);
 
         window->move(60, 40);
         QTRY_COMPARE(window->pos(), QPoint(60, 40));
@@ -180,6 +187,40 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(AppRouter::shared().page(), Page::settings());
         QVERIFY(view()->findChild<QPushButton*>(QString())->isVisible());
+    }
+
+    void framesAreSavedShortlyAfterEachChangeWithoutAClose()
+    {
+        // Read as the next run would, after a crash that closed nothing.
+        const auto savedFrame = [](const QString& key) {
+            const QByteArray saved =
+                QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+                    .value(key)
+                    .toByteArray();
+            QWidget probe;
+            return probe.restoreGeometry(saved) ? probe.geometry() : QRect();
+        };
+        AppWindow::shared().show(*m_models->settings, server(), Page::home());
+        QWidget* window = AppWindow::shared().window();
+        PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
+        QWidget* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        QVERIFY(QTest::qWaitForWindowExposed(admin));
+
+        const QList<std::pair<QWidget*, QString>> windows{
+            {window, QStringLiteral("TelvaneAppWindow")},
+            {admin, PageWindows::frameKey(QStringLiteral("admin"))}};
+        const QRect frame(120, 90, 900, 700);
+        for (const auto& [shown, key] : windows) {
+            shown->setGeometry(frame);
+            QTRY_COMPARE(shown->geometry(), frame);
+            QTRY_COMPARE(savedFrame(key), frame);
+        }
+        // Moving on again saves the new place, not the first one.
+        window->move(200, 150);
+        QTRY_COMPARE(savedFrame(QStringLiteral("TelvaneAppWindow")).topLeft(), QPoint(200, 150));
+        QVERIFY(window->isVisible() && admin->isVisible());
+        admin->close();
     }
 
     void sourcePageWaitsForTheServerThenShowsTheStudio()

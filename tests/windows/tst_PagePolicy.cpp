@@ -10,6 +10,9 @@
 #include "windows/WebViewTestMain.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -274,6 +277,44 @@ private slots:
         player->showNormal();
     }
 
+    void escapeLeavesFullScreen()
+    {
+        PageWindow* player = PageWindows::shared().windows().value("player").window;
+        QVERIFY(player);
+        QWebEngineView* view = pageView("player");
+        QVERIFY(clickElement(view, QStringLiteral("fullscreen")));
+        QVERIFY(waitUntil([player] { return player->isFullScreen(); }));
+        QVERIFY(waitUntil([player] { return QApplication::activeWindow() == player; }));
+        // Through the X server, as the keyboard sends it.
+        QCOMPARE(runCommand(QStringLiteral("xdotool"), {QStringLiteral("key"), "Escape"}), 0);
+        QVERIFY(waitUntil([player] { return !player->isFullScreen(); }));
+        QVERIFY(waitUntil([view] {
+            return runScript(view->page(), QStringLiteral("document.fullscreenElement === null"))
+                .toBool();
+        }));
+    }
+
+    void aLoadThatHangsIsStopped()
+    {
+        QCOMPARE(LocalPageDelegate::kDefaultLoadTimeoutMs, 60000);
+        // Takes the connection and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this,
+                [&] { held << silent.nextPendingConnection(); });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/studio").arg(silent.serverPort()));
+        LocalPageDelegate delegate(url, &m_workspace);
+        delegate.setLoadTimeoutMs(1500);
+        std::unique_ptr<QWebEngineView> view(
+            asWebView(testWebViews().makeView(&delegate, nullptr)));
+        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+        view->load(url);
+        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !finished.isEmpty(); }, 10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+    }
+
     void rootUrlOpensAWindowTitledTelvane()
     {
         PageWindows::shared().open(local(QString()));
@@ -281,6 +322,24 @@ private slots:
         QCOMPARE(PageWindows::shared().windows().value(QString()).window->windowTitle(),
                  QStringLiteral("Telvane"));
         QCOMPARE(PageWindows::frameKey(QString()), QStringLiteral("TelvanePage-"));
+    }
+
+    void destroyingTheWindowsTakesTheirWebViewsAtOnce()
+    {
+        AppWindow::shared().show(*m_models->settings, *m_models->server,
+                                 AppRouter::Page::sourcePage(QStringLiteral("local")));
+        QVERIFY(studio());
+        PageWindows::shared().open(local(QStringLiteral("player")));
+        QPointer<QWebEngineView> player = pageView("player");
+        QPointer<QWebEngineView> studioView = asWebView(studio()->webView());
+        QVERIFY(player && studioView);
+        // No turn of the event loop: the application's object goes right after.
+        PageWindows::shared().destroyAll();
+        AppWindow::shared().destroyWindow();
+        QVERIFY(player.isNull());
+        QVERIFY(studioView.isNull());
+        QVERIFY(PageWindows::shared().windows().isEmpty());
+        QVERIFY(!AppWindow::shared().window() && !AppWindow::shared().view());
     }
 
     void cleanupTestCase()

@@ -20,6 +20,10 @@ const views = require('./views');
 const pages = require('./pages');
 const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
+const { Converter } = require('./convert/converter');
+const { mediaUrl } = require('./files');
+const { convertRoutes } = require('./convert/routes');
+const { convertCardBody } = require('./convert/page');
 
 const ORIGINALS_FRESH_MS = 10000;
 // Longer request targets are refused before any work on them; browsers and TVs
@@ -33,11 +37,12 @@ function routePath(pathname) {
   return pathname.slice(0, end);
 }
 
-function createApp({ config, library, remote, auth, webTest, log, reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
+function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
   let originalsCache = null;
   async function originals(fresh = false) {
-    if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS) {
-      originalsCache = { at: now(), stats: await originalsStats(library.root) };
+    // A conversion or a put-back changes the folder at once; the home screen must see it.
+    if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS || originalsCache.changes !== converter.changes) {
+      originalsCache = { at: now(), changes: converter.changes, stats: await originalsStats(library.root) };
     }
     return originalsCache.stats;
   }
@@ -50,8 +55,12 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     return { configured: Boolean(library.root), channels: views.localChannels(library) };
   }
 
+  async function convertView() {
+    converter.refresh();
+    return { convert: converter.status(), kept: await converter.keptOriginals() };
+  }
   const mediaFiles = createMediaFiles({ now });
-  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo() });
+  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo(), convert: { view: convertView, version: () => converter.stateVersion() } });
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
@@ -81,11 +90,12 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
     'GET /api/library': (req, res) => kept.sendLibrary(req, res),
 
     'GET /api/setup': async (req, res) => {
+      converter.refresh();
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
         channels: views.localChannelSummaries(library).map(views.channelSummary),
-        convert: { active: 0, queued: 0, available: Boolean(config.ffmpeg), batch: null },
+        convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
         services: { ffprobe: Boolean(config.ffprobe), ffmpeg: Boolean(config.ffmpeg), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
@@ -101,7 +111,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
       sendJson(res, 200, answer);
     },
 
-    'DELETE /api/convert': (req, res) => sendJson(res, 200, { ok: true, active: 0, stopped: 0 }),
+    ...convertRoutes({ converter }),
 
     // The app only asks; showing the folder on this machine's desktop is done here.
     'POST /api/convert/originals': async (req, res) => {
@@ -115,7 +125,7 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'DELETE /api/convert/originals': async (req, res) => {
       try {
-        const done = await deleteOriginals(library.root);
+        const done = await converter.exclusive(() => deleteOriginals(library.root));
         originalsCache = null;
         if (done.removed) log(`Deleted the originals: ${done.files} files, ${done.bytes} bytes`);
         sendJson(res, 200, { ok: true, deleted: { files: done.files, bytes: done.bytes } });
@@ -168,12 +178,18 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
     'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
 
+    // The pages' conversion card alone, which redraws itself while a batch runs.
+    'GET /studio/convert': async (req, res) => {
+      const view = await convertView();
+      sendHtml(res, 200, convertCardBody(view.convert, view.kept).text);
+    },
+
     'GET /admin': async (req, res, ctx) =>
       sendHtml(res, 200, pages.adminPage({
         inApp: ctx.inApp,
         local: views.localView(library),
         originals: { ...(await originals()), folder: originalsFolder(library.root) },
-        convert: { available: Boolean(config.ffmpeg) },
+        convert: converter.status(),
         services: { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
         remote: remoteInfo(),
       })),
@@ -202,6 +218,12 @@ function createApp({ config, library, remote, auth, webTest, log, reveal = revea
 
   async function media(req, res, rel) {
     const found = await mediaFiles.find(library.root, rel);
+    // A TV may still hold the address a video had before it was converted.
+    const moved = (found.missing || found.status === 404) && (await converter.convertedPathOf(rel));
+    if (moved) {
+      res.writeHead(307, { Location: mediaUrl(moved), 'Content-Length': 0, 'Cache-Control': 'no-cache' });
+      return res.end();
+    }
     if (found.missing) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (found.refused) return sendJson(res, found.status, { ok: false, message: `Refused: ${found.refused}.` });
     sendFile(req, res, found.file, found.stat);

@@ -1,7 +1,8 @@
 'use strict';
 // The answers and pages that change only with the library, kept ready between
 // changes (see answers.js): the listing, the local channels, and the local
-// studio, setup and player pages.
+// studio, setup and player pages. The studio and setup pages also carry the
+// conversion card, so they are drawn again when it would read differently.
 
 const { PAGE_HEADERS, sendHtml } = require('./http');
 const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
@@ -10,7 +11,7 @@ const views = require('./views');
 const pages = require('./pages');
 const { playerPage, videoRow } = require('./player');
 
-function createKeptAnswers({ library, config, remoteInfo }) {
+function createKeptAnswers({ library, config, remoteInfo, convert = { view: async () => undefined, version: () => '' } }) {
   const libraryAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'application/json; charset=utf-8',
@@ -26,7 +27,7 @@ function createKeptAnswers({ library, config, remoteInfo }) {
     build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
   });
   const pageAnswer = new AnswerCache({
-    version: () => `${library.version}-${library.scanning}`,
+    version: () => `${library.version}-${library.scanning}-${convert.version()}`,
     type: 'text/html; charset=utf-8',
     build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
   });
@@ -36,9 +37,10 @@ function createKeptAnswers({ library, config, remoteInfo }) {
   const pageBuilders = {
     studio: async ({ inApp }) => {
       const rows = await rowsOf(pages.videoTableRow);
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER) }), rows);
+      const card = library.root ? await convert.view() : undefined;
+      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
     },
-    setup: ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress }),
+    setup: async ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convert.view() : undefined }),
     player: async ({ inApp }) => {
       const rows = await rowsOf((v) => videoRow(v, false));
       return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);

@@ -3,6 +3,7 @@
 // Each takes a plain view of the library and returns an HTML string.
 
 const { html, page, formatBytes, formatDuration, plural } = require('./html');
+const { convertCard, CONVERT_SCRIPT } = require('./convert/page');
 
 const playerLink = (query) => `/player?${new URLSearchParams(query)}`;
 
@@ -24,7 +25,7 @@ function videoTable(videos, rows) {
 }
 
 // rows: optional, the rendered rows of local.videos (a big folder's are built in slices).
-function studioPage({ source, inApp, local, remote, rows }) {
+function studioPage({ source, inApp, local, remote, rows, convert }) {
   if (source === 'remote') {
     const body = !remote.configured
       ? html`<h1>Web server library</h1><p class="muted">No web server library is connected.</p>${inApp ? html`<p><a class="button" href="tlapp://settings">Open Settings</a></p>` : ''}`
@@ -42,20 +43,22 @@ ${remote.problem ? html`<div class="card bad">The library index couldn't be read
     body = html`<h1>Video folder</h1><p><code>${local.root}</code></p>
 <p class="muted">${plural(local.videos.length, 'video', 'videos')} · ${plural(local.channels.length, 'channel', 'channels')} · ${formatBytes(local.bytes)}${local.scanning ? ' · reading the folder…' : ''}</p>
 <p><button onclick="tlRescan(this)" data-reload="1">Rescan</button> <a class="button" target="_blank" href="/admin">Admin</a> <a class="button" target="_blank" href="/admin/find">Find</a><span class="status muted"></span></p>
+${convertCard(convert)}
 <h2>Channels</h2>${channelCards(local.channels, 'local')}
 <p class="muted">Each folder at the top of the video folder is a channel; it plays its videos one after another, around the clock.</p>
 <h2>All videos</h2>${videoTable(local.videos, rows)}`;
   }
-  return page({ title: 'Telvane Studio', inApp, body });
+  return page({ title: 'Telvane Studio', inApp, body, script: convert ? CONVERT_SCRIPT : '' });
 }
 
-function setupPage({ inApp, local, address }) {
+function setupPage({ inApp, local, address, convert }) {
   let found;
   if (!local.root) found = html`<p>No video folder is set.</p>`;
   else if (!local.online) found = html`<div class="card bad">The folder <code>${local.root}</code> can't be reached right now.</div>`;
   else if (local.videos.length === 0) found = html`<div class="card">No videos were found in <code>${local.root}</code> yet. Add MP4, MKV, MOV, AVI, M4V or WebM files, then rescan.</div>`;
   else {
     found = html`<div class="card"><strong>${plural(local.videos.length, 'video', 'videos')}</strong> found in <code>${local.root}</code>, on <strong>${plural(local.channels.length, 'channel', 'channels')}</strong>.</div>
+${convertCard(convert)}
 ${local.channels.length === 0 ? html`<div class="card">All videos lie directly in the folder. Put them into folders: each folder at the top becomes a channel.</div>` : channelCards(local.channels, 'local')}`;
   }
   const steps = html`<h2>Next steps</h2><ol>
@@ -64,7 +67,7 @@ ${local.channels.length === 0 ? html`<div class="card">All videos lie directly i
 <li>New videos in the folder appear after a rescan: <button onclick="tlRescan(this)" data-reload="1">Rescan now</button><span class="status muted"></span></li>
 </ol>`;
   const links = html`<p>${local.channels.length ? html`<a class="button primary" target="_blank" href="/player">Tune in</a> ` : ''}${inApp ? html`<a class="button" href="tlapp://home">Go to Home</a> <a class="button" href="tlapp://setup">Choose another folder</a> <a class="button" href="tlapp://settings">Settings</a>` : ''}</p>`;
-  return page({ title: 'Telvane: your folder is on the air', inApp, body: html`<h1>Your folder is on the air</h1>${found}${steps}${links}` });
+  return page({ title: 'Telvane: your folder is on the air', inApp, body: html`<h1>Your folder is on the air</h1>${found}${steps}${links}`, script: convert ? CONVERT_SCRIPT : '' });
 }
 
 function adminPage({ inApp, local, originals, convert, services, remote }) {
@@ -73,7 +76,7 @@ function adminPage({ inApp, local, originals, convert, services, remote }) {
     ['Library', `${plural(local.videos.length, 'video', 'videos')} · ${plural(local.channels.length, 'channel', 'channels')} · ${formatBytes(local.bytes)}`],
     ['Catalog', local.catalogStore === 'memory' ? 'kept in memory (the folder is read-only)' : local.catalogStore === 'disk' ? 'saved in the folder' : 'not saved yet'],
     ['Durations', services.ffprobe ? 'measured with ffprobe' : 'nominal (ffprobe not found)'],
-    ['Conversion', convert.available ? 'ready; nothing is converting' : 'ffmpeg not found; nothing is converting'],
+    ['Conversion', !convert.available ? 'ffmpeg not found; nothing is converting' : convert.batch ? `converting: ${convert.batch.finished} of ${convert.batch.total} done` : 'ready; nothing is converting'],
     ['Web server library', remote.configured ? remote.base : 'not connected'],
     ['AI features', services.ai ? 'configured' : 'not configured'],
     ['Movie details (TMDB)', services.tmdb ? 'configured' : 'not configured'],

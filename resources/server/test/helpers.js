@@ -14,6 +14,7 @@ const { createRemote } = require('../lib/remote');
 const { createAuth } = require('../lib/auth');
 const { runWebServerTest } = require('../lib/webtest');
 const { createApp } = require('../lib/app');
+const { Converter } = require('../lib/convert/converter');
 const { createHttpServer } = require('../lib/listen');
 
 const SERVER_JS = path.join(__dirname, '..', 'server.js');
@@ -46,7 +47,8 @@ function makeDataDir(t, mediaRoot, extra = {}) {
 // Runs the routes in this process. `lan: true` on a request (header x-test-peer)
 // makes it count as coming from another machine.
 // Folders the app asked to show are recorded in `revealed` rather than opened on the desktop.
-async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal, timeouts } = {}) {
+// `convert` holds further options of the conversion engine (its pause point, its environment).
+async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, reveal, timeouts, convert = {} } = {}) {
   const dataDir = makeDataDir(t, mediaRoot);
   const config = loadConfig({ FFPROBE_PATH: '/nonexistent/ffprobe', ...env }, dataDir);
   const lines = [];
@@ -56,8 +58,12 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
   const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
+  // The trash of a test is its own: never the home of whoever runs the suite.
+  const converter = new Converter({ config, library, log, env: { XDG_DATA_HOME: path.join(dataDir, 'share') }, ...convert });
+  t.after(() => converter.stop());
+  if (scan) await converter.recover();
   const handle = createApp({
-    config, library, remote, auth, log, now,
+    config, library, remote, auth, log, now, converter,
     reveal: reveal || (async (folder) => (revealed.push(folder), 'file manager')),
     webTest: webTest || ((ftp) => runWebServerTest(ftp, { timeoutMs: 1500 })),
     isLocalPeer: (req) => req.headers['x-test-peer'] !== 'lan',
@@ -69,7 +75,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
     server.close(resolve);
   }));
   if (scan) await library.scan();
-  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed };
+  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter };
 }
 
 function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {

@@ -1,0 +1,171 @@
+// The home screen of the application following a real conversion by the bundled media server:
+// the conversion row with its percentage moving and Stop, then the originals row.
+#include "app/AppDelegate.h"
+#include "app/AppProcess.h"
+#include "screens/HomeStatsLoop.h"
+#include "screens/HomeView.h"
+#include "windows/AppWindow.h"
+#include "windows/ShellTestSupport.h"
+#include "windows/WebViewTestMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace telvane;
+using namespace telvane::test;
+
+namespace {
+
+QLabel* shownLabel(QWidget* root, const QString& prefix)
+{
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text().startsWith(prefix) && label->isVisibleTo(root))
+            return label;
+    return nullptr;
+}
+
+QAbstractButton* shownButton(QWidget* root, const QString& text)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(root))
+            return button;
+    return nullptr;
+}
+
+// An AVI with MPEG-4 video and MP3 audio: the TV plays neither, so the server transcodes it, long
+// enough for the home screen to see it under way.
+bool makeClip(const QString& file)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        return false;
+    QProcess process;
+    process.start(ffmpeg, {"-nostdin",
+                           "-loglevel",
+                           "error",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "testsrc2=size=1280x720:rate=25",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "sine=frequency=440",
+                           "-t",
+                           "150",
+                           "-c:v",
+                           "mpeg4",
+                           "-q:v",
+                           "4",
+                           "-c:a",
+                           "libmp3lame",
+                           "-y",
+                           file});
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+} // namespace
+
+class TestConversionHome : public QObject
+{
+    Q_OBJECT
+
+    QString m_folder;
+    std::unique_ptr<AppDelegate> m_delegate;
+    RecordingWorkspace m_workspace;
+
+private slots:
+    void initTestCase()
+    {
+        m_folder = QDir::homePath() + QStringLiteral("/Videos");
+        QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/Films")));
+        QVERIFY2(makeClip(m_folder + QStringLiteral("/Films/Old Film.avi")),
+                 "the clip could not be made");
+        storePreference(QStringLiteral("tl_mediaRoot"), m_folder);
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+    }
+
+    void homeScreenFollowsAConversionToTheOriginalsRow()
+    {
+        const QString resources = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
+        m_delegate =
+            std::make_unique<AppDelegate>(SettingsPlatform{}, [resources](AppSettings& settings) {
+                ServerPlatform platform;
+                platform.resourceDir = resources;
+                return std::make_unique<ServerManager>(settings, platform);
+            });
+        AppWindow::shared().setOpener(&m_workspace);
+        m_delegate->applicationWillFinishLaunching({QStringLiteral("telvane-server")});
+        m_delegate->applicationDidFinishLaunching(false);
+        QWidget* window = AppWindow::shared().window();
+        QVERIFY(window);
+        AppRouter::shared().setPage(AppRouter::Page::home());
+        HomeView* home = nullptr;
+        QVERIFY(waitUntil(
+            [&] { return (home = window->findChild<HomeView*>()) && home->isVisible(); }));
+        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("On the air")); }, 30000));
+
+        // What step 3 of the setup sends: convert every video that needs it. The screen's own
+        // call refreshes the statistics as soon as it is answered.
+        home->statsLoop().call(QStringLiteral("api/convert"), "POST");
+        QVERIFY2(
+            waitUntil([&] { return shownLabel(home, QStringLiteral("Converting for Apple TV")); },
+                      30000),
+            "no conversion row");
+        QVERIFY(shownButton(home, QStringLiteral("Stop")));
+        QProgressBar* bar = nullptr;
+        for (QProgressBar* candidate : home->findChildren<QProgressBar*>())
+            if (candidate->isVisibleTo(home) && candidate->maximum() > 0)
+                bar = candidate;
+        QVERIFY(bar);
+        QSet<int> seen;
+        waitUntil(
+            [&] {
+                if (shownLabel(home, QStringLiteral("Converting for Apple TV"))) {
+                    seen.insert(bar->value());
+                    if (seen.size() == 2)
+                        window->grab().save(QDir::tempPath() +
+                                            QStringLiteral("/home-converting.png"));
+                }
+                return !shownLabel(home, QStringLiteral("Converting for Apple TV"));
+            },
+            180000);
+        QVERIFY2(seen.size() >= 2, "the percentage did not move");
+
+        // The original is kept aside once the checked copy is in its place.
+        const QString original = m_folder + QStringLiteral("/Telvane Originals/Films/Old Film.avi");
+        QVERIFY(waitUntil([&] { return QFile::exists(original); }, 30000));
+        QVERIFY(QFile::exists(m_folder + QStringLiteral("/Films/Old Film.mp4")));
+        const QString expected =
+            QStringLiteral("Originals kept: 1 file · ") +
+            QLocale().formattedDataSize(QFileInfo(original).size(), 1, QLocale::DataSizeSIFormat);
+        QVERIFY2(waitUntil([&] { return shownLabel(home, expected); }, 30000),
+                 qPrintable(expected));
+        QVERIFY(shownButton(home, QStringLiteral("Delete…")));
+        window->grab().save(QDir::tempPath() + QStringLiteral("/home-originals.png"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_delegate)
+            m_delegate->applicationWillTerminate();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
+    return runWebViewTest<TestConversionHome>(argc, argv);
+}
+
+#include "tst_ConversionHome.moc"
