@@ -46,7 +46,7 @@ WebEngineLoader::WebEngineLoader(QString modulePath) : m_modulePath(std::move(mo
 QString WebEngineLoader::installedModulePath()
 {
     return QCoreApplication::applicationDirPath() +
-           QStringLiteral("/../" TELVANE_INSTALL_LIBDIR "/telvane-server/libtelvane-webviews.so");
+           QStringLiteral("/../" TELVANE_INSTALL_MODULEDIR "/libtelvane-webviews.so");
 }
 
 WebViews* WebEngineLoader::engine()
