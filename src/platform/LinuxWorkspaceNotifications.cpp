@@ -1,5 +1,6 @@
 #include "platform/LinuxWorkspaceNotifications.h"
 
+#include "platform/GvfsMonitor.h"
 #include "platform/LoginWakeMonitor.h"
 #include "platform/MountMonitor.h"
 
@@ -11,12 +12,20 @@ LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(QObject* parent)
 
 LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts,
                                                          LoginWakeMonitor* wake, QObject* parent)
+    : LinuxWorkspaceNotifications(mounts, new GvfsMonitor, wake, parent)
+{}
+
+LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts, GvfsMonitor* shares,
+                                                         LoginWakeMonitor* wake, QObject* parent)
     : WorkspaceNotifications(parent)
 {
     mounts->setParent(this);
+    shares->setParent(this);
     wake->setParent(this);
     connect(mounts, &MountMonitor::didMount, this, &WorkspaceNotifications::didMount);
     connect(mounts, &MountMonitor::didUnmount, this, &WorkspaceNotifications::didUnmount);
+    connect(shares, &GvfsMonitor::didMount, this, &WorkspaceNotifications::didMount);
+    connect(shares, &GvfsMonitor::didUnmount, this, &WorkspaceNotifications::didUnmount);
     connect(wake, &LoginWakeMonitor::didWake, this, &WorkspaceNotifications::didWake);
 }
 

@@ -22,14 +22,6 @@ struct IterDeleter
     void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
 };
 
-bool isUnder(const QString& path, const QString& mountPoint)
-{
-    if (mountPoint == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
-    return path == mountPoint ||
-           (path.startsWith(mountPoint) && path.at(mountPoint.size()) == QLatin1Char('/'));
-}
-
 // Parses a table file with `parse` and hands each of its filesystems to `take`, in file order.
 // An unreadable file hands over nothing.
 template <typename Parse, typename Take>
@@ -90,11 +82,19 @@ QList<FstabEntry> readFstab(const QString& fstabPath)
     return entries;
 }
 
+bool isUnderMountPoint(const QString& path, const QString& mountPoint)
+{
+    if (mountPoint == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == mountPoint ||
+           (path.startsWith(mountPoint) && path.at(mountPoint.size()) == QLatin1Char('/'));
+}
+
 const MountEntry* mountHolding(const QList<MountEntry>& table, const QString& absolutePath)
 {
     const MountEntry* best = nullptr;
     for (const MountEntry& entry : table) {
-        if (!isUnder(absolutePath, entry.mountPoint))
+        if (!isUnderMountPoint(absolutePath, entry.mountPoint))
             continue;
         if (!best || entry.mountPoint.size() >= best->mountPoint.size())
             best = &entry;

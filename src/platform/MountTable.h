@@ -25,6 +25,9 @@ struct MountEntry
 // an empty table.
 QList<MountEntry> readMountTable(const QString& mountinfoPath = QStringLiteral("/proc/self/mountinfo"));
 
+// Whether an absolute path is the mount point or lies below it, by whole path components.
+bool isUnderMountPoint(const QString& path, const QString& mountPoint);
+
 // The mount that holds an absolute path: the longest mount point that matches whole path
 // components; of two mounts on the same point the later one, which hides the earlier. Null when
 // the table is empty.

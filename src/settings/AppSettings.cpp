@@ -6,6 +6,7 @@
 #include "platform/WorkspaceNotifications.h"
 #include "settings/Keychain.h"
 #include "settings/Preferences.h"
+#include "settings/SecretWriter.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -28,7 +29,9 @@ QString newAuthSecret()
 } // namespace
 
 AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
-    : QObject(parent), m_platform(platform), m_defaults(Preferences::openStore())
+    : QObject(parent), m_platform(platform),
+      m_secretWriter(std::make_unique<SecretWriter>(platform.keychain)),
+      m_defaults(Preferences::openStore())
 {
     const QString dataHome =
         m_platform.dataHome.isEmpty() ? Directories::dataHome() : m_platform.dataHome;
@@ -105,8 +108,7 @@ QString AppSettings::loadSecret(const QString& account) const
 
 void AppSettings::saveSecret(const QString& value, const QString& account)
 {
-    if (m_platform.keychain)
-        m_platform.keychain->save(value, account);
+    m_secretWriter->save(value, account);
 }
 
 void AppSettings::loadNextAuthSecret()

@@ -8,12 +8,14 @@
 #include <QSettings>
 #include <QString>
 #include <QUrl>
+#include <memory>
 #include <optional>
 #include <qcorotask.h>
 
 namespace telvane {
 
 class Keychain;
+class SecretWriter;
 class LoginItem;
 class VolumeLookup;
 class Workspace;
@@ -144,6 +146,8 @@ private:
     QString originalsPath() const;
 
     SettingsPlatform m_platform;
+    // Saves of secrets, made off the main thread; loads at construction stay on it, bounded.
+    std::unique_ptr<SecretWriter> m_secretWriter;
     QSettings m_defaults;
     QString m_supportDir;
     QString m_dataDir;

@@ -167,14 +167,20 @@ void OutputTail::clear()
 
 std::optional<QString> OutputTail::reason() const
 {
-    for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
+    // A server that is still running may not have ended its newest line yet: a hung server's
+    // last words are often exactly that line.
+    QStringList lines = m_lines;
+    if (!m_overlong)
+        lines.append(splitLines(m_pending));
+
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (!it->contains(u"EADDRINUSE"))
             continue;
         const QStringList pieces = it->split(u':', Qt::SkipEmptyParts);
         const QString port = pieces.isEmpty() ? QString() : trimSpacesAndTabs(pieces.last());
         return QStringLiteral("port %1 is used by another app").arg(port);
     }
-    for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it) {
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (!it->contains(u"Error") && !it->contains(u"error"))
             continue;
         QString line = trimSpacesAndTabs(*it);

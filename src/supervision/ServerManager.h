@@ -49,6 +49,8 @@ struct ServerTimings
     int restartDelayStepMs = 2000;
     int maxRestarts = 5;
     int quitBoundMs = 5000;
+    // A child asked to stop that is still running after this long is killed.
+    int stopBoundMs = 5000;
     int quitSliceMs = 100;
     int httpTimeoutMs = 60000;
 };
@@ -114,9 +116,11 @@ public:
     QString resourceDir() const { return m_resourceDir; }
 
     void start(bool checkClaude = true);
+    // Also drops a restart asked for earlier; a child still running 5 s later is killed.
     void stop();
     // For quitting: asks the server to end, waits for it a bounded time while the event loop
-    // turns, then kills it.
+    // turns, then kills it. When it returns the exit has been handled and nothing will start
+    // again.
     void stopAndWait();
     void restart();
     void rescanLibrary();
@@ -149,6 +153,8 @@ private:
     void tearDownAnnouncements();
     // exit
     void handleExit(QProcess* process, int code);
+    // Asks the child to end, and kills it when it has not within the stop bound.
+    void terminateChild();
     void scheduleRestart(int delayMs);
     void cancelRestart();
     // log

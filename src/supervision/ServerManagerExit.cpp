@@ -58,15 +58,31 @@ void ServerManager::cancelRestart()
     m_restartTimer->stop();
 }
 
+void ServerManager::terminateChild()
+{
+    if (!m_process)
+        return;
+    m_expectingExit = true;
+    QProcess* process = m_process;
+    process->terminate();
+    // A child that ignores SIGTERM would keep the port for ever, and every later start would
+    // only ask it again. Each request has its own deadline; the first to run out kills it.
+    QTimer::singleShot(m_timings.stopBoundMs, Qt::PreciseTimer, process, [process] {
+        if (process->state() != QProcess::NotRunning)
+            process->kill();
+    });
+}
+
 void ServerManager::stop()
 {
     cancelRestart();
     cancelHealthCheck();
+    // A stop is the last word: a restart asked for earlier is dropped with it.
+    m_restartAfterExit = false;
     // A start waiting for a reconnect or for the AI token is given up as well.
     ++m_continuationGeneration;
     if (m_process) {
-        m_expectingExit = true;
-        m_process->terminate();
+        terminateChild();
         return;
     }
     setStatus(Status::stopped());
@@ -75,8 +91,8 @@ void ServerManager::stop()
 void ServerManager::restart()
 {
     if (m_process) {
-        m_restartAfterExit = true;
         stop();
+        m_restartAfterExit = true;
         return;
     }
     start(true);
@@ -84,6 +100,11 @@ void ServerManager::restart()
 
 void ServerManager::stopAndWait()
 {
+    // Nothing may start again once the application is quitting.
+    cancelRestart();
+    cancelHealthCheck();
+    m_restartAfterExit = false;
+    ++m_continuationGeneration;
     if (!m_process)
         return;
     QPointer<QProcess> process = m_process;
@@ -105,6 +126,10 @@ void ServerManager::stopAndWait()
         // SIGKILL cannot be ignored; the child is reaped at once.
         process->waitForFinished(1000);
     }
+    // The wait ends with the child's exit, whose handling is still queued behind it; the
+    // application quits before that turn would come.
+    if (process && m_process == process && process->state() == QProcess::NotRunning)
+        handleExit(process, process->exitCode());
     tearDownAnnouncements();
 }
 

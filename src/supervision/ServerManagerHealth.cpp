@@ -61,9 +61,7 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
             continue;
 
         const auto reason = self->m_outputTail.reason();
-        self->m_expectingExit = true;
-        if (self->m_process)
-            self->m_process->terminate();
+        self->terminateChild();
         self->setStatus(
             Status::failed(QStringLiteral("Server started but isn't answering on port %1%2.")
                                .arg(self->m_settings.port())

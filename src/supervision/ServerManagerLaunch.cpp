@@ -208,9 +208,11 @@ void ServerManager::launch()
                 output->drain();
                 if (m_process == process)
                     m_outputTail.finish();
-                // A killed child reports its signal's number as the exit code.
+                // A killed child reports its signal's number as the exit code. The exit is
+                // handled in a later turn, after this run's output; quitting handles it at once
+                // instead, and then the queued call finds nothing left to do.
                 QMetaObject::invokeMethod(
-                    this, [this, process, code] { handleExit(process, code); },
+                    process, [this, process, code] { handleExit(process, code); },
                     Qt::QueuedConnection);
             });
 

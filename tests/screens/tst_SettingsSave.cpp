@@ -101,8 +101,9 @@ private slots:
         // The blank viewer password leaves no item behind at all.
         QVERIFY(waitUntil([] { return secretToolLookup("tl_viewerPassword").isEmpty(); }));
         QVERIFY(waitUntil([] { return secretToolLookup("tl_anthropicKey") == "sk-ant-own key"; }));
-        QCOMPARE(secretToolLookup("tl_tmdbKey"), QByteArray("eyJ.token"));
-        QCOMPARE(secretToolLookup("tl_ftpPassword"), QByteArray("new ftp password"));
+        // Secrets are saved off the main thread, one after the other.
+        QVERIFY(waitUntil([] { return secretToolLookup("tl_tmdbKey") == "eyJ.token"; }));
+        QVERIFY(waitUntil([] { return secretToolLookup("tl_ftpPassword") == "new ftp password"; }));
 
         // A model loaded from the stores again gives the form back as it was saved.
         SettingsPlatform platform;

@@ -263,8 +263,10 @@ private slots:
         world.harness.manager->start(false);
         QVERIFY(world.harness.waitForStatus(Kind::running));
         QList<Kind> seen;
+        // Gone before `seen`: quitting at the end changes the status once more.
+        QObject watching;
         // The status notifies on every assignment: only changes count here.
-        connect(world.harness.manager.get(), &ServerManager::statusChanged, this, [&] {
+        connect(world.harness.manager.get(), &ServerManager::statusChanged, &watching, [&] {
             const Kind kind = world.harness.manager->status().kind();
             if (seen.isEmpty() || seen.last() != kind)
                 seen << kind;

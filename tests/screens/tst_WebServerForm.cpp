@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(saved.host, QStringLiteral("ftp.example.com"));
         QCOMPARE(saved.password, QStringLiteral("secret"));
         QCOMPARE(saved.port, 21);
-        QCOMPARE(harness.keychain->load("tl_ftpPassword"), QStringLiteral("secret"));
+        // Secrets are saved off the main thread, a moment later.
+        QTRY_COMPARE(harness.keychain->load("tl_ftpPassword"), QStringLiteral("secret"));
         QVERIFY(harness.waitForStatus(Kind::running));
         QCOMPARE(harness.fixtureEvents("launch").size(), 1);
 
@@ -92,7 +93,9 @@ private slots:
         harness.manager->start(false);
         QVERIFY(harness.waitForStatus(Kind::running));
         QList<Kind> seen;
-        connect(harness.manager.get(), &ServerManager::statusChanged, this, [&] {
+        // Gone before `seen`: quitting at the end changes the status once more.
+        QObject watching;
+        connect(harness.manager.get(), &ServerManager::statusChanged, &watching, [&] {
             const Kind kind = harness.manager->status().kind();
             if (seen.isEmpty() || seen.last() != kind)
                 seen << kind;

@@ -277,8 +277,26 @@ private slots:
               QByteArray("tmdb-secret-3"), QByteArray("ai-secret-4"), QByteArray("ftp-secret-5"),
               settings->nextAuthSecret().toUtf8()})
             QVERIFY2(!bytes.contains(secret), secret.constData());
-        QCOMPARE(secretToolLookup("tl_ftpPassword"), QByteArray("ftp-secret-5"));
-        QCOMPARE(secretToolLookup("tl_anthropicKey"), QByteArray("sk-ant-secret-2"));
+        // Secrets are saved off the main thread, a moment later.
+        QTRY_COMPARE(secretToolLookup("tl_ftpPassword"), QByteArray("ftp-secret-5"));
+        QTRY_COMPARE(secretToolLookup("tl_anthropicKey"), QByteArray("sk-ant-secret-2"));
+    }
+
+    // Saves made in quick succession reach the store in order, the last one winning, and the
+    // model going away (the application quitting) does not lose them.
+    void theLastSavedValueWins()
+    {
+        {
+            const auto settings = make();
+            for (const char* value : {"one", "two", "", "three"})
+                settings->setViewerPassword(QString::fromUtf8(value));
+            settings->setTmdbKey(QStringLiteral("tmdb"));
+            settings->setTmdbKey(QString());
+            settings->setAiToken(QStringLiteral("token"));
+        }
+        QCOMPARE(secretToolLookup("tl_viewerPassword"), QByteArray("three"));
+        QCOMPARE(secretToolLookup("tl_tmdbKey"), QByteArray());
+        QCOMPARE(secretToolLookup("tl_aiToken"), QByteArray("token"));
     }
 
     void ftpRecordWithoutSecureIsDiscardedWhole()
@@ -298,7 +316,7 @@ private slots:
         {
             const auto settings = make();
             settings->setViewerPassword("letmein");
-            QCOMPARE(secretToolLookup("tl_viewerPassword"), QByteArray("letmein"));
+            QTRY_COMPARE(secretToolLookup("tl_viewerPassword"), QByteArray("letmein"));
             settings->setViewerPassword(QString());
         }
         QCOMPARE(secretToolLookup("tl_viewerPassword"), QByteArray());

@@ -87,6 +87,13 @@ private slots:
             << "port 3001 is used by another app";
         QTest::newRow("newest error, trimmed")
             << QList<QByteArray>{"an error\n\t  TypeError: y  \nok\n"} << "TypeError: y";
+        // The newest line may still be waiting for its break when the reason is asked for.
+        QTest::newRow("an error without a final break")
+            << QList<QByteArray>{"starting\nError: config file is broken"}
+            << "Error: config file is broken";
+        QTest::newRow("a port without a final break")
+            << QList<QByteArray>{"TypeError: y\n", "listen EADDRINUSE :3002"}
+            << "port 3002 is used by another app";
         QTest::newRow("capitals do not count")
             << QList<QByteArray>{"ERROR everywhere\n"} << QString();
         QTest::newRow("160 characters")

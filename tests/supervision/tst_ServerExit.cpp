@@ -109,7 +109,9 @@ private slots:
         world.manager->start(true);
         QVERIFY(world.waitForStatus(Kind::running));
         QList<ServerManager::Status> seen;
-        connect(world.manager.get(), &ServerManager::statusChanged, this,
+        // Gone before `seen`: quitting at the end changes the status once more.
+        QObject watching;
+        connect(world.manager.get(), &ServerManager::statusChanged, &watching,
                 [&] { seen.append(world.manager->status()); });
         world.manager->restart();
         QVERIFY(waitUntil([&] { return seen.contains(ServerManager::Status::running()); }));
@@ -150,6 +152,70 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
         QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+    }
+
+    // Quitting: the exit is handled before stopAndWait returns, and a restart asked for just
+    // before does not bring a server back afterwards.
+    void stopAndWaitHandlesTheExitBeforeReturning()
+    {
+        Harness world;
+        FixtureMode fixture("healthy");
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        QVERIFY(world.dnsSd.live);
+        world.manager->restart();
+        world.manager->stopAndWait();
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+        QCOMPARE(world.logText().count("── server exited with code 15\n"), 1);
+        QVERIFY(!world.dnsSd.live);
+        QVERIFY(!world.manager->keepingAwake());
+        QVERIFY(!world.manager->restartPending());
+        QTest::qWait(500);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+    }
+
+    void aStopAfterARestartStaysStopped()
+    {
+        Harness world;
+        FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_TERM_DELAY_MS", "400"}});
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        world.manager->restart();
+        QTest::qWait(50);
+        world.manager->stop();
+        QVERIFY(waitUntil([&] { return world.logText().contains("── server exited with code"); }));
+        QTest::qWait(500);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+    }
+
+    // The real five seconds: a server that neither answers nor obeys SIGTERM is killed, so that
+    // a restart can replace it.
+    void aStopThatIsNotObeyedEndsWithAKill()
+    {
+        ServerTimings timings;
+        timings.healthIntervalMs = 100;
+        timings.healthAttempts = 3;
+        timings.httpTimeoutMs = 200;
+        timings.quitBoundMs = 1000;
+        Harness world(timings);
+        FixtureMode fixture({{"FIXTURE_MODE", "silent"}, {"FIXTURE_IGNORE_TERM", "1"}});
+        world.manager->start(true);
+        const qint64 pid = firstServerPid(world);
+        QVERIFY(pid > 0);
+        QVERIFY(world.waitForStatus(Kind::failed, 10000));
+        QElapsedTimer clock;
+        clock.start();
+        world.manager->restart();
+        QVERIFY(waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 2; },
+                          12000));
+        // Killed at the bound, not before; the new server then takes a moment to start.
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 4500 && elapsed < 9000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!processExists(pid));
+        QCOMPARE(world.logText().count("── server exited with code 9\n"), 1);
+        QCOMPARE(world.manager->status(), ServerManager::Status::starting());
     }
 
     void stopAndWaitReturnsWhenTheChildIsGone()

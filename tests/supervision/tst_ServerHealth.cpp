@@ -91,29 +91,42 @@ private slots:
         QVERIFY(world.dnsSd.published.isEmpty());
     }
 
+    void givingUpNamesTheReasonFromTheOutput_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("reason");
+        // A line cut by a read boundary must still name the whole port.
+        QTest::newRow("port cut across reads")
+            << QByteArray("process.stdout.write('Error: listen EADDRINUSE: address already in use "
+                          ":::30');\n"
+                          "setTimeout(() => process.stdout.write('00\\nstill trying\\n'), 150);\n")
+            << QStringLiteral("port 3000 is used by another app");
+        // The server is still running when the check gives up: its last line has no break yet.
+        QTest::newRow("error without a final break")
+            << QByteArray("process.stdout.write('Error: config file is broken');\n")
+            << QStringLiteral("Error: config file is broken");
+    }
     void givingUpNamesTheReasonFromTheOutput()
     {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, reason);
         ServerTimings timings = Harness::fastTimings();
         timings.healthIntervalMs = 50;
         timings.healthAttempts = 12;
         Harness world(timings);
-        // A line cut by a read boundary must still name the whole port.
         FixtureMode fixture({{"FIXTURE_MODE", "status"}, {"FIXTURE_STATUS", "500"}});
         QFile preload(world.scratch.filePath(QStringLiteral("print.js")));
         QVERIFY(preload.open(QIODevice::WriteOnly));
-        preload.write(
-            "process.stdout.write('Error: listen EADDRINUSE: address already in use :::30');\n"
-            "setTimeout(() => process.stdout.write('00\\nstill trying\\n'), 150);\n");
+        preload.write(script);
         preload.close();
         FixtureMode require(
             {{"FIXTURE_PRELOAD", preload.fileName().toUtf8()}, {"FIXTURE_UNUSED", ""}});
         world.manager->start(true);
         QVERIFY(world.waitForStatus(Kind::failed, 10000));
-        QCOMPARE(
-            world.manager->status().message(),
-            QStringLiteral("Server started but isn't answering on port %1 (port 3000 is used by "
-                           "another app).")
-                .arg(world.settings->port()));
+        QCOMPARE(world.manager->status().message(),
+                 QStringLiteral("Server started but isn't answering on port %1 (%2).")
+                     .arg(world.settings->port())
+                     .arg(reason));
     }
 
     void aServerThatNeverAnswersTimesOut()
