@@ -11,6 +11,7 @@
 #include "platform/FreedesktopNotifications.h"
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
+#include "platform/MountMonitor.h"
 #include "platform/MountVolumeLookup.h"
 #include "platform/TrayWatch.h"
 #include "platform/X11TaskbarHints.h"
@@ -65,8 +66,13 @@ int TelvaneServerApp::run()
     m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
     m_loginItem = std::make_unique<AutostartLoginItem>();
-    m_volumes = std::make_unique<MountVolumeLookup>();
     m_notifications = std::make_unique<LinuxWorkspaceNotifications>();
+    // One reading of the mount table per change, for the monitor and the folder's status.
+    MountVolumeLookupOptions volumes;
+    volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
+        return monitor->mounts();
+    };
+    m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
     SettingsPlatform platform;
     platform.keychain = m_keychain.get();
     platform.loginItem = m_loginItem.get();

@@ -56,8 +56,9 @@ private:
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
-    std::unique_ptr<MountVolumeLookup> m_volumes;
+    // The lookup reads the notifications' mount monitor: they outlive it.
     std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
+    std::unique_ptr<MountVolumeLookup> m_volumes;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<TrayWatch> m_trayWatch;
