@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace telvane;
 using namespace telvane::test;
@@ -28,6 +32,31 @@ private:
     }
 
     QString mountPoint(int n) { return m_dir.filePath(QStringLiteral("m%1").arg(n)); }
+
+    // Mounts or unmounts the first five points 20 ms apart on a thread of its own while the event
+    // loop turns. No process is started between them, so a loaded machine keeps the spacing.
+    bool burst(bool mount)
+    {
+        std::atomic<bool> done = false;
+        std::atomic<bool> ok = true;
+        QList<QByteArray> points;
+        for (int n = 0; n < 5; ++n)
+            points << QFile::encodeName(mountPoint(n));
+        std::thread worker([&] {
+            for (const QByteArray& point : points) {
+                const int result =
+                    mount ? ::mount("telvane-burst", point.constData(), "tmpfs", 0, nullptr)
+                          : ::umount(point.constData());
+                if (result != 0)
+                    ok = false;
+                ::usleep(20000);
+            }
+            done = true;
+        });
+        waitUntil([&] { return done.load(); }, 10000);
+        worker.join();
+        return ok;
+    }
 
 private slots:
     void initTestCase()
@@ -117,20 +146,14 @@ private slots:
         QSignalSpy mounted(&monitor, &MountMonitor::didMount);
         QSignalSpy unmounted(&monitor, &MountMonitor::didUnmount);
 
-        QString mounts, unmounts;
-        for (int n = 0; n < 5; ++n) {
-            mounts += QStringLiteral("mount -t tmpfs telvane-burst '%1'; sleep 0.02; ")
-                          .arg(mountPoint(n));
-            unmounts += QStringLiteral("umount '%1'; sleep 0.02; ").arg(mountPoint(n));
-        }
-        QVERIFY(runInBackground(mounts));
+        QVERIFY(burst(true));
         QTest::qWait(500);
         QVERIFY(mounted.count() >= 1);
         // One report, two when the burst straddles the end of the delay.
         QVERIFY2(mounted.count() <= 2, qPrintable(QString::number(mounted.count())));
         QCOMPARE(unmounted.count(), 0);
 
-        QVERIFY(runInBackground(unmounts));
+        QVERIFY(burst(false));
         QTest::qWait(500);
         QVERIFY(unmounted.count() >= 1);
         QVERIFY2(unmounted.count() <= 2, qPrintable(QString::number(unmounted.count())));
