@@ -1,7 +1,10 @@
 """Measures two tray programs side by side on this private session bus: the time from exec to
 the tray icon's registration with a StatusNotifier watcher (played here), the resident and
 private (anonymous) memory and the threads after some time in the tray, and the time from
-SIGTERM to exit. Runs alternate between the two; the figures are medians with their spread."""
+SIGTERM to exit. Telvane Server then has its main window opened by a later launch, the folder's
+studio page opened with a real click on its "Open" button, the window closed, and is measured
+again after the same time. Runs alternate between the two; the figures are medians with their
+spread."""
 import os
 import signal
 import statistics
@@ -56,6 +59,73 @@ def memory(pid):
     return int(fields['VmRSS']) / 1024, int(fields['RssAnon']) / 1024, int(fields['Threads'])
 
 
+def window_id(title):
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'],
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def screen_pixels():
+    """The screen as rows of RGB bytes, and its width."""
+    geometry = subprocess.run(['xwininfo', '-root'], capture_output=True, text=True).stdout
+    width = int(next(line.split()[-1] for line in geometry.splitlines() if 'Width:' in line))
+    raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'], capture_output=True).stdout
+    return raw, width
+
+
+def prominent_button():
+    """The centre of the prominent (accent-filled) button on screen, the folder's "Open"; None
+    while there is none."""
+    raw, width = screen_pixels()
+    xs, ys = [], []
+    for i in range(0, len(raw) - 2, 3 * 2):
+        r, g, b = raw[i], raw[i + 1], raw[i + 2]
+        if r < 115 and g > 165 and b > 215 and g - r > 60:
+            xs.append((i // 3) % width)
+            ys.append((i // 3) // width)
+    if len(xs) < 200:
+        return None
+    return int(statistics.median(xs)), int(statistics.median(ys))
+
+
+def open_studio(program, env, pid):
+    """Shows the main window by a later launch, clicks the folder's "Open" and closes the window
+    once the studio page is drawn; the time from the click to the page on screen, in ms."""
+    subprocess.run([program], env=env, timeout=15)
+    if not wait(lambda: window_id('Telvane'), 10):
+        raise SystemExit('telvane: no main window after a later launch')
+    wid = window_id('Telvane')
+    button = None
+    deadline = time.monotonic() + 20
+    while button is None and time.monotonic() < deadline:
+        button = prominent_button()
+    if button is None:
+        raise SystemExit('telvane: no "Open" button on the home screen')
+    home, width = screen_pixels()
+    # Below the button, where the page goes.
+    body = slice(3 * width * (button[1] + 20), None)
+    subprocess.run(['xdotool', 'mousemove', str(button[0]), str(button[1])])
+    clicked = time.monotonic()
+    subprocess.run(['xdotool', 'click', '1'])
+
+    def drawn():
+        raw, _ = screen_pixels()
+        shown = raw[body]
+        # Neither the home screen any more nor an empty page of one colour.
+        return shown != home[body] and len(set(shown[::3 * 7])) > 2
+    if not wait(drawn, 20):
+        raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
+    shown_ms = (time.monotonic() - clicked) * 1000
+    with open(f'/proc/{pid}/maps') as maps:
+        if 'libQt6WebEngineCore' not in maps.read():
+            raise SystemExit('telvane: the page was drawn without the web engine')
+    # The window manager's close, as the user's keyboard gives it.
+    subprocess.run(['xdotool', 'key', 'alt+F4'])
+    if not wait(lambda: window_id('Telvane') is None, 10):
+        raise SystemExit('telvane: the main window did not close')
+    return shown_ms
+
+
 def home_for(name, index):
     home = os.path.join(world, f'{name}-{index}')
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
@@ -70,9 +140,10 @@ def home_for(name, index):
     return env
 
 
-def one_run(name, program, index):
+def one_run(name, program, index, studio=False):
     mock.ClearCalls()
-    env = home_for(name, index)
+    # A home and a port of its own for each launch.
+    env = home_for(f'{name}-studio' if studio else name, index + (100 if studio else 0))
     arguments = [program, '--autostart'] if name == 'telvane' else [program]
     started = time.monotonic()
     output = open(f'{env["HOME"]}/output.log', 'w')
@@ -85,23 +156,38 @@ def one_run(name, program, index):
     start_ms = (time.monotonic() - started) * 1000
     time.sleep(settle)
     rss, private, threads = memory(process.pid)
+    window = ()
+    if studio:
+        shown_ms = open_studio(program, env, process.pid)
+        time.sleep(settle)
+        window = (shown_ms, *memory(process.pid))
     stopping = time.monotonic()
     process.send_signal(signal.SIGTERM)
     process.wait(30)
     quit_ms = (time.monotonic() - stopping) * 1000
-    return start_ms, rss, private, threads, quit_ms
+    return (start_ms, rss, private, threads, quit_ms), window
 
 
 figures = {'telvane': [], 'reference': []}
+windows = []
 for index in range(runs):
     order = [('telvane', app_path), ('reference', reference_path)]
     if index % 2:
         order.reverse()
     for name, program in order:
-        figures[name].append(one_run(name, program, index))
-        print(f'run {index + 1} {name}: start {figures[name][-1][0]:.0f} ms, '
-              f'resident {figures[name][-1][1]:.1f} MB, private {figures[name][-1][2]:.1f} MB, '
-              f'{figures[name][-1][3]} threads, quit {figures[name][-1][4]:.0f} ms', flush=True)
+        tray, _ = one_run(name, program, index)
+        figures[name].append(tray)
+        print(f'run {index + 1} {name}: start {tray[0]:.0f} ms, resident {tray[1]:.1f} MB, '
+              f'private {tray[2]:.1f} MB, {tray[3]} threads, quit {tray[4]:.0f} ms', flush=True)
+        if name == 'telvane':
+            # A launch of its own, so that the figures above are those of a process that never
+            # showed a page, its quit included.
+            after, window = one_run(name, program, index, studio=True)
+            window = (*window, after[4])
+            windows.append(window)
+            print(f'run {index + 1} {name} after the studio page: shown {window[0]:.0f} ms after '
+                  f'the click, resident {window[1]:.1f} MB, private {window[2]:.1f} MB, '
+                  f'{window[3]} threads, quit {window[4]:.0f} ms', flush=True)
 
 
 def spread(values):
@@ -115,6 +201,16 @@ print(f'{"":34} {"Telvane Server":>26} {"tray-only reference":>26}  ratio')
 for column, name in enumerate(names):
     ours = [run[column] for run in figures['telvane']]
     theirs = [run[column] for run in figures['reference']]
+    ratio = statistics.median(ours) / statistics.median(theirs) if statistics.median(theirs) else 0
+    print(f'{name:34} {spread(ours):>26} {spread(theirs):>26}  {ratio:5.2f}')
+
+print(f'\nafter the main window with the studio page was opened and closed, and {settle:.0f} s more '
+      f'(the reference: in the tray, as above)')
+print(f'{"first studio page drawn after click, ms":40} {spread([w[0] for w in windows]):>26}')
+for column, name, theirs_column in [(1, 'resident, MB', 1), (2, 'private, MB', 2),
+                                   (3, 'threads', 3), (4, 'SIGTERM to exit, ms', 4)]:
+    ours = [w[column] for w in windows]
+    theirs = [run[theirs_column] for run in figures['reference']]
     ratio = statistics.median(ours) / statistics.median(theirs) if statistics.median(theirs) else 0
     print(f'{name:34} {spread(ours):>26} {spread(theirs):>26}  {ratio:5.2f}')
 mock_process.terminate()

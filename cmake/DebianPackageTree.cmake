@@ -10,5 +10,7 @@ foreach(runtime node ffprobe ffmpeg)
 endforeach()
 
 # The compiler's notes have no use in a package, as Debian's own packages drop them.
-execute_process(COMMAND objcopy --remove-section=.comment "${tree}/bin/telvane-server"
-                COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB_RECURSE web_views "${tree}/lib/*libtelvane-webviews.so")
+foreach(binary IN ITEMS "${tree}/bin/telvane-server" ${web_views})
+    execute_process(COMMAND objcopy --remove-section=.comment "${binary}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

@@ -11,6 +11,7 @@
 #include "platform/FreedesktopNotifications.h"
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
+#include "platform/MountMonitor.h"
 #include "platform/MountVolumeLookup.h"
 #include "platform/TrayWatch.h"
 #include "platform/X11TaskbarHints.h"
@@ -19,6 +20,7 @@
 #include "windows/AppWindow.h"
 #include "windows/Dock.h"
 #include "windows/PageWindows.h"
+#include "windows/WebEngineLoader.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -64,8 +66,13 @@ int TelvaneServerApp::run()
     m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
     m_loginItem = std::make_unique<AutostartLoginItem>();
-    m_volumes = std::make_unique<MountVolumeLookup>();
     m_notifications = std::make_unique<LinuxWorkspaceNotifications>();
+    // One reading of the mount table per change, for the monitor and the folder's status.
+    MountVolumeLookupOptions volumes;
+    volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
+        return monitor->mounts();
+    };
+    m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
     SettingsPlatform platform;
     platform.keychain = m_keychain.get();
     platform.loginItem = m_loginItem.get();
@@ -77,6 +84,9 @@ int TelvaneServerApp::run()
 
     AppWindow::shared().setOpener(m_workspace.get());
     PageWindows::shared().setOpener(m_workspace.get());
+    m_webEngine = std::make_unique<WebEngineLoader>(WebEngineLoader::installedModulePath());
+    AppWindow::shared().setWebViews(m_webEngine.get());
+    PageWindows::shared().setWebViews(m_webEngine.get());
     // Before any window is shown, so that the first one is already marked for the taskbar.
     m_taskbarHints = std::make_unique<X11TaskbarHints>();
     m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());

@@ -23,6 +23,7 @@ class SingleInstance;
 class StationNotifier;
 class TrayIconView;
 class TrayWatch;
+class WebEngineLoader;
 class X11TaskbarHints;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
@@ -49,13 +50,15 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<WebEngineLoader> m_webEngine;
     std::unique_ptr<X11TaskbarHints> m_taskbarHints;
     std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
-    std::unique_ptr<MountVolumeLookup> m_volumes;
+    // The lookup reads the notifications' mount monitor: they outlive it.
     std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
+    std::unique_ptr<MountVolumeLookup> m_volumes;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<TrayWatch> m_trayWatch;

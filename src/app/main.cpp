@@ -1,5 +1,4 @@
 #include "app/TelvaneServerApp.h"
-#include "windows/LocalPageDelegate.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -59,8 +58,6 @@ int main(int argc, char* argv[])
     // The web engine's sandbox cannot run as root; a normal user keeps it.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    telvane::LocalPageDelegate::registerAppScheme();
     QApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));

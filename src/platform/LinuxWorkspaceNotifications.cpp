@@ -17,7 +17,7 @@ LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts,
 
 LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts, GvfsMonitor* shares,
                                                          LoginWakeMonitor* wake, QObject* parent)
-    : WorkspaceNotifications(parent)
+    : WorkspaceNotifications(parent), m_mounts(mounts)
 {
     mounts->setParent(this);
     shares->setParent(this);

@@ -20,6 +20,12 @@ public:
                                 QObject* parent = nullptr);
     LinuxWorkspaceNotifications(MountMonitor* mounts, GvfsMonitor* shares, LoginWakeMonitor* wake,
                                 QObject* parent = nullptr);
+
+    // The kernel's mount table follower, whose reading the volume lookup shares.
+    MountMonitor* mountMonitor() const { return m_mounts; }
+
+private:
+    MountMonitor* m_mounts;
 };
 
 } // namespace telvane

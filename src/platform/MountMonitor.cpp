@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace telvane {
@@ -72,6 +73,21 @@ MountMonitor::~MountMonitor()
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QList<MountEntry> MountMonitor::mounts()
+{
+    if (!isWatching())
+        return readMountTable(m_path);
+    // The poll takes the change's flag from the descriptor, so the delay starts here in place of
+    // the notifier.
+    pollfd pending{m_fd, POLLPRI, 0};
+    if (::poll(&pending, 1, 0) > 0 && (pending.revents & (POLLPRI | POLLERR)) &&
+        !m_coalesce.isActive())
+        m_coalesce.start();
+    if (m_coalesce.isActive() || m_mounts.isEmpty())
+        return readMountTable(m_path);
+    return m_mounts;
 }
 
 void MountMonitor::rescan()

@@ -37,6 +37,10 @@ public:
 
     // Whether the table could be opened for watching.
     bool isWatching() const { return m_fd >= 0; }
+    // The table as of the last change, read once for the monitor and everyone who asks; read
+    // afresh while a change waits for its delay or when the table is not watched. A change the
+    // event loop has not yet seen counts as waiting, and is reported after its delay as usual.
+    QList<MountEntry> mounts();
 
 signals:
     void didMount();

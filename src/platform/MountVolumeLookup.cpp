@@ -33,8 +33,14 @@ MountVolumeLookup::MountVolumeLookup() : MountVolumeLookup(MountVolumeLookupOpti
 MountVolumeLookup::MountVolumeLookup(MountVolumeLookupOptions options)
     : m_mountinfoPath(std::move(options.mountinfoPath)),
       m_gvfsRoot(absoluteClean(options.gvfsRoot.isEmpty() ? defaultGvfsRoot() : options.gvfsRoot)),
-      m_fstabPath(std::move(options.fstabPath)), m_probe(std::move(options.stat), options.statBound)
+      m_fstabPath(std::move(options.fstabPath)), m_mountTable(std::move(options.mountTable)),
+      m_probe(std::move(options.stat), options.statBound)
 {}
+
+QList<MountEntry> MountVolumeLookup::table() const
+{
+    return m_mountTable ? m_mountTable() : readMountTable(m_mountinfoPath);
+}
 
 bool MountVolumeLookup::isOnlineDirectory(const QString& path) const
 {
@@ -48,7 +54,7 @@ bool MountVolumeLookup::isOnlineDirectory(const QString& path) const
     if (folder.startsWith(m_gvfsRoot + QLatin1Char('/')))
         return true;
 
-    const QList<MountEntry> table = readMountTable(m_mountinfoPath);
+    const QList<MountEntry> table = this->table();
     const MountEntry* mount = holdingMount(table, folder, *status);
     if (!mount)
         return true;
@@ -98,7 +104,7 @@ std::optional<QUrl> MountVolumeLookup::remountUrl(const QString& path) const
         return remountUrlForGvfsShare(share);
     }
 
-    const QList<MountEntry> table = readMountTable(m_mountinfoPath);
+    const QList<MountEntry> table = this->table();
     const std::optional<PathStatus> status = m_probe.probe(folder);
     const MountEntry* mount = holdingMount(table, folder, status.value_or(PathStatus{}));
     if (!mount)

@@ -5,6 +5,7 @@
 #include "platform/VolumeLookup.h"
 
 #include <QHash>
+#include <functional>
 
 namespace telvane {
 
@@ -15,6 +16,8 @@ struct MountVolumeLookupOptions
     QString gvfsRoot;
     // Where the drives and shares the system knows of are listed with their mount points.
     QString fstabPath = QStringLiteral("/etc/fstab");
+    // The table as the mount monitor last read it; none reads mountinfoPath at every lookup.
+    std::function<QList<MountEntry>()> mountTable;
     PathStatFunction stat = statPath;
     std::chrono::milliseconds statBound{1000};
 };
@@ -36,12 +39,14 @@ public:
     std::optional<QUrl> remountUrl(const QString& path) const override;
 
 private:
+    QList<MountEntry> table() const;
     static const MountEntry* holdingMount(const QList<MountEntry>& table, const QString& folder,
                                           const PathStatus& status);
 
     QString m_mountinfoPath;
     QString m_gvfsRoot;
     QString m_fstabPath;
+    std::function<QList<MountEntry>()> m_mountTable;
     PathProbe m_probe;
     // Each folder's mount point when it was last found online.
     mutable QHash<QString, QString> m_lastMountPoint;

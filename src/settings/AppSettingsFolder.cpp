@@ -12,6 +12,9 @@ namespace telvane {
 
 void AppSettings::setFolderOnline(bool online)
 {
+    // Every mount change and wake refreshes; the menu and the screens redraw only on a change.
+    if (online == m_folderOnline)
+        return;
     m_folderOnline = online;
     emit folderOnlineChanged();
 }

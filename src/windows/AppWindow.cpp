@@ -45,7 +45,7 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
 
     if (!m_window) {
         m_window = new MainWindow;
-        m_view = new AppWindowView(settings, server, m_opener, m_appMenu, m_window);
+        m_view = new AppWindowView(settings, server, m_opener, *m_webViews, m_appMenu, m_window);
         auto* layout = new QVBoxLayout(m_window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);

@@ -15,6 +15,7 @@
 namespace telvane {
 
 class AppWindowView;
+class WebViews;
 class Workspace;
 
 // The main window: closing it only hides it.
@@ -41,6 +42,8 @@ public:
     // and the application menu for the window's header where there is no tray.
     void setOpener(Workspace* opener) { m_opener = opener; }
     void setApplicationMenu(QMenu* menu);
+    // Makes the studio pages' web views; set before the first show.
+    void setWebViews(WebViews* views) { m_webViews = views; }
     // The taskbar presence, recomputed whenever the window opens or closes.
     void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
@@ -69,6 +72,7 @@ private:
     QPointer<AppSettings> m_settings;
     QPointer<ServerManager> m_server;
     Workspace* m_opener = nullptr;
+    WebViews* m_webViews = nullptr;
     QPointer<QMenu> m_appMenu;
     QPointer<ActivationPolicy> m_policy;
 };

@@ -80,8 +80,9 @@ QWidget* makeStartingPlaceholder()
 } // namespace
 
 AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
-                             QMenu* appMenu, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener), m_appMenu(appMenu)
+                             WebViews& webViews, QMenu* appMenu, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener),
+      m_webViews(webViews), m_appMenu(appMenu)
 {
     setMinimumSize(620, 480);
     auto* column = new QVBoxLayout(this);
@@ -229,7 +230,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
     case AppWindowContent::Body::starting:
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:
-        return new StudioWebView(content.studioUrl, m_opener);
+        return new StudioWebView(content.studioUrl, m_opener, m_webViews);
     }
     return new QWidget;
 }

@@ -14,6 +14,7 @@ namespace telvane {
 
 class AppSettings;
 class ServerManager;
+class WebViews;
 class Workspace;
 
 // The main window's root view: the page frame with its "Home" button, the banners, the
@@ -26,8 +27,9 @@ class AppWindowView : public QWidget
 
 public:
     // `appMenu`: the application menu shown from a button in the header where there is no tray.
-    AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener, QMenu* appMenu,
-                  QWidget* parent = nullptr);
+    // `webViews`: makes the studio pages' web views.
+    AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
+                  WebViews& webViews, QMenu* appMenu, QWidget* parent = nullptr);
 
     AppWindowContent content() const { return m_content; }
     QWidget* body() const { return m_body; }
@@ -44,6 +46,7 @@ private:
     AppSettings& m_settings;
     ServerManager& m_server;
     Workspace* m_opener;
+    WebViews& m_webViews;
     QPointer<QMenu> m_appMenu;
 
     QWidget* m_header;

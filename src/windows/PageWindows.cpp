@@ -4,12 +4,12 @@
 #include "windows/ActivationPolicy.h"
 #include "windows/Dock.h"
 #include "windows/LocalPageDelegate.h"
+#include "windows/WebViews.h"
 #include "windows/WindowFrames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <utility>
 
 namespace telvane {
@@ -54,10 +54,12 @@ QString PageWindows::frameKey(const QString& kind)
 
 void PageWindows::open(const QUrl& url)
 {
+    if (!m_views)
+        return;
     const QString kind = pageKind(url);
     auto existing = m_windows.find(kind);
     if (existing != m_windows.end() && existing->window) {
-        existing->view->load(url);
+        m_views->load(existing->view, url);
         existing->window->setWindowState(existing->window->windowState() & ~Qt::WindowMinimized);
         existing->window->show();
         existing->window->raise();
@@ -67,7 +69,7 @@ void PageWindows::open(const QUrl& url)
 
     auto* window = new PageWindow;
     auto* delegate = new LocalPageDelegate(url, m_opener, window);
-    QWebEngineView* view = LocalPageDelegate::makeWebView(delegate, window);
+    QWidget* view = m_views->makeView(delegate, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -77,7 +79,7 @@ void PageWindows::open(const QUrl& url)
     WindowFrames::saveOnChange(window, frameKey(kind));
     m_windows.insert(kind, Entry{window, view, delegate});
 
-    view->load(url);
+    m_views->load(view, url);
     window->show();
     window->raise();
     window->activateWindow();
@@ -94,7 +96,7 @@ void PageWindows::windowWillClose(PageWindow* window)
             continue;
         WindowFrames::saveFrame(window, frameKey(it.key()));
         // Stops whatever plays at once, before the window goes.
-        it->view->setHtml(QString());
+        m_views->clear(it->view);
         m_windows.erase(it);
         window->deleteLater();
         return;

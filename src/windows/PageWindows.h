@@ -8,11 +8,10 @@
 #include <QUrl>
 #include <QWidget>
 
-class QWebEngineView;
-
 namespace telvane {
 
 class LocalPageDelegate;
+class WebViews;
 class Workspace;
 
 // A window that shows one kind of the media server's pages.
@@ -37,7 +36,7 @@ public:
     struct Entry
     {
         QPointer<PageWindow> window;
-        QWebEngineView* view = nullptr;
+        QWidget* view = nullptr;
         LocalPageDelegate* delegate = nullptr;
     };
 
@@ -45,6 +44,8 @@ public:
 
     // Where links from the pages go when they leave the application.
     void setOpener(Workspace* opener) { m_opener = opener; }
+    // Makes the windows' web views; none shows no window.
+    void setWebViews(WebViews* views) { m_views = views; }
     // The taskbar presence, recomputed whenever a window opens or closes.
     void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
@@ -67,6 +68,7 @@ private:
 
     QMap<QString, Entry> m_windows;
     Workspace* m_opener = nullptr;
+    WebViews* m_views = nullptr;
     QPointer<ActivationPolicy> m_policy;
 };
 

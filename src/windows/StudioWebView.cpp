@@ -3,18 +3,17 @@
 #include "windows/LocalPageDelegate.h"
 
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 namespace telvane {
 
-StudioWebView::StudioWebView(const QUrl& url, Workspace* opener, QWidget* parent)
+StudioWebView::StudioWebView(const QUrl& url, Workspace* opener, WebViews& views, QWidget* parent)
     : QWidget(parent), m_url(url), m_coordinator(new LocalPageDelegate(url, opener, this)),
-      m_view(LocalPageDelegate::makeWebView(m_coordinator, this))
+      m_view(views.makeView(m_coordinator, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
-    m_view->load(url);
+    views.load(m_view, url);
 }
 
 } // namespace telvane

@@ -3,30 +3,29 @@
 #include <QUrl>
 #include <QWidget>
 
-class QWebEngineView;
-
 namespace telvane {
 
 class LocalPageDelegate;
+class WebViews;
 class Workspace;
 
 // One of the media server's pages inside the main window. It loads its address once, when it is
-// made; a new address needs a new view.
+// made; a new address needs a new view. The first one made loads the web engine.
 class StudioWebView : public QWidget
 {
     Q_OBJECT
 
 public:
-    StudioWebView(const QUrl& url, Workspace* opener, QWidget* parent = nullptr);
+    StudioWebView(const QUrl& url, Workspace* opener, WebViews& views, QWidget* parent = nullptr);
 
     QUrl url() const { return m_url; }
-    QWebEngineView* webView() const { return m_view; }
+    QWidget* webView() const { return m_view; }
     LocalPageDelegate* coordinator() const { return m_coordinator; }
 
 private:
     QUrl m_url;
     LocalPageDelegate* m_coordinator;
-    QWebEngineView* m_view;
+    QWidget* m_view;
 };
 
 } // namespace telvane

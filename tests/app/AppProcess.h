@@ -23,6 +23,11 @@ public:
         root.mkpath(QStringLiteral("bin"));
         root.mkpath(QStringLiteral("share/telvane-server/server"));
         QFile::copy(QStringLiteral(TELVANE_BUILD_BINDIR "/telvane-server"), executable());
+        // The web views' library, at the place the executable looks for it.
+        const QString modules = QStringLiteral("/" TELVANE_INSTALL_MODULEDIR);
+        root.mkpath(m_prefix.path() + modules);
+        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/libtelvane-webviews.so"),
+                    m_prefix.path() + modules + QStringLiteral("/libtelvane-webviews.so"));
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),

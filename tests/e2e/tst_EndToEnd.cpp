@@ -323,8 +323,8 @@ private slots:
         QCOMPARE(studio->url().path(), QStringLiteral("/studio"));
         QCOMPARE(QUrlQuery(studio->url()).queryItemValue(QStringLiteral("source")),
                  QStringLiteral("local"));
-        QVERIFY(waitForPage(studio->webView(), QStringLiteral("Telvane Studio")));
-        QWebEnginePage* page = studio->webView()->page();
+        QVERIFY(waitForPage(asWebView(studio->webView()), QStringLiteral("Telvane Studio")));
+        QWebEnginePage* page = asWebView(studio->webView())->page();
         QCOMPARE(runScript(page, "document.querySelectorAll('a[href^=\"/player?file=\"]').length")
                      .toInt(),
                  3);

@@ -1,4 +1,5 @@
 #include "platform/MountMonitor.h"
+#include "platform/MountVolumeLookup.h"
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
@@ -94,6 +95,45 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(mounted.count(), 1);
         QCOMPARE(unmounted.count(), 1);
+    }
+
+    // The folder's status on a change reads the table as the monitor read it for that change;
+    // while a change waits for its delay, the table is read afresh.
+    void theLookupSharesTheMonitorsReading()
+    {
+        if (const QString reason = mountsUnavailableReason(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        MountMonitor monitor;
+        QVERIFY(monitor.isWatching());
+        MountVolumeLookupOptions options;
+        options.mountTable = [&monitor] {
+            return monitor.mounts();
+        };
+        MountVolumeLookup lookup(std::move(options));
+        const QString folder = mountPoint(1);
+        QList<bool> seen;
+        const auto record = [&] {
+            seen << lookup.isOnlineDirectory(folder);
+        };
+        connect(&monitor, &MountMonitor::didMount, this, record);
+        connect(&monitor, &MountMonitor::didUnmount, this, record);
+        const auto mounted = [&] {
+            const QList<MountEntry> table = monitor.mounts();
+            return std::any_of(table.cbegin(), table.cend(),
+                               [&](const MountEntry& entry) { return entry.mountPoint == folder; });
+        };
+
+        QVERIFY(runShell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(folder)));
+        QVERIFY(mounted());
+        QVERIFY(waitUntil([&] { return seen.size() == 1; }, 3000));
+        QCOMPARE(seen, QList<bool>{true});
+
+        // The mount point left behind is not the folder.
+        QVERIFY(runShell(QStringLiteral("umount '%1'").arg(folder)));
+        QVERIFY(!mounted());
+        QVERIFY(waitUntil([&] { return seen.size() == 2; }, 3000));
+        QCOMPARE(seen, (QList<bool>{true, false}));
+        QVERIFY(!mounted());
     }
 
     // The mounts of a burst come 20 ms apart while the event loop runs, as a drive with several

@@ -98,7 +98,7 @@ private slots:
         useBundledServer(harness);
         harness.settings->setMediaRoot(std::nullopt);
         harness.volumes.online.insert(m_films + "/Library");
-        AppWindowView window(*harness.settings, *harness.manager, nullptr, nullptr);
+        AppWindowView window(*harness.settings, *harness.manager, nullptr, testWebViews(), nullptr);
         window.resize(860, 760);
         window.show();
         AppRouter::shared().setPage(AppRouter::Page::setup());

@@ -3,6 +3,7 @@
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 #include "windows/AppWindowView.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QAccessible>
 #include <QFileDialog>
@@ -220,7 +221,7 @@ private slots:
     void comingBackStartsAtThePickerWithAFreshList()
     {
         Harness harness;
-        AppWindowView window(*harness.settings, *harness.manager, nullptr, nullptr);
+        AppWindowView window(*harness.settings, *harness.manager, nullptr, testWebViews(), nullptr);
         window.show();
         AppRouter::shared().setPage(AppRouter::Page::setup());
         auto* first = window.body()->findChild<SetupWizardView*>();

@@ -90,7 +90,24 @@ private slots:
         QVERIFY(!settings->folderOnline());
         QCOMPARE(settings->remountURL(), kShare);
         settings->refreshFolderStatus();
-        // Every refresh publishes, also when nothing changed.
+        // Offline it was and offline it stays: nothing to publish.
+        QCOMPARE(online.count(), 0);
+    }
+
+    void onlineIsPublishedOnlyWhenItChanges()
+    {
+        const auto settings = makeWithDroppedShare();
+        QSignalSpy online(settings.get(), &AppSettings::folderOnlineChanged);
+        m_volumes.online = {kShareFolder};
+        settings->refreshFolderStatus();
+        settings->refreshFolderStatus();
+        emit m_notifications.didMount();
+        QVERIFY(settings->folderOnline());
+        QCOMPARE(online.count(), 1);
+        m_volumes.online.clear();
+        settings->refreshFolderStatus();
+        settings->refreshFolderStatus();
+        QVERIFY(!settings->folderOnline());
         QCOMPARE(online.count(), 2);
     }
 

@@ -11,6 +11,12 @@
 
 namespace telvane::test {
 
+// The engine's view inside a widget the windows made through their WebViews.
+inline QWebEngineView* asWebView(QWidget* view)
+{
+    return qobject_cast<QWebEngineView*>(view);
+}
+
 // Runs a script in the page and waits for its result (null after 10 s).
 inline QVariant runScript(QWebEnginePage* page, const QString& script)
 {

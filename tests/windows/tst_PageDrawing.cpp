@@ -99,7 +99,7 @@ private slots:
         window.resize(640, 480);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        QWebEngineView* view = LocalPageDelegate::makeWebView(&delegate);
+        QWebEngineView* view = asWebView(testWebViews().makeView(&delegate, nullptr));
         QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
         if (!addedAfterShow)
             layout->addWidget(view);

@@ -41,7 +41,7 @@ class TestPagePolicy : public QObject
     }
     QWebEngineView* pageView(const QString& kind) const
     {
-        return PageWindows::shared().windows().value(kind).view;
+        return asWebView(PageWindows::shared().windows().value(kind).view);
     }
     // The web engine draws outside the widget's own painting: take the picture from the screen.
     void screenshot(QWidget* window, const QString& name)
@@ -65,7 +65,7 @@ private slots:
         AppWindow::shared().show(*m_models->settings, *m_models->server,
                                  AppRouter::Page::sourcePage(QStringLiteral("local")));
         QVERIFY(studio());
-        QVERIFY(waitForPage(studio()->webView(), QStringLiteral("Studio local")));
+        QVERIFY(waitForPage(asWebView(studio()->webView()), QStringLiteral("Studio local")));
         QCOMPARE(studio()->url(), QUrl(local(QStringLiteral("studio")).toString() +
                                        QStringLiteral("?source=local")));
         screenshot(AppWindow::shared().window(), QStringLiteral("studio-local.png"));
@@ -74,7 +74,7 @@ private slots:
     void userAgentEndsInTelvaneMac()
     {
         const QString agent =
-            runScript(studio()->webView()->page(), QStringLiteral("navigator.userAgent"))
+            runScript(asWebView(studio()->webView())->page(), QStringLiteral("navigator.userAgent"))
                 .toString();
         QVERIFY2(agent.endsWith(QStringLiteral(" TelvaneMac")), qPrintable(agent));
         QVERIFY(agent.contains(QStringLiteral("QtWebEngine")));
@@ -83,7 +83,7 @@ private slots:
     void linkToAnotherSiteGoesToTheOpener()
     {
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         QVERIFY(clickElement(view, QStringLiteral("external")));
         QVERIFY(waitUntil([this] { return !m_workspace.opened.isEmpty(); }));
@@ -97,7 +97,7 @@ private slots:
     {
         // The engine reports a navigation started by a script like a link the user activated.
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         runScript(view->page(),
                   QStringLiteral("location.href = '%1/elsewhere'; true").arg(other()));
@@ -109,7 +109,7 @@ private slots:
     void otherSchemesAreDropped()
     {
         m_workspace.opened.clear();
-        QWebEngineView* view = studio()->webView();
+        QWebEngineView* view = asWebView(studio()->webView());
         const QUrl before = view->url();
         QVERIFY(clickElement(view, QStringLiteral("custom")));
         QTest::qWait(500);
@@ -119,13 +119,13 @@ private slots:
 
     void newWindowToPlayerOpensOrReusesThePlayerWindow()
     {
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("player")));
         QVERIFY(waitUntil([] { return PageWindows::shared().windows().contains("player"); }));
         PageWindow* window = PageWindows::shared().windows().value("player").window;
         QCOMPARE(window->windowTitle(), QStringLiteral("Telvane Player"));
         QVERIFY(waitForPage(pageView("player"), QStringLiteral("Player")));
 
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("player")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("player")));
         QTest::qWait(500);
         QCOMPARE(PageWindows::shared().windows().size(), 1);
         QCOMPARE(PageWindows::shared().windows().value("player").window, window);
@@ -134,8 +134,8 @@ private slots:
     void findLinksAndOtherSitesInNewWindowsGoToTheBrowser()
     {
         m_workspace.opened.clear();
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("findlink")));
-        QVERIFY(clickElement(studio()->webView(), QStringLiteral("externalblank")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("findlink")));
+        QVERIFY(clickElement(asWebView(studio()->webView()), QStringLiteral("externalblank")));
         QVERIFY(waitUntil([this] { return m_workspace.opened.size() == 2; }));
         QCOMPARE(m_workspace.opened[0], QUrl(local(QStringLiteral("api/find/link")).toString() +
                                              QStringLiteral("?title=x")));
@@ -306,7 +306,8 @@ private slots:
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/studio").arg(silent.serverPort()));
         LocalPageDelegate delegate(url, &m_workspace);
         delegate.setLoadTimeoutMs(1500);
-        std::unique_ptr<QWebEngineView> view(LocalPageDelegate::makeWebView(&delegate));
+        std::unique_ptr<QWebEngineView> view(
+            asWebView(testWebViews().makeView(&delegate, nullptr)));
         QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
         view->load(url);
         QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
@@ -330,7 +331,7 @@ private slots:
         QVERIFY(studio());
         PageWindows::shared().open(local(QStringLiteral("player")));
         QPointer<QWebEngineView> player = pageView("player");
-        QPointer<QWebEngineView> studioView = studio()->webView();
+        QPointer<QWebEngineView> studioView = asWebView(studio()->webView());
         QVERIFY(player && studioView);
         // No turn of the event loop: the application's object goes right after.
         PageWindows::shared().destroyAll();

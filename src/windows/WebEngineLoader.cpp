@@ -1,0 +1,90 @@
+#include "windows/WebEngineLoader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QOpenGLContext>
+#include <QWidget>
+#include <dlfcn.h>
+#include <utility>
+
+// Exported by QtGui for the modules that share one OpenGL context between all windows.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+
+namespace telvane {
+
+namespace {
+
+QOpenGLContext* g_shareContext = nullptr;
+
+void deleteShareContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete g_shareContext;
+    g_shareContext = nullptr;
+}
+
+// What the engine sets up for itself when it is linked at start: one OpenGL context that every
+// window shares, made before any window needs it. The engine checks for it the moment its
+// library is loaded, and warns and draws nothing without it.
+void provideShareContext()
+{
+    if (qt_gl_global_share_context())
+        return;
+    g_shareContext = new QOpenGLContext;
+    g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    // Without OpenGL the engine draws in software; the context only has to exist.
+    g_shareContext->create();
+    qt_gl_set_global_share_context(g_shareContext);
+    qAddPostRoutine(deleteShareContext);
+}
+
+} // namespace
+
+WebEngineLoader::WebEngineLoader(QString modulePath) : m_modulePath(std::move(modulePath)) {}
+
+QString WebEngineLoader::installedModulePath()
+{
+    return QCoreApplication::applicationDirPath() +
+           QStringLiteral("/../" TELVANE_INSTALL_MODULEDIR "/libtelvane-webviews.so");
+}
+
+WebViews* WebEngineLoader::engine()
+{
+    if (m_engine || m_failed)
+        return m_engine;
+    provideShareContext();
+    // Never unloaded: the engine cannot be started twice in one process.
+    void* handle = dlopen(QFile::encodeName(m_modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = WebViews* (*)();
+    auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "telvane_web_views")) : nullptr;
+    m_engine = entry ? entry() : nullptr;
+    if (!m_engine) {
+        m_failed = true;
+        const char* reason = dlerror();
+        qWarning("The web pages cannot be shown: %s",
+                 reason ? reason : "no web views in the library");
+    }
+    return m_engine;
+}
+
+QWidget* WebEngineLoader::makeView(LocalPageDelegate* delegate, QWidget* parent)
+{
+    if (WebViews* views = engine())
+        return views->makeView(delegate, parent);
+    return new QWidget(parent);
+}
+
+void WebEngineLoader::load(QWidget* view, const QUrl& url)
+{
+    if (m_engine)
+        m_engine->load(view, url);
+}
+
+void WebEngineLoader::clear(QWidget* view)
+{
+    if (m_engine)
+        m_engine->clear(view);
+}
+
+} // namespace telvane

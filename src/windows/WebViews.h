@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QUrl>
+
+class QWidget;
+
+namespace telvane {
+
+class LocalPageDelegate;
+
+// Decides for one web view what its navigations and new-window requests do. Called by the web
+// engine's side only through this table, so that side needs nothing else of the application.
+class PagePolicy
+{
+public:
+    // Whether a navigation may go ahead in the view; `linkClicked`: the user followed a link.
+    virtual bool decideNavigation(const QUrl& url, bool linkClicked) = 0;
+    // The page asked for a new window; the engine never gets one.
+    virtual void handleNewWindow(const QUrl& url) = 0;
+
+protected:
+    ~PagePolicy() = default;
+};
+
+// Makes and drives the web views of the media server's pages. The views are plain widgets to
+// the rest of the application, which therefore builds and runs without the web engine.
+class WebViews
+{
+public:
+    virtual ~WebViews() = default;
+
+    // A web view configured for the media server's pages, deciding through `delegate`.
+    virtual QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) = 0;
+    virtual void load(QWidget* view, const QUrl& url) = 0;
+    // Empties the view, which stops whatever it plays at once.
+    virtual void clear(QWidget* view) = 0;
+};
+
+} // namespace telvane
