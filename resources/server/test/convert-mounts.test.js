@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { tempDir, startApp, request } = require('./helpers');
+const { tempDir, startApp, request, convertAll } = require('./helpers');
 const { FFMPEG, FFPROBE, haveFfmpeg, makeClip } = require('./clips');
 
 const TOOLS = { FFMPEG_PATH: FFMPEG, FFPROBE_PATH: FFPROBE };
@@ -27,11 +27,6 @@ function mountTmpfs(t, bytes) {
   return { dir };
 }
 
-async function convertAll(app) {
-  const res = await request(app.base, '/api/convert', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
-  assert.equal(res.status, 202, res.text);
-  await app.converter.running;
-}
 
 test('a full disk fails the one conversion cleanly: the original stays, no partial file', { skip: !haveFfmpeg && 'no ffmpeg' }, async (t) => {
   const scratch = tempDir(t);

@@ -3,19 +3,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { tempDir, startApp, request } = require('./helpers');
+const { tempDir, startApp, request, convertAll } = require('./helpers');
 const { FFMPEG, FFPROBE, haveFfmpeg, makeClip, probe, streamHash } = require('./clips');
 
 const skip = haveFfmpeg ? false : 'ffmpeg and ffprobe are not installed';
 const TOOLS = { FFMPEG_PATH: FFMPEG, FFPROBE_PATH: FFPROBE };
 const json = (body) => ({ headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
 
-async function convertAll(app, body = {}) {
-  const res = await request(app.base, '/api/convert', { method: 'POST', ...json(body) });
-  assert.equal(res.status, 202, res.text);
-  await app.converter.running;
-  return res.json();
-}
 
 function listTree(root) {
   const out = [];

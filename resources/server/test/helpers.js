@@ -121,4 +121,22 @@ function spawnServer(t, { cwd, env = {}, waitFor = /listening on port (\d+)/ }) 
   return { child, ready, exited, output: () => output };
 }
 
-module.exports = { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, SERVER_JS };
+// Asks the app to convert (every video that needs it, or the body's `paths`) and waits for the
+// batch. On a busy machine the formats pass can outlast the answer: the batch then starts once the
+// pass is done.
+async function convertAll(app, body = {}) {
+  const res = await request(app.base, '/api/convert', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (res.status !== 202) throw new Error(`convert answered ${res.status}: ${res.text}`);
+  if (res.json().pending) {
+    const deadline = Date.now() + 60000;
+    while (!app.converter.running && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await app.converter.running;
+  return res.json();
+}
+
+module.exports = { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };
