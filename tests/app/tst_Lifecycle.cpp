@@ -133,7 +133,12 @@ private slots:
                 return ids.size() == 1;
             },
             15000));
-        QCOMPARE(skipsTaskbar(ids.first()), skipsTheTaskbar);
+        // Read until it holds: on a busy machine the tray's announcement may reach the
+        // application a moment after its window. A first window left unmarked stays unmarked.
+        const QString id = ids.first();
+        QVERIFY2(waitUntil([&] { return skipsTaskbar(id) == skipsTheTaskbar; }, 5000),
+                 skipsTheTaskbar ? "the window shows in the taskbar"
+                                 : "the window skips the taskbar");
         stop(*process);
         QCOMPARE(process->exitCode(), 0);
         storePreference(QStringLiteral("tl_showInDock"), QVariant());
