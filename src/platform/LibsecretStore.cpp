@@ -4,6 +4,8 @@
 #include "platform/LibsecretStore.h"
 
 #include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
 #include <QDebug>
 #include <QStringDecoder>
 #include <chrono>
@@ -161,6 +163,61 @@ SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* valu
         return Lookup::missing;
     *value = text;
     return Lookup::found;
+}
+
+bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
+{
+    // One search of the service's items with their secrets, instead of a round trip per account.
+    // The items travel back as (account, text) pairs of byte arrays.
+    const Work work = [](GCancellable* cancellable, GError** error, QByteArray* into) {
+        QDataStream out(into, QIODevice::WriteOnly);
+        GList* found = secret_password_search_sync(
+            schema(),
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                           SECRET_SEARCH_LOAD_SECRETS),
+            cancellable, error, "service", kService, nullptr);
+        for (GList* item = found; item; item = item->next) {
+            auto* retrievable = static_cast<SecretRetrievable*>(item->data);
+            GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
+            const auto* account =
+                static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
+            SecretValue* data =
+                account ? secret_retrievable_retrieve_secret_sync(retrievable, cancellable, nullptr)
+                        : nullptr;
+            if (data) {
+                gsize length = 0;
+                const gchar* bytes = secret_value_get(data, &length);
+                out << QByteArray(account) << QByteArray(bytes, static_cast<qsizetype>(length));
+                secret_value_unref(data);
+            }
+            g_hash_table_unref(attributes);
+        }
+        g_list_free_full(found, g_object_unref);
+        return true;
+    };
+    const std::shared_ptr<Call> call =
+        runBounded(work, currentTimeoutMs(), "load", QStringLiteral("every account"));
+    noteAnswered(call != nullptr);
+    if (!call || !call->ok)
+        return false;
+    QDataStream in(call->value);
+    while (!in.atEnd()) {
+        QByteArray name;
+        QByteArray bytes;
+        in >> name >> bytes;
+        if (in.status() != QDataStream::Ok)
+            break;
+        const QString account = QString::fromUtf8(name);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(bytes);
+        // The first item of an account counts, as a lookup's would; an empty text, or one that is
+        // not UTF-8, is no item.
+        if (decoder.hasError() || bytes.isEmpty() || !accounts.contains(account) ||
+            values->contains(account))
+            continue;
+        values->insert(account, text);
+    }
+    return true;
 }
 
 bool LibsecretStore::remove(const QString& account)

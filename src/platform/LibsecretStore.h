@@ -22,6 +22,8 @@ public:
 
     bool save(const QString& account, const QString& value) override;
     Lookup lookup(const QString& account, QString* value) override;
+    // One search for every item of the service.
+    bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values) override;
     bool remove(const QString& account) override;
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace telvane {
@@ -29,6 +31,22 @@ public:
             return std::nullopt;
         return value;
     }
+    // The texts of every account of `accounts` that has an item, in one round trip where the
+    // store allows it; false when the store could not be asked (then `values` may be partial).
+    // This one asks account by account.
+    virtual bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
+    {
+        bool answered = true;
+        for (const QString& account : accounts) {
+            QString value;
+            const Lookup result = lookup(account, &value);
+            if (result == Lookup::found)
+                values->insert(account, value);
+            answered = answered && result != Lookup::unanswered;
+        }
+        return answered;
+    }
+
     // Removes every item of the account; true when none is left (also when there was none).
     virtual bool remove(const QString& account) = 0;
 };

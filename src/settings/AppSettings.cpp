@@ -65,14 +65,25 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     if (m_port == 0)
         m_port = Preferences::defaultPort;
 
-    m_viewerPassword = loadSecret(Preferences::Accounts::viewerPassword);
-    m_anthropicKey = loadSecret(Preferences::Accounts::anthropicKey);
-    m_aiToken = loadSecret(Preferences::Accounts::aiToken);
-    m_tmdbKey = loadSecret(Preferences::Accounts::tmdbKey);
+    // Every secret in one round trip to the store.
+    const std::optional<QHash<QString, QString>> secrets =
+        m_platform.keychain
+            ? m_platform.keychain->loadAll(
+                  {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
+                   Preferences::Accounts::aiToken, Preferences::Accounts::tmdbKey,
+                   Preferences::Accounts::ftpPassword, Preferences::Accounts::nextAuthSecret})
+            : std::nullopt;
+    const auto secret = [&secrets](const QString& account) {
+        return secrets ? secrets->value(account) : QString();
+    };
+    m_viewerPassword = secret(Preferences::Accounts::viewerPassword);
+    m_anthropicKey = secret(Preferences::Accounts::anthropicKey);
+    m_aiToken = secret(Preferences::Accounts::aiToken);
+    m_tmdbKey = secret(Preferences::Accounts::tmdbKey);
 
     m_ftp = FtpSettings::decode(m_defaults.value(Preferences::ftp).toByteArray())
                 .value_or(FtpSettings{});
-    m_ftp.password = loadSecret(Preferences::Accounts::ftpPassword);
+    m_ftp.password = secret(Preferences::Accounts::ftpPassword);
 
     m_launchAtLogin = m_platform.loginItem && m_platform.loginItem->isEnabled();
     m_keepOriginals = Preferences::storedBool(m_defaults.value(Preferences::keepOriginals))
@@ -81,7 +92,11 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     m_keepAwake = keepAwakeModeFromRawText(m_defaults.value(Preferences::keepAwake).toString())
                       .value_or(Preferences::defaultKeepAwake);
 
-    loadNextAuthSecret();
+    loadNextAuthSecret(!secrets ? SecretStore::Lookup::unanswered
+                       : secrets->contains(Preferences::Accounts::nextAuthSecret)
+                           ? SecretStore::Lookup::found
+                           : SecretStore::Lookup::missing,
+                       secret(Preferences::Accounts::nextAuthSecret));
 
     if (!fileRoot)
         writeMediaConfig();
@@ -99,25 +114,13 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
 
 AppSettings::~AppSettings() = default;
 
-QString AppSettings::loadSecret(const QString& account) const
-{
-    if (!m_platform.keychain)
-        return {};
-    return m_platform.keychain->load(account).value_or(QString());
-}
-
 void AppSettings::saveSecret(const QString& value, const QString& account)
 {
     m_secretWriter->save(value, account);
 }
 
-void AppSettings::loadNextAuthSecret()
+void AppSettings::loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored)
 {
-    QString stored;
-    const SecretStore::Lookup lookup =
-        m_platform.keychain
-            ? m_platform.keychain->lookup(Preferences::Accounts::nextAuthSecret, &stored)
-            : SecretStore::Lookup::unanswered;
     if (lookup == SecretStore::Lookup::found) {
         m_nextAuthSecret = stored;
         return;

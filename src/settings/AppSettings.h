@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SecretStore.h"
 #include "settings/FtpSettings.h"
 #include "settings/KeepAwakeMode.h"
 
@@ -139,9 +140,9 @@ private:
     void setFolderOnline(bool online);
     void setRemountURL(const std::optional<QUrl>& url);
     void handleWorkspaceNotification(bool isWake);
-    QString loadSecret(const QString& account) const;
     void saveSecret(const QString& value, const QString& account);
-    void loadNextAuthSecret();
+    // `lookup` and `stored`: what the store said of the account at start.
+    void loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored);
     QString configPath() const;
     QString originalsPath() const;
 

@@ -28,6 +28,18 @@ std::optional<QString> Keychain::load(const QString& account) const
     return value;
 }
 
+std::optional<QHash<QString, QString>> Keychain::loadAll(const QStringList& accounts) const
+{
+    if (!m_store)
+        return std::nullopt;
+    QHash<QString, QString> values;
+    if (!m_store->lookupAll(accounts, &values))
+        return std::nullopt;
+    // An empty value is no item.
+    values.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+    return values;
+}
+
 SecretStore::Lookup Keychain::lookup(const QString& account, QString* value) const
 {
     if (!m_store)

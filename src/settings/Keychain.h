@@ -20,6 +20,9 @@ public:
     std::optional<QString> load(const QString& account) const;
     // Tells a missing item from a store that could not be asked; `value` is set when found.
     SecretStore::Lookup lookup(const QString& account, QString* value) const;
+    // The accounts' texts in one round trip where the store allows it; accounts without an item
+    // are absent. None when the store could not be asked.
+    std::optional<QHash<QString, QString>> loadAll(const QStringList& accounts) const;
 
 private:
     SecretStore* m_store;

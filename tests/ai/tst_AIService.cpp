@@ -146,8 +146,9 @@ private slots:
         }
         QCOMPARE(world.settings->aiToken(), token);
         QCOMPARE(published, token != stored ? 1 : 0);
-        // The token is in the secret store: the next run of the application starts with it.
-        QCOMPARE(world.load()->aiToken(), token);
+        // The token reaches the secret store (from the saves' own thread): the next run of the
+        // application starts with it.
+        QVERIFY(waitUntil([&] { return world.load()->aiToken() == token; }));
     }
 
     void unreachableServiceKeepsTheToken()
@@ -159,7 +160,9 @@ private slots:
         world.settings->setAiToken(QStringLiteral("tok-old"));
         QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
         QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
-        QCOMPARE(world.load()->aiToken(), QStringLiteral("tok-old"));
+        // Saves reach the keyring from their own thread: the next run finds the token once the
+        // save is in.
+        QVERIFY(waitUntil([&] { return world.load()->aiToken() == QStringLiteral("tok-old"); }));
     }
 
     void silentServiceKeepsTheTokenAfterTenSeconds()

@@ -103,6 +103,43 @@ private slots:
         LibsecretStore store;
         QCOMPARE(store.load(QStringLiteral("tl_binary")), std::nullopt);
     }
+
+    // The start reads every secret in one search: it finds what lookups one by one would, items
+    // of other clients included, and nothing of another service or of an account not asked for.
+    void oneSearchFindsWhatLookupsFind()
+    {
+        LibsecretStore store;
+        QVERIFY(store.save(QStringLiteral("tl_viewerPassword"), QStringLiteral("pässword")));
+        QVERIFY(secretToolStore(QStringLiteral("tl_ftpPassword"), "ftp-secret",
+                                {QStringLiteral("client"), QStringLiteral("other")}));
+        QVERIFY(secretToolStore(QStringLiteral("tl_notAsked"), "unasked"));
+        QVERIFY(secretToolStore(QStringLiteral("tl_odd"), QByteArray("\xff\xfe", 2)));
+        QProcess other;
+        other.start(QStringLiteral("secret-tool"),
+                    {QStringLiteral("store"), QStringLiteral("--label=another service"),
+                     QStringLiteral("service"), QStringLiteral("org.example.other"),
+                     QStringLiteral("account"), QStringLiteral("tl_aiToken")});
+        other.waitForStarted(5000);
+        other.write("not ours");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(10000) && other.exitCode() == 0);
+
+        const QStringList accounts{QStringLiteral("tl_viewerPassword"),
+                                   QStringLiteral("tl_ftpPassword"), QStringLiteral("tl_aiToken"),
+                                   QStringLiteral("tl_odd")};
+        QHash<QString, QString> values;
+        QVERIFY(store.lookupAll(accounts, &values));
+        QHash<QString, QString> oneByOne;
+        for (const QString& account : accounts)
+            if (const std::optional<QString> value = store.load(account))
+                oneByOne.insert(account, *value);
+        QCOMPARE(values, oneByOne);
+        QCOMPARE(values.value(QStringLiteral("tl_viewerPassword")), QStringLiteral("pässword"));
+        QCOMPARE(values.value(QStringLiteral("tl_ftpPassword")), QStringLiteral("ftp-secret"));
+        QVERIFY(values.value(QStringLiteral("tl_aiToken")) != QStringLiteral("not ours"));
+        QVERIFY(!values.contains(QStringLiteral("tl_odd")));
+        QVERIFY(!values.contains(QStringLiteral("tl_notAsked")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSecretStore)

@@ -58,6 +58,42 @@ public:
     bool remove(const QString&) override { return true; }
 };
 
+// A store that answers every account in one round trip, and counts the round trips.
+class CountingStore : public SecretStore
+{
+public:
+    QHash<QString, QString> items;
+    int lookups = 0;
+    int searches = 0;
+
+    Lookup lookup(const QString& account, QString* value) override
+    {
+        ++lookups;
+        if (!items.contains(account))
+            return Lookup::missing;
+        *value = items.value(account);
+        return Lookup::found;
+    }
+    bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values) override
+    {
+        ++searches;
+        for (const QString& account : accounts)
+            if (items.contains(account))
+                values->insert(account, items.value(account));
+        return true;
+    }
+    bool save(const QString& account, const QString& value) override
+    {
+        items.insert(account, value);
+        return true;
+    }
+    bool remove(const QString& account) override
+    {
+        items.remove(account);
+        return true;
+    }
+};
+
 } // namespace
 
 class TestAppSettings : public QObject
@@ -119,6 +155,30 @@ private slots:
         const auto settings = make();
         QCOMPARE(settings->supportDir(), QDir::homePath() + "/.local/share/Telvane Server");
         QCOMPARE(settings->logFile(), QDir::homePath() + "/.local/state/Telvane Server/server.log");
+    }
+
+    // The start asks the store once for every secret, and each lands where it belongs.
+    void startReadsEverySecretInOneRoundTrip()
+    {
+        CountingStore store;
+        store.items = {{QStringLiteral("tl_viewerPassword"), QStringLiteral("viewer")},
+                       {QStringLiteral("tl_anthropicKey"), QStringLiteral("sk-own")},
+                       {QStringLiteral("tl_tmdbKey"), QStringLiteral("tmdb")},
+                       {QStringLiteral("tl_aiToken"), QStringLiteral("tok")},
+                       {QStringLiteral("tl_ftpPassword"), QStringLiteral("ftp")},
+                       {QStringLiteral("tl_nextAuthSecret"), QStringLiteral("ab12")}};
+        Keychain keychain(&store);
+        SettingsPlatform platform;
+        platform.keychain = &keychain;
+        AppSettings settings(platform);
+        QCOMPARE(store.searches, 1);
+        QCOMPARE(store.lookups, 0);
+        QCOMPARE(settings.viewerPassword(), QStringLiteral("viewer"));
+        QCOMPARE(settings.anthropicKey(), QStringLiteral("sk-own"));
+        QCOMPARE(settings.tmdbKey(), QStringLiteral("tmdb"));
+        QCOMPARE(settings.aiToken(), QStringLiteral("tok"));
+        QCOMPARE(settings.ftp().password, QStringLiteral("ftp"));
+        QCOMPARE(settings.nextAuthSecret(), QStringLiteral("ab12"));
     }
 
     void authSecretInPreferencesMovesToSecretStore()

@@ -87,10 +87,10 @@ private slots:
         Keychain keychain(&store);
         SettingsPlatform platform;
         platform.keychain = &keychain;
-        // Loading at construction stays bounded on this thread; only saves move off it.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 2000 ms"));
-        for (int i = 0; i < 5; ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
+        // Loading at construction stays bounded on this thread, one search for every secret;
+        // only saves move off it.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("did not answer within 2000 ms: load of every"));
         auto settings = std::make_unique<AppSettings>(platform);
 
         for (int i = 0; i < 5; ++i)
