@@ -9,10 +9,12 @@
 
 #include "screens/FolderSuggestion.h"
 
+#include "Spread.h"
+
 #include <QCoreApplication>
-#include <QList>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -92,21 +94,6 @@ double timeWalk(const QString& tree, std::optional<SetupView::Suggestion>& sugge
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.first(), values.last()};
-}
-
 struct Outcome
 {
     Spread find;
@@ -182,8 +169,8 @@ int main(int argc, char** argv)
         std::printf("  videos made:             %lld\n", videos);
         if (outcome->suggestion)
             std::printf("  suggestion:              %s (%lld of %lld videos counted)\n",
-                        qPrintable(outcome->suggestion->folder), outcome->suggestion->videosInFolder,
-                        outcome->suggestion->videosTotal);
+                        qPrintable(outcome->suggestion->folder),
+                        outcome->suggestion->videosInFolder, outcome->suggestion->videosTotal);
         else
             std::printf("  suggestion:              none\n");
         std::printf("  medians of %d paired runs (spread):\n", runs);

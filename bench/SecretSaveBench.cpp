@@ -14,12 +14,12 @@
 #include "platform/LibsecretStore.h"
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
+#include "support/HungSecretService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QList>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,18 +28,11 @@
 #include <memory>
 
 using namespace telvane;
+using namespace telvane::test;
 
 namespace {
 
 constexpr qint64 kGoalMs = 50;
-
-const char* const kHungService = R"(
-import dbus, time
-bus = dbus.SessionBus()
-bus.request_name("org.freedesktop.secrets", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-print("ready", flush=True)
-time.sleep(3600)
-)";
 
 void sleepInLoop(int ms)
 {
@@ -109,21 +102,9 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
 
-    QProcess bus;
-    bus.start(
-        QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--config-file=" TELVANE_SOURCE_DIR "/tests/support/private-bus.conf"),
-         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!bus.waitForReadyRead(5000)) {
-        std::fprintf(stderr, "no private session bus\n");
-        return 2;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
-    QProcess service;
-    service.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral("-c"), QString::fromUtf8(kHungService)});
-    if (!service.waitForReadyRead(10000) || service.readLine().trimmed() != "ready") {
-        std::fprintf(stderr, "the hung secret service did not start\n");
+    HungSecretService world;
+    if (!world.startBus() || !world.startService()) {
+        std::fprintf(stderr, "the private session bus or the hung secret service did not start\n");
         return 2;
     }
 
@@ -152,11 +133,6 @@ int main(int argc, char** argv)
                         static_cast<long long>(plainStalls.last()), static_cast<long long>(workMs));
         }
     }
-
-    service.kill();
-    service.waitForFinished();
-    bus.kill();
-    bus.waitForFinished();
 
     const auto print = [](const char* what, const QList<qint64>& values) {
         const Spread s = spreadOf(values);

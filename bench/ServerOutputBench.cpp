@@ -7,6 +7,8 @@
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 
+#include "Spread.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,21 +54,6 @@ QByteArray sha1(const QString& path, qint64 offset, qint64 length)
     return hash.result();
 }
 
-struct Spread
-{
-    double median = 0;
-    double low = 0;
-    double high = 0;
-};
-
-Spread spread(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.first(), values.last()};
-}
-
 struct CatRun
 {
     double cpu = 0;
@@ -80,20 +67,20 @@ CatRun runCat(QTemporaryDir& home)
 {
     QProcess copier;
     copier.setProgram(QStringLiteral("python3"));
-    copier.setArguments({"-c",
-                         "import fcntl,os,subprocess,sys\n"
-                         "r, w = os.pipe()\n"
-                         "fcntl.fcntl(r, 1031, 1 << 20)  # F_SETPIPE_SZ\n"
-                         "server = subprocess.Popen(sys.argv[2:], stdout=w)\n"
-                         "os.close(w)\n"
-                         "cat = subprocess.Popen(['cat'], stdin=r, stdout=open(sys.argv[1], 'wb'))\n"
-                         "os.close(r)\n"
-                         "server.wait()\n"
-                         "usage = os.wait4(cat.pid, 0)[2]\n"
-                         "print(usage.ru_utime + usage.ru_stime)",
-                         home.filePath("cat.out"),
-                         QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"),
-                         home.filePath("resources/server/server.js")});
+    copier.setArguments(
+        {"-c",
+         "import fcntl,os,subprocess,sys\n"
+         "r, w = os.pipe()\n"
+         "fcntl.fcntl(r, 1031, 1 << 20)  # F_SETPIPE_SZ\n"
+         "server = subprocess.Popen(sys.argv[2:], stdout=w)\n"
+         "os.close(w)\n"
+         "cat = subprocess.Popen(['cat'], stdin=r, stdout=open(sys.argv[1], 'wb'))\n"
+         "os.close(r)\n"
+         "server.wait()\n"
+         "usage = os.wait4(cat.pid, 0)[2]\n"
+         "print(usage.ru_utime + usage.ru_stime)",
+         home.filePath("cat.out"), QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/node"),
+         home.filePath("resources/server/server.js")});
     copier.start();
     copier.waitForFinished(-1);
     CatRun run;

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -146,11 +145,9 @@ void TelvaneServerApp::showTray()
     m_tray = std::make_unique<QSystemTrayIcon>();
     // A StatusNotifier host finds the icons by name when they are installed; an XEmbed tray
     // gets them drawn in the palette's text colour.
-    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    const bool statusNotifierHost =
-        bus && bus->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
-    m_trayIcon = std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(),
-                                                m_delegate->server(), statusNotifierHost);
+    m_trayIcon =
+        std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(), m_delegate->server(),
+                                       m_trayWatch->statusNotifierWatcherPresent());
     m_tray->setContextMenu(m_menu->menu());
     // A left click opens the same menu as a right click.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,

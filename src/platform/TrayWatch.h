@@ -20,6 +20,8 @@ public:
 
     // Asks the bus and the X server now.
     bool available() const;
+    // Whether a StatusNotifier watcher is on the session bus, as last seen by the watch.
+    bool statusNotifierWatcherPresent() const { return m_watcherPresent; }
 
     // How often the screen is asked for an XEmbed tray while there is none.
     static constexpr int kXEmbedCheckMs = 1000;

@@ -2,6 +2,7 @@
 // the conversion row with its percentage moving and Stop, then the originals row.
 #include "app/AppDelegate.h"
 #include "app/AppProcess.h"
+#include "e2e/ShownWidgets.h"
 #include "screens/HomeStatsLoop.h"
 #include "screens/HomeView.h"
 #include "windows/AppWindow.h"
@@ -23,22 +24,6 @@ using namespace telvane;
 using namespace telvane::test;
 
 namespace {
-
-QLabel* shownLabel(QWidget* root, const QString& prefix)
-{
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->text().startsWith(prefix) && label->isVisibleTo(root))
-            return label;
-    return nullptr;
-}
-
-QAbstractButton* shownButton(QWidget* root, const QString& text)
-{
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        if (button->text() == text && button->isVisibleTo(root))
-            return button;
-    return nullptr;
-}
 
 // An AVI with MPEG-4 video and MP3 audio: the TV plays neither, so the server transcodes it, long
 // enough for the home screen to see it under way.
@@ -112,15 +97,19 @@ private slots:
         HomeView* home = nullptr;
         QVERIFY(waitUntil(
             [&] { return (home = window->findChild<HomeView*>()) && home->isVisible(); }));
-        QVERIFY(waitUntil([&] { return shownLabel(home, QStringLiteral("On the air")); }, 30000));
+        QVERIFY(waitUntil(
+            [&] { return shownLabelStartingWith(home, QStringLiteral("On the air")); }, 30000));
 
         // What step 3 of the setup sends: convert every video that needs it. The screen's own
         // call refreshes the statistics as soon as it is answered.
         home->statsLoop().call(QStringLiteral("api/convert"), "POST");
-        QVERIFY2(
-            waitUntil([&] { return shownLabel(home, QStringLiteral("Converting for Apple TV")); },
-                      30000),
-            "no conversion row");
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return shownLabelStartingWith(home,
+                                                       QStringLiteral("Converting for Apple TV"));
+                     },
+                     30000),
+                 "no conversion row");
         QVERIFY(shownButton(home, QStringLiteral("Stop")));
         QProgressBar* bar = nullptr;
         for (QProgressBar* candidate : home->findChildren<QProgressBar*>())
@@ -130,13 +119,13 @@ private slots:
         QSet<int> seen;
         waitUntil(
             [&] {
-                if (shownLabel(home, QStringLiteral("Converting for Apple TV"))) {
+                if (shownLabelStartingWith(home, QStringLiteral("Converting for Apple TV"))) {
                     seen.insert(bar->value());
                     if (seen.size() == 2)
                         window->grab().save(QDir::tempPath() +
                                             QStringLiteral("/home-converting.png"));
                 }
-                return !shownLabel(home, QStringLiteral("Converting for Apple TV"));
+                return !shownLabelStartingWith(home, QStringLiteral("Converting for Apple TV"));
             },
             180000);
         QVERIFY2(seen.size() >= 2, "the percentage did not move");
@@ -148,7 +137,7 @@ private slots:
         const QString expected =
             QStringLiteral("Originals kept: 1 file · ") +
             QLocale().formattedDataSize(QFileInfo(original).size(), 1, QLocale::DataSizeSIFormat);
-        QVERIFY2(waitUntil([&] { return shownLabel(home, expected); }, 30000),
+        QVERIFY2(waitUntil([&] { return shownLabelStartingWith(home, expected); }, 30000),
                  qPrintable(expected));
         QVERIFY(shownButton(home, QStringLiteral("Delete…")));
         window->grab().save(QDir::tempPath() + QStringLiteral("/home-originals.png"));

@@ -2,6 +2,7 @@
 #include "app/AppProcess.h"
 #include "app/MenuView.h"
 #include "e2e/HttpClient.h"
+#include "e2e/ShownWidgets.h"
 #include "e2e/VideoLibrary.h"
 #include "screens/HomeView.h"
 #include "windows/AppWindow.h"
@@ -29,22 +30,6 @@ using namespace telvane::test;
 namespace {
 
 constexpr int port = 3000;
-
-QLabel* shownLabel(QWidget* root, const QString& text)
-{
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->text() == text && label->isVisibleTo(root))
-            return label;
-    return nullptr;
-}
-
-QAbstractButton* shownButton(QWidget* root, const QString& text)
-{
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        if (button->text() == text && button->isVisibleTo(root))
-            return button;
-    return nullptr;
-}
 
 // The link the player page makes for a file, as the browser's URLSearchParams encodes it.
 QString playerLink(const QString& path)

@@ -2,6 +2,7 @@
 // at all, each on a session bus of this test's own.
 #include "platform/LibsecretStore.h"
 #include "settings/Keychain.h"
+#include "support/HungSecretService.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -10,53 +11,21 @@
 #include <QTest>
 
 using namespace telvane;
+using namespace telvane::test;
 
-namespace {
-
-// Owns the name and then sleeps: requests queue up and no reply ever comes.
-const char* const kHungService = R"(
-import dbus, sys, time
-bus = dbus.SessionBus()
-bus.request_name("org.freedesktop.secrets", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-print("ready", flush=True)
-time.sleep(600)
-)";
-
-} // namespace
+namespace {} // namespace
 
 class TestSecretStoreHung : public QObject
 {
     Q_OBJECT
 
-    QProcess m_bus;
-    QProcess m_service;
+    HungSecretService m_world;
 
 private slots:
-    void initTestCase()
-    {
-        // GLib keeps its first session bus connection for the life of the process, so the bus
-        // must be in place before the first libsecret call.
-        // A bus without service files: nothing can be started on demand.
-        m_bus.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--config-file=" TELVANE_SOURCE_DIR "/tests/support/private-bus.conf"),
-             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        const QByteArray address = m_bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    }
+    void initTestCase() { QVERIFY(m_world.startBus()); }
 
     // Each given-up call says so in exactly one line: any other warning fails the test.
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
-
-    void cleanupTestCase()
-    {
-        m_service.kill();
-        m_service.waitForFinished();
-        m_bus.kill();
-        m_bus.waitForFinished();
-    }
 
     void absentServiceReadsAsNoValue()
     {
@@ -68,10 +37,7 @@ private slots:
 
     void hungServiceIsGivenUp()
     {
-        m_service.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-c"), QString::fromUtf8(kHungService)});
-        QVERIFY(m_service.waitForReadyRead(10000));
-        QCOMPARE(m_service.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(m_world.startService());
 
         LibsecretStore store;
         Keychain keychain(&store);

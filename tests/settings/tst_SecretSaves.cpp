@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
+#include "support/HungSecretService.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -15,15 +16,6 @@ using namespace telvane;
 using namespace telvane::test;
 
 namespace {
-
-// Owns the name and then sleeps: requests queue up and no reply ever comes.
-const char* const kHungService = R"(
-import dbus, sys, time
-bus = dbus.SessionBus()
-bus.request_name("org.freedesktop.secrets", dbus.bus.NAME_FLAG_DO_NOT_QUEUE)
-print("ready", flush=True)
-time.sleep(600)
-)";
 
 // For each save the store gave up: whether it was made on the main thread. The store says so in
 // one warning line per call, on the thread that made it.
@@ -47,34 +39,13 @@ class TestSecretSaves : public QObject
 {
     Q_OBJECT
 
-    QProcess m_bus;
-    QProcess m_service;
+    HungSecretService m_world;
 
 private slots:
     void initTestCase()
     {
-        // GLib keeps its first session bus connection for the life of the process: the bus and
-        // its hung service are in place before the first libsecret call.
-        m_bus.start(
-            QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--config-file=" TELVANE_SOURCE_DIR "/tests/support/private-bus.conf"),
-             QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForReadyRead(5000));
-        const QByteArray address = m_bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        m_service.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-c"), QString::fromUtf8(kHungService)});
-        QVERIFY(m_service.waitForReadyRead(10000));
-        QCOMPARE(m_service.readLine().trimmed(), QByteArray("ready"));
-    }
-
-    void cleanupTestCase()
-    {
-        m_service.kill();
-        m_service.waitForFinished();
-        m_bus.kill();
-        m_bus.waitForFinished();
+        QVERIFY(m_world.startBus());
+        QVERIFY(m_world.startService());
     }
 
     // One Save of the settings screen: five secrets. Made on this thread, each would wait for

@@ -124,7 +124,7 @@ test('"trash" moves the original to the home trash with its .trashinfo', { skip 
   assert.ok(m, info);
   assert.equal(m[1], path.join(root, 'Kids', 'cartoon%20%231.mkv'));
   assert.equal(decodeURIComponent(m[1]), path.join(root, 'Kids', 'cartoon #1.mkv'));
-  // Local time without a zone, as the specification has it.
+  // Local time without a zone, as the freedesktop trash has it.
   assert.ok(Math.abs(new Date(m[2]).getTime() - asked.getTime()) < 60000, m[2]);
 
   // A second original of the same name takes a free name in the trash.

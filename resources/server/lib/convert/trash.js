@@ -1,5 +1,5 @@
 'use strict';
-// The drive's trash as the freedesktop trash specification places it: the home
+// The drive's trash as the freedesktop trash rules place it: the home
 // trash for files on the home filesystem, else "$topdir/.Trash/$uid" when the
 // drive has a shared, sticky ".Trash", else "$topdir/.Trash-$uid". A network
 // share has no trash the desktop shows, so files there are not trashed.
@@ -110,7 +110,7 @@ function localDate(d) {
 }
 
 // Claims a name in the trash by creating its ".trashinfo" exclusively, as the
-// specification asks, before anything is moved. Resolves to the paths of the
+// freedesktop trash asks, before anything is moved. Resolves to the paths of the
 // info file and of where the file itself goes.
 async function reserveTrashName(trash, file, now = new Date()) {
   const ext = path.extname(file);
