@@ -1,4 +1,5 @@
 #include "app/TelvaneServerApp.h"
+#include "platform/FontconfigAtExit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication application(argc, argv);
+    telvane::releaseFontconfigCheaplyAtExit();
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
