@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <qcorotask.h>
 
 namespace telvane {
@@ -8,9 +9,16 @@ class AppSettings;
 
 namespace AIService {
 
+// The program that makes the requests to the AI service, installed beside the web views' module.
+// The service is reached over TLS, and loading the TLS library into the tray process would keep
+// several megabytes resident there all day for two requests at start.
+QString installedClient();
+
 // Before a server start without an own API key: keep a built-in AI token the service still
-// accepts, or register for a new one and store it in `settings`.
-QCoro::Task<void> prepareBuiltInClaude(AppSettings& settings);
+// accepts, or register for a new one and store it in `settings`. The requests are made by the
+// program `client` (see AIClientProgram.cpp); one that cannot run counts as a service that cannot
+// be reached.
+QCoro::Task<void> prepareBuiltInClaude(AppSettings& settings, QString client = installedClient());
 
 } // namespace AIService
 

@@ -25,8 +25,10 @@ struct LinuxServerBackends : QObject
 std::unique_ptr<ServerManager> makeLinuxServerManager(AppSettings& settings)
 {
     auto backends = std::make_unique<LinuxServerBackends>();
-    ServerPlatform platform{
-        &backends->sleepAssertion, &backends->powerSource, &backends->dnsSd, {}, {}};
+    ServerPlatform platform;
+    platform.sleepAssertion = &backends->sleepAssertion;
+    platform.powerSource = &backends->powerSource;
+    platform.dnsSd = &backends->dnsSd;
     auto manager = std::make_unique<ServerManager>(settings, platform);
     backends.release()->setParent(manager.get());
     return manager;

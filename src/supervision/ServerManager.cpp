@@ -1,5 +1,7 @@
 #include "supervision/ServerManager.h"
 
+#include "ai/BuiltInClaude.h"
+
 #include "platform/DnsSdPublisher.h"
 #include "platform/PowerSource.h"
 #include "platform/SleepAssertion.h"
@@ -28,6 +30,7 @@ ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platfo
         m_resourceDir = QDir(QCoreApplication::applicationDirPath() +
                              QStringLiteral("/../share/telvane-server"))
                             .canonicalPath();
+    m_aiClient = platform.aiClient.isEmpty() ? AIService::installedClient() : platform.aiClient;
     m_restartTimer->setSingleShot(true);
     m_restartTimer->setTimerType(Qt::PreciseTimer);
     connect(m_restartTimer, &QTimer::timeout, this, [this] { start(true); });

@@ -36,6 +36,8 @@ struct ServerPlatform
     // Where node, ffprobe, ffmpeg and server/server.js live; empty means the installed resource
     // folder beside the executable.
     QString resourceDir;
+    // The program that makes the AI service's requests; empty means the installed one.
+    QString aiClient;
     // The machine's host name as the platform reports it; empty means the real one.
     QString hostName;
 };
@@ -171,6 +173,7 @@ private:
     ServerPlatform m_platform;
     ServerTimings m_timings;
     QString m_resourceDir;
+    QString m_aiClient;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<Power> m_power;
 

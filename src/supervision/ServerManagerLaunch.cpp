@@ -117,7 +117,7 @@ QCoro::Task<> ServerManager::startAfterReconnect(quint64 generation, bool checkC
 QCoro::Task<> ServerManager::startAfterProvisioning(quint64 generation)
 {
     QPointer<ServerManager> self(this);
-    co_await AIService::prepareBuiltInClaude(m_settings);
+    co_await AIService::prepareBuiltInClaude(m_settings, m_aiClient);
     if (self && self->m_continuationGeneration == generation)
         self->start(false);
 }

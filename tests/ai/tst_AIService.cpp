@@ -7,6 +7,7 @@
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -44,6 +45,13 @@ struct World
         return std::make_unique<AppSettings>(platform);
     }
 };
+
+// The provisioning as the application runs it, with the client program of this build.
+void prepare(AppSettings& settings,
+             const QString& client = QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-ai-client"))
+{
+    QCoro::waitFor(AIService::prepareBuiltInClaude(settings, client));
+}
 
 } // namespace
 
@@ -131,7 +139,7 @@ private slots:
         int published = 0;
         connect(world.settings.get(), &AppSettings::aiTokenChanged, this, [&] { ++published; });
 
-        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
+        prepare(*world.settings);
 
         QCOMPARE(proxy.requests(), requests);
         for (const QJsonObject& request : proxy.records()) {
@@ -158,11 +166,24 @@ private slots:
             QStringLiteral("tl_aiServiceURL"),
             QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         world.settings->setAiToken(QStringLiteral("tok-old"));
-        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
+        prepare(*world.settings);
         QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
         // Saves reach the keyring from their own thread: the next run finds the token once the
         // save is in.
         QVERIFY(waitUntil([&] { return world.load()->aiToken() == QStringLiteral("tok-old"); }));
+    }
+
+    void clientThatCannotRunKeepsTheToken()
+    {
+        FakeProxy proxy({{QStringLiteral("AI_USAGE_STATUS"), QStringLiteral("401")}});
+        QVERIFY(proxy.port() > 0);
+        World world;
+        world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
+                                            proxy.base().toString());
+        world.settings->setAiToken(QStringLiteral("tok-old"));
+        prepare(*world.settings, QDir::temp().filePath(QStringLiteral("no-such-ai-client")));
+        QCOMPARE(proxy.requests(), QStringList());
+        QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
     }
 
     void silentServiceKeepsTheTokenAfterTenSeconds()
@@ -176,7 +197,7 @@ private slots:
         world.settings->setAiToken(QStringLiteral("tok-old"));
         QElapsedTimer clock;
         clock.start();
-        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
+        prepare(*world.settings);
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 9500 && elapsed < 20000, qPrintable(QString::number(elapsed)));
         QCOMPARE(proxy.requests(), QStringList{usage});
@@ -240,7 +261,7 @@ private slots:
         world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
                                             proxy.base(path).toString());
         world.settings->setAiToken(QStringLiteral("tok-old"));
-        QCoro::waitFor(AIService::prepareBuiltInClaude(*world.settings));
+        prepare(*world.settings);
         QCOMPARE(proxy.requests(),
                  (QStringList{QStringLiteral("GET %1/api/ai-proxy/usage").arg(prefix),
                               QStringLiteral("POST %1/api/ai-proxy/register").arg(prefix)}));

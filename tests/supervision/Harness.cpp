@@ -77,6 +77,7 @@ void Harness::createManager(const ServerTimings& timings)
     platform.powerSource = &power;
     platform.dnsSd = &dnsSd;
     platform.resourceDir = resources.path();
+    platform.aiClient = QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-ai-client");
     platform.hostName = QStringLiteral("testbox");
     manager = std::make_unique<ServerManager>(*settings, platform, timings);
 }
