@@ -107,7 +107,7 @@ int TelvaneServerApp::run()
     m_trayWatch = std::make_unique<TrayWatch>();
     const bool trayAvailable = m_trayWatch->available();
     connect(m_trayWatch.get(), &TrayWatch::appeared, this, [this] {
-        if (m_tray)
+        if (m_tray || m_quitting)
             return;
         m_activationPolicy->setTrayPresent(true);
         AppWindow::shared().setApplicationMenu(nullptr);
@@ -124,8 +124,10 @@ int TelvaneServerApp::run()
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
             [this] { m_delegate->applicationShouldHandleReopen(); });
     // The end of the session ends the event loop; the server is stopped on the way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { m_delegate->applicationWillTerminate(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        leaveTheDesktop();
+        m_delegate->applicationWillTerminate();
+    });
 
     m_delegate->applicationDidFinishLaunching(trayAvailable);
     return QApplication::exec();
@@ -136,8 +138,19 @@ void TelvaneServerApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
+    leaveTheDesktop();
     m_delegate->applicationWillTerminate();
     QCoreApplication::quit();
+}
+
+void TelvaneServerApp::leaveTheDesktop()
+{
+    // The icon goes at once, and nothing redraws it, rebuilds the menu or posts a notification
+    // for the server's stop on the way out: the quit waits for that stop.
+    m_quitting = true;
+    m_stationNotifier.reset();
+    m_trayIcon.reset();
+    m_tray.reset();
 }
 
 void TelvaneServerApp::showTray()

@@ -44,6 +44,7 @@ public:
 
 private:
     void showTray();
+    void leaveTheDesktop();
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
