@@ -30,8 +30,9 @@
 
 namespace telvane {
 
-TelvaneServerApp::TelvaneServerApp(const QStringList& arguments, QObject* parent)
-    : QObject(parent), m_arguments(arguments)
+TelvaneServerApp::TelvaneServerApp(const QStringList& arguments,
+                                   std::unique_ptr<LibsecretStore> secretStore, QObject* parent)
+    : QObject(parent), m_arguments(arguments), m_secretStore(std::move(secretStore))
 {}
 
 TelvaneServerApp::~TelvaneServerApp()
@@ -62,7 +63,8 @@ int TelvaneServerApp::run()
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &TelvaneServerApp::quit);
 
     m_workspace = std::make_unique<DesktopWorkspace>();
-    m_secretStore = std::make_unique<LibsecretStore>();
+    if (!m_secretStore)
+        m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
     m_loginItem = std::make_unique<AutostartLoginItem>();
     m_notifications = std::make_unique<LinuxWorkspaceNotifications>();

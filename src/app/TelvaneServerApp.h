@@ -34,7 +34,11 @@ class TelvaneServerApp : public QObject
     Q_OBJECT
 
 public:
-    explicit TelvaneServerApp(const QStringList& arguments, QObject* parent = nullptr);
+    // `secretStore` may have started its search already (see LibsecretStore::startSearch); none
+    // means one of its own.
+    explicit TelvaneServerApp(const QStringList& arguments,
+                              std::unique_ptr<LibsecretStore> secretStore = {},
+                              QObject* parent = nullptr);
     ~TelvaneServerApp() override;
 
     // Runs the event loop; the process's exit status. A later launch returns 0 at once.

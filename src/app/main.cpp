@@ -1,5 +1,6 @@
 #include "app/TelvaneServerApp.h"
 #include "platform/FontconfigAtExit.h"
+#include "platform/LibsecretStore.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -59,6 +60,10 @@ int main(int argc, char* argv[])
     // The web engine's sandbox cannot run as root; a normal user keeps it.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The secrets are read at start in one search of the secret store, which takes about as long
+    // as making the application object: the two run side by side.
+    auto secretStore = std::make_unique<telvane::LibsecretStore>();
+    secretStore->startSearch();
     QApplication application(argc, argv);
     telvane::releaseFontconfigCheaplyAtExit();
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
@@ -71,6 +76,6 @@ int main(int argc, char* argv[])
     QObject::connect(
         &application, &QGuiApplication::saveStateRequest, &application,
         [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
-    telvane::TelvaneServerApp app(QCoreApplication::arguments());
+    telvane::TelvaneServerApp app(QCoreApplication::arguments(), std::move(secretStore));
     return app.run();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace telvane {
 
@@ -45,9 +46,11 @@ const SecretSchema* schema()
     return &telvaneSchema;
 }
 
+} // namespace
+
 // What one libsecret call left behind. Shared with its worker thread, which may outlive the
 // caller's wait when the service hangs.
-struct Call
+struct SecretCall
 {
     std::mutex mutex;
     std::condition_variable finished;
@@ -57,14 +60,17 @@ struct Call
     QString error;
     GCancellable* cancellable = g_cancellable_new();
 
-    ~Call() { g_object_unref(cancellable); }
+    ~SecretCall() { g_object_unref(cancellable); }
 };
+
+namespace {
+
+using Call = SecretCall;
 
 using Work = std::function<bool(GCancellable*, GError**, QByteArray*)>;
 
-// Runs `work` on a worker thread and waits at most `timeoutMs` for it. On timeout the call is
-// cancelled; its thread ends by itself once libsecret gives up.
-std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, const QString& account)
+// Runs `work` on a worker thread of its own.
+std::shared_ptr<Call> start(Work work)
 {
     auto call = std::make_shared<Call>();
     std::thread([call, work = std::move(work)] {
@@ -81,7 +87,14 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
         call->done = true;
         call->finished.notify_all();
     }).detach();
+    return call;
+}
 
+// Waits at most `timeoutMs` for `call`. On timeout the call is cancelled; its thread ends by
+// itself once libsecret gives up.
+std::shared_ptr<Call> waitFor(std::shared_ptr<Call> call, int timeoutMs, const char* what,
+                              const QString& account)
+{
     std::unique_lock lock(call->mutex);
     if (!call->finished.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [&] { return call->done; })) {
@@ -98,6 +111,41 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
                                     .arg(QLatin1String(what), account, call->error);
     }
     return call;
+}
+
+std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, const QString& account)
+{
+    return waitFor(start(std::move(work)), timeoutMs, what, account);
+}
+
+// One search of the service's items with their secrets, instead of a round trip per account.
+// The items travel back as (account, text) pairs of byte arrays.
+bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into)
+{
+    QDataStream out(into, QIODevice::WriteOnly);
+    GList* found = secret_password_search_sync(
+        schema(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
+                                       SECRET_SEARCH_LOAD_SECRETS),
+        cancellable, error, "service", kService, nullptr);
+    for (GList* item = found; item; item = item->next) {
+        auto* retrievable = static_cast<SecretRetrievable*>(item->data);
+        GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
+        const auto* account =
+            static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
+        SecretValue* data =
+            account ? secret_retrievable_retrieve_secret_sync(retrievable, cancellable, nullptr)
+                    : nullptr;
+        if (data) {
+            gsize length = 0;
+            const gchar* bytes = secret_value_get(data, &length);
+            out << QByteArray(account) << QByteArray(bytes, static_cast<qsizetype>(length));
+            secret_value_unref(data);
+        }
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(found, g_object_unref);
+    return true;
 }
 
 } // namespace
@@ -165,38 +213,20 @@ SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* valu
     return Lookup::found;
 }
 
+void LibsecretStore::startSearch()
+{
+    if (!m_search)
+        m_search = start(searchEveryItem);
+}
+
 bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
 {
-    // One search of the service's items with their secrets, instead of a round trip per account.
-    // The items travel back as (account, text) pairs of byte arrays.
-    const Work work = [](GCancellable* cancellable, GError** error, QByteArray* into) {
-        QDataStream out(into, QIODevice::WriteOnly);
-        GList* found = secret_password_search_sync(
-            schema(),
-            static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                           SECRET_SEARCH_LOAD_SECRETS),
-            cancellable, error, "service", kService, nullptr);
-        for (GList* item = found; item; item = item->next) {
-            auto* retrievable = static_cast<SecretRetrievable*>(item->data);
-            GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
-            const auto* account =
-                static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
-            SecretValue* data =
-                account ? secret_retrievable_retrieve_secret_sync(retrievable, cancellable, nullptr)
-                        : nullptr;
-            if (data) {
-                gsize length = 0;
-                const gchar* bytes = secret_value_get(data, &length);
-                out << QByteArray(account) << QByteArray(bytes, static_cast<qsizetype>(length));
-                secret_value_unref(data);
-            }
-            g_hash_table_unref(attributes);
-        }
-        g_list_free_full(found, g_object_unref);
-        return true;
-    };
+    // An early search is taken once: later loads ask the store again.
+    std::shared_ptr<Call> search = std::exchange(m_search, nullptr);
+    if (!search)
+        search = start(searchEveryItem);
     const std::shared_ptr<Call> call =
-        runBounded(work, currentTimeoutMs(), "load", QStringLiteral("every account"));
+        waitFor(std::move(search), currentTimeoutMs(), "load", QStringLiteral("every account"));
     noteAnswered(call != nullptr);
     if (!call || !call->ok)
         return false;

@@ -3,8 +3,11 @@
 #include "platform/SecretStore.h"
 
 #include <atomic>
+#include <memory>
 
 namespace telvane {
+
+struct SecretCall;
 
 // The Secret Service (GNOME Keyring, KeePassXC, KWallet) through libsecret. Items live in the
 // default collection with the attributes service = "com.telvane.server" and account = the
@@ -24,6 +27,10 @@ public:
     Lookup lookup(const QString& account, QString* value) override;
     // One search for every item of the service.
     bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values) override;
+    // Starts the search the next lookupAll makes now, on its worker thread, so that it runs
+    // while the application object is being made; that lookupAll takes its answer, waiting at
+    // most its bound for the rest. Once only: later lookups search again.
+    void startSearch();
     bool remove(const QString& account) override;
 
 private:
@@ -33,6 +40,7 @@ private:
     int m_timeoutMs;
     int m_unresponsiveTimeoutMs;
     std::atomic<bool> m_unresponsive = false;
+    std::shared_ptr<SecretCall> m_search;
 };
 
 } // namespace telvane
