@@ -14,6 +14,7 @@
 // stopped for a while.
 
 const fs = require('node:fs');
+const { soon } = require('./turns');
 
 const READ_BUDGET = 256 * 1024 * 1024;
 const MIN_READ = 64 * 1024;
@@ -98,9 +99,28 @@ function read(fd, buffer, length, position) {
   return new Promise((resolve, reject) => fs.read(fd, buffer, 0, length, position, (err, bytesRead) => (err ? reject(err) : resolve(bytesRead))));
 }
 
+// Sockets that have had a piece written: the first goes ahead (see turns.js).
+const started = new WeakSet();
+
 // Resolves once the socket has taken `piece`, or the client has gone.
 function write(res, piece, closed) {
-  const taken = new Promise((resolve, reject) => res.write(piece, (err) => (err ? reject(err) : resolve())));
+  const ahead = !!res.socket && !started.has(res.socket);
+  if (ahead) started.add(res.socket);
+  const taken = new Promise((resolve, reject) => soon(() => {
+    if (res.destroyed) {
+      reject(new Error('the client went'));
+      return;
+    }
+    try {
+      res.write(piece, (err) => (err ? reject(err) : resolve()));
+    } catch (err) {
+      reject(err);
+      return;
+    }
+    // The response corks its socket and writes on the next tick, after every
+    // write of this turn; written now, the turn's time counts the copy.
+    if (res.socket && res.socket.writableCorked) res.socket.uncork();
+  }, ahead));
   const either = Promise.race([taken, closed]);
   // The write may fail (the client hung up) while the next read runs, before
   // anything awaits it: a rejection nobody handles yet ends the process. It is

@@ -101,3 +101,17 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
   }
   assert.ok(queued.piece.equals(queued.copy), 'the gone client\'s queued piece was read into again');
 });
+
+test('queued writes all run, in order, a first answer ahead, while connections arrive', async () => {
+  const { soon, arrived } = require('../lib/turns');
+  const ran = [];
+  const busy = (ms) => {
+    const until = performance.now() + ms;
+    while (performance.now() < until);
+  };
+  arrived(); // short turns: the queue is left over several turns
+  for (let i = 0; i < 20; i++) soon(() => (busy(0.2), ran.push(i)));
+  soon(() => ran.push('first'), true);
+  await new Promise((resolve) => soon(resolve));
+  assert.deepEqual(ran, ['first', ...Array.from({ length: 20 }, (_, i) => i)]);
+});
