@@ -33,6 +33,12 @@ async function main() {
   const servers = { node, nginx };
   const figures = { node: [], nginx: [] };
   try {
+    // A round that is not counted, alike for both: the first requests of a
+    // fresh process find code not yet compiled and buffers not yet made.
+    for (const name of ['node', 'nginx']) {
+      download(servers[name], big.url);
+      wrk(servers[name].port, big.url, { connections: 50, size: big.size, seconds: 2 });
+    }
     for (let run = 0; run < runs; run++) {
       for (const name of ['node', 'nginx']) {
         const s = servers[name];

@@ -4,6 +4,7 @@
 // progress; a slow stream that keeps moving is never cut.
 
 const http = require('node:http');
+const { arrived } = require('./turns');
 
 const IDLE_MS = 60000;
 const HEADERS_MS = 20000;
@@ -15,6 +16,9 @@ function createHttpServer(handle, { idleMs = IDLE_MS, headersMs = HEADERS_MS, ke
   // Inactivity on the socket, reads and writes alike: a stalled reader's
   // socket stops taking writes and so goes quiet, a slow one does not.
   server.setTimeout(idleMs, (socket) => socket.destroy());
+  // Accepting one connection per turn of the loop, the streams' writes keep
+  // the turns short while connections arrive (see turns.js).
+  server.on('connection', arrived);
   return server;
 }
 

@@ -82,7 +82,7 @@ function sendFile(req, res, file, stat) {
     res.end();
     return;
   }
-  pumpFile(res, file, start, end);
+  pumpFile(res, file, start, end, stat);
 }
 
 module.exports = { parseRange, sendFile };

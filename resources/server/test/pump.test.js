@@ -1,0 +1,117 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { EventEmitter } = require('node:events');
+const { pumpFile, READ_BUDGET, MIN_READ } = require('../lib/pump');
+const { tempDir } = require('./helpers');
+
+// A response whose socket takes each write when `take` says so.
+function fakeResponse(take) {
+  const res = new EventEmitter();
+  res.pending = [];
+  res.pieces = [];
+  res.ended = false;
+  res.write = (piece, cb) => {
+    const entry = { piece, cb };
+    res.pending.push(entry);
+    take(() => {
+      res.pending.splice(res.pending.indexOf(entry), 1);
+      res.pieces.push(Buffer.from(piece));
+      cb();
+    }, entry);
+    return true;
+  };
+  res.end = () => (res.ended = true);
+  res.destroy = () => res.emit('close');
+  return res;
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+
+async function until(check) {
+  while (!check()) await settle();
+}
+
+test('two thousand stalled streams hold about the read budget between them', { timeout: 60000 }, async (t) => {
+  const file = path.join(tempDir(t), 'sparse.mp4');
+  const size = 64 * 1024 * 1024;
+  fs.writeFileSync(file, '');
+  fs.truncateSync(file, size);
+  global.gc?.();
+  const before = process.memoryUsage().arrayBuffers;
+  const responses = [];
+  const pumps = [];
+  for (let i = 0; i < 2000; i++) {
+    const res = fakeResponse(() => {}); // the client never reads
+    responses.push(res);
+    pumps.push(pumpFile(res, file, 0, size - 1, fs.statSync(file)));
+  }
+  await until(() => responses.every((res) => res.pending.length === 1));
+  await settle(); // the read-ahead of streams with two buffers
+  const held = process.memoryUsage().arrayBuffers - before;
+  assert.ok(held <= READ_BUDGET + 2000 * MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
+  for (const res of responses) res.emit('close');
+  await Promise.all(pumps);
+});
+
+test('every stream gets its bytes, and a buffer still queued in a socket is never read into again', { timeout: 30000 }, async (t) => {
+  const bytes = crypto.randomBytes(3 * 1024 * 1024 + 123);
+  const file = path.join(tempDir(t), 'random.mp4');
+  fs.writeFileSync(file, bytes);
+  const stat = fs.statSync(file);
+
+  // A client that takes nothing and goes: its socket keeps the piece queued.
+  const gone = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
+  const goneDone = pumpFile(gone, file, 1000, bytes.length - 1, stat);
+  await until(() => gone.pending.length === 1);
+  const queued = gone.pending[0];
+  gone.emit('close');
+  await goneDone;
+
+  const ranges = [
+    [0, bytes.length - 1],
+    [0, 0],
+    [bytes.length - 1, bytes.length - 1],
+    [1024 * 1024 - 1, 1024 * 1024], // across a read's end
+    [5, 1024 * 1024 + 4], // one megabyte, not aligned
+    [3, 2 * 1024 * 1024 + 77], // the last read partial
+    [bytes.length - 1024 * 1024 - 10, bytes.length - 1],
+  ];
+  const streams = [];
+  for (let i = 0; i < 40; i++) {
+    const [start, end] = ranges[i % ranges.length];
+    // Writes taken at varied moments, each checked as the socket takes it:
+    // a buffer read into while still queued would carry other bytes by then.
+    const res = fakeResponse((takeNow, entry) => {
+      entry.copy = Buffer.from(entry.piece);
+      setTimeout(() => {
+        assert.ok(entry.piece.equals(entry.copy), 'a queued piece changed before the socket took it');
+        takeNow();
+      }, (i * 7) % 5);
+    });
+    streams.push({ res, start, end, done: pumpFile(res, file, start, end, stat) });
+  }
+  await Promise.all(streams.map((s) => s.done));
+  for (const { res, start, end } of streams) {
+    assert.ok(res.ended, `${start}-${end} ended`);
+    assert.ok(Buffer.concat(res.pieces).equals(bytes.subarray(start, end + 1)), `${start}-${end} arrived whole and in order`);
+  }
+  assert.ok(queued.piece.equals(queued.copy), 'the gone client\'s queued piece was read into again');
+});
+
+test('queued writes all run, in order, a first answer ahead, while connections arrive', async () => {
+  const { soon, arrived } = require('../lib/turns');
+  const ran = [];
+  const busy = (ms) => {
+    const until = performance.now() + ms;
+    while (performance.now() < until);
+  };
+  arrived(); // short turns: the queue is left over several turns
+  for (let i = 0; i < 20; i++) soon(() => (busy(0.2), ran.push(i)));
+  soon(() => ran.push('first'), true);
+  await new Promise((resolve) => soon(resolve));
+  assert.deepEqual(ran, ['first', ...Array.from({ length: 20 }, (_, i) => i)]);
+});
