@@ -27,13 +27,11 @@ QDBusMessage hostRegisteredQuery()
     return call;
 }
 
+// Whether the watcher already has a host; asked only when a watcher is there.
 bool statusNotifierHostNow()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(kWatcherService).value())
-        return false;
-    const QDBusMessage reply = bus.call(hostRegisteredQuery(), QDBus::Block, 1000);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(hostRegisteredQuery(), QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
@@ -89,17 +87,12 @@ TrayWatch::TrayWatch(QObject* parent)
                                           SLOT(checkStatusNotifierHost()));
     m_xembedCheck.setInterval(kXEmbedCheckMs);
     connect(&m_xembedCheck, &QTimer::timeout, this, &TrayWatch::checkXEmbed);
+    // Each question is a round trip the tray icon waits for at start: each is asked once.
     const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     m_watcherPresent = bus && bus->isServiceRegistered(kWatcherService).value();
-    if (!available())
+    m_found = (m_watcherPresent && statusNotifierHostNow()) || xembedTrayNow();
+    if (!m_found)
         m_xembedCheck.start();
-    else
-        m_found = true;
-}
-
-bool TrayWatch::available() const
-{
-    return xembedTrayNow() || statusNotifierHostNow();
 }
 
 void TrayWatch::checkStatusNotifierHost()

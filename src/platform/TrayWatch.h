@@ -18,8 +18,8 @@ class TrayWatch : public QObject
 public:
     explicit TrayWatch(QObject* parent = nullptr);
 
-    // Asks the bus and the X server now.
-    bool available() const;
+    // Whether a tray was there when the watch began, or has appeared since.
+    bool available() const { return m_found; }
     // Whether a StatusNotifier watcher is on the session bus, as last seen by the watch.
     bool statusNotifierWatcherPresent() const { return m_watcherPresent; }
 
