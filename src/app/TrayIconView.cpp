@@ -1,6 +1,7 @@
 #include "app/TrayIconView.h"
 
 #include "app/MenuView.h"
+#include "app/NamedTrayIcon.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 
@@ -77,12 +78,11 @@ QIcon TrayIconView::drawnIcon(const TrayLook& look, const QColor& foreground)
 
 QIcon TrayIconView::iconFor(const TrayLook& look, bool named)
 {
-    if (named) {
-        const QIcon themed = QIcon::fromTheme(look.iconName());
-        if (!themed.isNull())
-            return themed;
-    }
-    return drawnIcon(look, QGuiApplication::palette().color(QPalette::WindowText));
+    const QColor foreground = QGuiApplication::palette().color(QPalette::WindowText);
+    if (named && trayIconInstalled(look.iconName()))
+        return namedTrayIcon(look.iconName(),
+                             [look, foreground] { return drawnIcon(look, foreground); });
+    return drawnIcon(look, foreground);
 }
 
 bool TrayIconView::eventFilter(QObject* watched, QEvent* event)

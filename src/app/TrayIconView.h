@@ -29,8 +29,9 @@ public:
 
     // The bundled icon for `look`, drawn in `foreground` at the sizes trays ask for.
     static QIcon drawnIcon(const TrayLook& look, const QColor& foreground);
-    // The icon theme's icon when it has one and `named`, else the drawn one in the palette's
-    // text colour, so that it reads on a light panel as on a dark one.
+    // With `named`, the icon by its name where the package installed it (see NamedTrayIcon.h);
+    // else the drawn one in the palette's text colour, so that it reads on a light panel as on a
+    // dark one.
     static QIcon iconFor(const TrayLook& look, bool named);
 
 protected:

@@ -1,3 +1,4 @@
+#include "app/NamedTrayIcon.h"
 #include "app/TrayIconView.h"
 #include "app/TrayLook.h"
 
@@ -98,6 +99,28 @@ private slots:
     }
 
     // The drawn icons tell the states apart and take the colour they are drawn in.
+    void aNamedIconIsDrawnOnlyWhenAskedAndOnce()
+    {
+        int drawn = 0;
+        const QIcon icon = namedTrayIcon(QStringLiteral("telvane-tray-on-air-symbolic"), [&] {
+            ++drawn;
+            return TrayIconView::drawnIcon(TrayLook::compute({}), Qt::black);
+        });
+        const QIcon copy = icon;
+        QCOMPARE(icon.name(), QStringLiteral("telvane-tray-on-air-symbolic"));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(drawn, 0);
+        QVERIFY(!copy.availableSizes().isEmpty());
+        const QImage picture = icon.pixmap(22, 22).toImage();
+        QCOMPARE(drawn, 1);
+        QCOMPARE(picture.size(), QSize(22, 22));
+        bool inked = false;
+        for (int y = 0; y < picture.height() && !inked; ++y)
+            for (int x = 0; x < picture.width() && !inked; ++x)
+                inked = qAlpha(picture.pixel(x, y)) > 0;
+        QVERIFY2(inked, "the drawn picture is blank");
+    }
+
     void drawnIconsTellTheStatesApart()
     {
         const QColor ink(0x20, 0x20, 0x20);
