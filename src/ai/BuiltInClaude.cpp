@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <memory>
@@ -31,6 +32,10 @@ QCoro::Task<std::optional<QString>> ask(const QString& client, const QString& re
     process->setArguments({request, base.toString()});
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithParent(*process);
+    // A start that fails is told only through the wait for the start, which would last the
+    // whole bound: a program that is missing or cannot be run is not started at all.
+    if (!QFileInfo(client).isExecutable())
+        co_return std::nullopt;
     process->start();
     auto waiting = qCoro(*process);
     if (!co_await waiting.waitForStarted(clientBoundMs))

@@ -181,7 +181,11 @@ private slots:
         world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
                                             proxy.base().toString());
         world.settings->setAiToken(QStringLiteral("tok-old"));
+        QElapsedTimer clock;
+        clock.start();
         prepare(*world.settings, QDir::temp().filePath(QStringLiteral("no-such-ai-client")));
+        // At once: a server start waits for this.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(proxy.requests(), QStringList());
         QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
     }
