@@ -140,7 +140,11 @@ function matchesTag(req, etag) {
 }
 
 // Writes the parts and ends the answer: small ones at once (the writes of one
-// turn leave in one system call), big ones a piece at a time as the client reads.
+// turn leave in one system call), big ones a piece per turn of the event loop.
+// Waiting for 'drain' alone is not enough: a write bigger than the stream's
+// high-water mark always asks for one, and when the socket took it at once
+// (a loopback client reads as fast as we write) 'drain' comes on the next
+// tick, so the whole answer went out before the event loop moved on.
 function writeParts(res, parts, length) {
   if (length <= ONE_WRITE) {
     for (let i = 0; i < parts.length - 1; i++) res.write(parts[i]);
@@ -149,18 +153,21 @@ function writeParts(res, parts, length) {
   let index = 0;
   let at = 0;
   const more = () => {
-    while (index < parts.length) {
+    if (res.destroyed) return;
+    let sent = 0;
+    while (sent < PIECE) {
       const part = parts[index];
-      const piece = at === 0 && part.length <= PIECE ? part : part.subarray(at, at + PIECE);
+      const piece = at === 0 && part.length <= PIECE - sent ? part : part.subarray(at, at + PIECE - sent);
       at += piece.length;
+      sent += piece.length;
       if (at >= part.length) {
         index++;
         at = 0;
       }
       if (index >= parts.length) return res.end(piece);
-      if (!res.write(piece)) return res.once('drain', more);
+      if (!res.write(piece)) return res.once('drain', () => setImmediate(more));
     }
-    res.end();
+    setImmediate(more);
   };
   more();
 }
