@@ -9,7 +9,11 @@ const crypto = require('node:crypto');
 const zlib = require('node:zlib');
 
 const MIN_COMPRESS = 1024;
-const SLICE = 500; // list entries handled between two turns of the event loop
+// Long work runs in chunks of CHUNK entries, and yields to the event loop once
+// a turn has spent TURN_MS on it. The budget is shared: answers built at the
+// same time (after a change, every page at once) together take no more.
+const CHUNK = 50;
+const TURN_MS = 5;
 const MAX_VARIANTS = 16;
 // Up to this size an answer goes out in one write (one system call with its
 // headers); a bigger one in pieces, so that a turn of the event loop copies
@@ -21,11 +25,34 @@ const BOOT = crypto.randomBytes(6).toString('base64url');
 
 const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 
-// Calls fn(item, index) for every item, a slice at a time.
+// Work waiting for a turn with budget left. The first turn after a wait opens
+// a budget of TURN_MS; whoever resumes after it is spent waits for the next.
+let turnEnds = 0;
+const waiting = [];
+let turnAsked = false;
+function nextBudget() {
+  return new Promise((resolve) => {
+    waiting.push(resolve);
+    if (turnAsked) return;
+    turnAsked = true;
+    setImmediate(() => {
+      turnAsked = false;
+      turnEnds = performance.now() + TURN_MS;
+      for (const go of waiting.splice(0)) go();
+    });
+  });
+}
+
+// Resolves at once while this turn's budget lasts, else in a later turn.
+async function pace() {
+  while (performance.now() >= turnEnds) await nextBudget();
+}
+
+// Calls fn(item, index) for every item, a chunk at a time.
 async function eachSlice(items, fn) {
-  for (let i = 0; i < items.length; i += SLICE) {
-    if (i > 0) await nextTurn();
-    const end = Math.min(items.length, i + SLICE);
+  for (let i = 0; i < items.length; i += CHUNK) {
+    await pace();
+    const end = Math.min(items.length, i + CHUNK);
     for (let j = i; j < end; j++) fn(items[j], j);
   }
 }
@@ -35,17 +62,24 @@ async function jsonBytes(items, each) {
   return [Buffer.from('['), ...(await bufferList(items, (item) => JSON.stringify(each(item)), ',')), Buffer.from(']')];
 }
 
-// The bytes of `items` by `each` (text), joined by `separator`, a slice at a
-// time, as an array of Buffers (one per slice).
+// The bytes of `items` by `each` (text), joined by `separator`, a chunk at a
+// time, as an array of Buffers.
 async function bufferList(items, each, separator = '') {
   const parts = [];
   const sep = Buffer.from(separator);
-  for (let i = 0; i < items.length; i += SLICE) {
-    if (i > 0) {
-      await nextTurn();
-      if (sep.length) parts.push(sep);
+  const texts = [];
+  let length = 0;
+  for (let i = 0; i < items.length; i += CHUNK) {
+    await pace();
+    const text = items.slice(i, i + CHUNK).map(each).join(separator);
+    texts.push(i > 0 && sep.length ? separator + text : text);
+    length += text.length;
+    // Fewer, bigger Buffers: each one is a write of its own when sent.
+    if (length >= 64 * 1024 || i + CHUNK >= items.length) {
+      parts.push(Buffer.from(texts.join(''), 'utf8'));
+      texts.length = 0;
+      length = 0;
     }
-    parts.push(Buffer.from(items.slice(i, i + SLICE).map(each).join(separator), 'utf8'));
   }
   return parts;
 }
@@ -208,4 +242,4 @@ function variantOf(entry, start, end, insert, name) {
   return { parts, length: entry.length - (end - start) + insert.length, gzip: null, type: entry.type, etag: `${entry.etag.slice(0, -1)}-${tag}"` };
 }
 
-module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, spliceBytes, PLACEHOLDER, nextTurn };
+module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, nextTurn, CHUNK };

@@ -94,7 +94,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
       const o = await originals();
       sendJson(res, 200, {
         library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: views.localChannelSummaries(library).map(views.channelSummary),
+        channels: (await kept.localView()).channels.map(views.channelSummary),
         convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),

@@ -7,14 +7,12 @@
 // differently.
 
 const { PAGE_HEADERS } = require('./http');
-const { AnswerCache, sendCached, variantOf, jsonBytes, bufferList, spliceBytes, PLACEHOLDER, nextTurn } = require('./answers');
+const { AnswerCache, sendCached, variantOf, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
 const { raw } = require('./html');
 const { originalsFolder } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
 const { playerPage, videoRow } = require('./player');
-
-const SLICE = 500;
 
 // The rows of `videos` in slices, with where each video's row lies in their
 // bytes: path -> [start, length].
@@ -22,9 +20,9 @@ async function placedRows(videos, row) {
   const parts = [];
   const places = new Map();
   let at = 0;
-  for (let i = 0; i < videos.length; i += SLICE) {
-    if (i > 0) await nextTurn();
-    const texts = videos.slice(i, i + SLICE).map((v) => {
+  for (let i = 0; i < videos.length; i += CHUNK) {
+    await pace();
+    const texts = videos.slice(i, i + CHUNK).map((v) => {
       const text = row(v);
       const length = Buffer.byteLength(text);
       places.set(v.path, [at, length]);
@@ -45,7 +43,28 @@ function listId(list) {
   return listIds.get(list);
 }
 
+// The local channels with their lengths, summed a chunk of videos at a time:
+// each video adds to the channel of its first folder, in the channel's order.
+async function channelSummaries(library) {
+  const { videos, channels } = library;
+  const sums = new Map();
+  await eachSlice(videos, (v) => {
+    const slash = v.path.indexOf('/');
+    if (slash > 0) {
+      const folder = v.path.slice(0, slash);
+      sums.set(folder, (sums.get(folder) || 0) + v.duration);
+    }
+  });
+  return channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: sums.get(c.name) || 0 }));
+}
+
 function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
+  // Every local page shows the channels: summed once per version of the library.
+  let summaries = { version: -1, promise: null };
+  const localView = async () => {
+    if (summaries.version !== library.version) summaries = { version: library.version, promise: channelSummaries(library) };
+    return views.localView(library, await summaries.promise);
+  };
   const libraryAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'application/json; charset=utf-8',
@@ -60,7 +79,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   const localChannelsAnswer = new AnswerCache({
     version: () => library.version,
     type: 'application/json; charset=utf-8',
-    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
+    build: async () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: (await localView()).channels.map(views.channelSummary) }),
   });
   // The local pages show the library, its catalog and the conversion.
   const pageAnswer = new AnswerCache({
@@ -82,18 +101,21 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     studio: async ({ inApp }) => {
       const rows = await rowsOf(pages.videoTableRow);
       const card = library.root ? await convert.view() : undefined;
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
+      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: await localView(), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
     },
-    setup: async ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convert.view() : undefined }),
+    setup: async ({ inApp }) => {
+      const card = library.root ? await convert.view() : undefined;
+      return pages.setupPage({ inApp, local: await localView(), address: config.displayAddress, convert: card });
+    },
     player: async ({ inApp }) => {
       const videos = library.videos;
       const rows = await placedRows(videos, (v) => videoRow(v, false).text);
       const parts = spliceBytes(playerPage({ inApp, source: 'local', videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
       return { parts, rowsAt: parts[0].length, places: rows.places };
     },
-    admin: ({ inApp, originals }) =>
-      pages.adminPage({ inApp, local: views.localView(library), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
-    upload: ({ inApp }) => pages.uploadPage({ inApp, local: views.localView(library) }),
+    admin: async ({ inApp, originals }) =>
+      pages.adminPage({ inApp, local: await localView(), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
+    upload: async ({ inApp }) => pages.uploadPage({ inApp, local: await localView() }),
     find: ({ inApp }) => pages.findPage({ inApp }),
     remoteStudio: ({ inApp }, r) => pages.studioPage({ source: 'remote', inApp, remote: { ...remoteInfo(), channels: r.channels, problem: r.problem, stale: r.stale } }),
     remotePlayer: ({ inApp }, r) => playerPage({ inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
@@ -117,6 +139,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   return {
     sendLibrary: async (req, res) => sendCached(req, res, await libraryAnswer.get()),
     sendLocalChannels: async (req, res) => sendCached(req, res, await localChannelsAnswer.get()),
+    localView,
     sendPage,
     sendRemotePage,
     sendPlayer,

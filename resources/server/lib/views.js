@@ -36,7 +36,8 @@ function channelSummary(c) {
   return { id: c.id, name: c.name, videos: c.videos.length, duration: c.duration };
 }
 
-function localView(library) {
+// channels: the summaries when already at hand (they cost a lookup per video).
+function localView(library, channels = localChannelSummaries(library)) {
   return {
     root: library.root || null,
     online: library.online,
@@ -44,7 +45,7 @@ function localView(library) {
     catalogStore: library.catalogStore,
     videos: library.videos,
     bytes: library.totalBytes(),
-    channels: localChannelSummaries(library), // { id, name, videos: [path], duration }
+    channels, // { id, name, videos: [path], duration }
   };
 }
 
