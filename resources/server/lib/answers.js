@@ -121,6 +121,7 @@ async function entryOf(built, type, tag) {
   const parts = compact(source, length);
   let gzip = null;
   if (length >= MIN_COMPRESS) {
+    await pace();
     const packed = await gzipParts(parts);
     const packedLength = lengthOf(packed);
     if (packedLength < length) gzip = { parts: compact(packed, packedLength), length: packedLength };

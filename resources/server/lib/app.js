@@ -92,9 +92,10 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /api/setup': async (req, res) => {
       converter.refresh();
       const o = await originals();
+      const local = await kept.localView();
       sendJson(res, 200, {
-        library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: (await kept.localView()).channels.map(views.channelSummary),
+        library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: local.bytes, scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
+        channels: local.channels.map(views.channelSummary),
         convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),

@@ -43,19 +43,22 @@ function listId(list) {
   return listIds.get(list);
 }
 
-// The local channels with their lengths, summed a chunk of videos at a time:
-// each video adds to the channel of its first folder, in the channel's order.
+// The local channels with their lengths, and the library's bytes, summed a
+// chunk of videos at a time: each video adds to the channel of its first
+// folder, in the channel's order.
 async function channelSummaries(library) {
   const { videos, channels } = library;
   const sums = new Map();
+  let bytes = 0;
   await eachSlice(videos, (v) => {
+    bytes += v.size;
     const slash = v.path.indexOf('/');
     if (slash > 0) {
       const folder = v.path.slice(0, slash);
       sums.set(folder, (sums.get(folder) || 0) + v.duration);
     }
   });
-  return channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: sums.get(c.name) || 0 }));
+  return { bytes, channels: channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: sums.get(c.name) || 0 })) };
 }
 
 function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
@@ -63,7 +66,10 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   let summaries = { version: -1, promise: null };
   const localView = async () => {
     if (summaries.version !== library.version) summaries = { version: library.version, promise: channelSummaries(library) };
-    return views.localView(library, await summaries.promise);
+    const { channels, bytes } = await summaries.promise;
+    // Every page waiting for the sums resumes at once: each draws in a turn with budget left.
+    await pace();
+    return views.localView(library, channels, bytes);
   };
   const libraryAnswer = new AnswerCache({
     version: () => library.listVersion,
@@ -101,10 +107,12 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     studio: async ({ inApp }) => {
       const rows = await rowsOf(pages.videoTableRow);
       const card = library.root ? await convert.view() : undefined;
+      await pace();
       return spliceBytes(pages.studioPage({ source: 'local', inApp, local: await localView(), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
     },
     setup: async ({ inApp }) => {
       const card = library.root ? await convert.view() : undefined;
+      await pace();
       return pages.setupPage({ inApp, local: await localView(), address: config.displayAddress, convert: card });
     },
     player: async ({ inApp }) => {

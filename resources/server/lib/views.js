@@ -36,15 +36,15 @@ function channelSummary(c) {
   return { id: c.id, name: c.name, videos: c.videos.length, duration: c.duration };
 }
 
-// channels: the summaries when already at hand (they cost a lookup per video).
-function localView(library, channels = localChannelSummaries(library)) {
+// channels, bytes: when already at hand (they cost a pass over the videos).
+function localView(library, channels = localChannelSummaries(library), bytes = library.totalBytes()) {
   return {
     root: library.root || null,
     online: library.online,
     scanning: library.scanning,
     catalogStore: library.catalogStore,
     videos: library.videos,
-    bytes: library.totalBytes(),
+    bytes,
     channels, // { id, name, videos: [path], duration }
   };
 }
