@@ -35,10 +35,11 @@ async function placedRows(videos, row) {
 }
 
 // An id per list of web library channels: the remote keeps the same array
-// until it reads the index again.
+// until it reads the index again. Every empty list (none read yet) is one.
 const listIds = new WeakMap();
 let lastListId = 0;
 function listId(list) {
+  if (list.length === 0) return 0;
   if (!listIds.has(list)) listIds.set(list, ++lastListId);
   return listIds.get(list);
 }
