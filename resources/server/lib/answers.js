@@ -207,16 +207,28 @@ function writeParts(res, parts, length) {
   more();
 }
 
+// The headers of an entry's answers, made once per entry and route rather
+// than spread together for every request.
+function headersOf(entry, extra) {
+  if (entry.headers && entry.headers.extra === extra) return entry.headers;
+  const common = { ETag: entry.etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding', ...extra };
+  const plain = { ...common, 'Content-Type': entry.type, 'Content-Length': entry.length };
+  const packed = entry.gzip && { ...common, 'Content-Type': entry.type, 'Content-Length': entry.gzip.length, 'Content-Encoding': 'gzip' };
+  entry.headers = { extra, common, plain, packed };
+  return entry.headers;
+}
+
 // Sends a cached answer: 304 when the client has it, gzip when it takes it.
-function sendCached(req, res, entry, status = 200, headers = {}) {
-  const common = { ETag: entry.etag, 'Cache-Control': 'no-cache', Vary: 'Accept-Encoding', ...headers };
+const NO_HEADERS = {};
+function sendCached(req, res, entry, status = 200, extra = NO_HEADERS) {
+  const headers = headersOf(entry, extra);
   if (status === 200 && matchesTag(req, entry.etag)) {
-    res.writeHead(304, common);
+    res.writeHead(304, headers.common);
     return res.end();
   }
   const packed = entry.gzip && acceptsGzip(req) ? entry.gzip : null;
   const { parts, length } = packed || entry;
-  res.writeHead(status, { ...common, 'Content-Type': entry.type, 'Content-Length': length, ...(packed ? { 'Content-Encoding': 'gzip' } : {}) });
+  res.writeHead(status, packed ? headers.packed : headers.plain);
   if (req.method === 'HEAD' || length === 0) return res.end();
   writeParts(res, parts, length);
 }
