@@ -6,8 +6,35 @@
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { DATA_FOLDER, writeTextAtomic } = require('./files');
+const { pace, CHUNK } = require('./answers');
 
 const STALE_TEMP = /^\.catalog\.json\..+\.tmp$/;
+
+const VIDEOS_START = '"videos":[';
+const CHANNELS_START = '"channels":';
+
+// The catalog as this server writes it (see Library.saveCatalog): a header
+// line, then a video per line, then the channels. Parsed a chunk of lines per
+// turn: one JSON.parse of 20,000 videos held the event loop for 25 ms.
+// Undefined when the text has another shape; JSON.parse reads that one.
+async function readInChunks(text) {
+  const lines = text.split('\n');
+  const channelsAt = lines.findIndex((l) => l.startsWith(CHANNELS_START));
+  if (lines.length < 4 || !lines[1].startsWith(VIDEOS_START) || channelsAt < 0) return undefined;
+  const catalog = JSON.parse(`${lines[0]}"videos":[],${lines.slice(channelsAt).join('\n')}`);
+  const videos = [];
+  const last = channelsAt - 1;
+  for (let i = 1; i <= last; i += CHUNK) {
+    await pace();
+    for (let j = i; j < Math.min(last + 1, i + CHUNK); j++) {
+      let line = j === 1 ? lines[j].slice(VIDEOS_START.length) : lines[j];
+      line = j === last ? line.replace(/\],$/, '') : line.replace(/,$/, '');
+      if (line) videos.push(JSON.parse(line));
+    }
+  }
+  catalog.videos = videos;
+  return catalog;
+}
 
 class CatalogFile {
   constructor(root) {
@@ -18,8 +45,14 @@ class CatalogFile {
 
   // The parsed catalog, or undefined when it is missing or unreadable.
   async read() {
+    let text;
     try {
-      return JSON.parse(await fsp.readFile(this.file, 'utf8'));
+      text = await fsp.readFile(this.file, 'utf8');
+    } catch {
+      return undefined;
+    }
+    try {
+      return (await readInChunks(text).catch(() => undefined)) || JSON.parse(text);
     } catch {
       return undefined;
     }
