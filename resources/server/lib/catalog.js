@@ -18,18 +18,22 @@ const CHANNELS_START = '"channels":';
 // turn: one JSON.parse of 20,000 videos held the event loop for 25 ms.
 // Undefined when the text has another shape; JSON.parse reads that one.
 async function readInChunks(text) {
-  const lines = text.split('\n');
-  const channelsAt = lines.findIndex((l) => l.startsWith(CHANNELS_START));
-  if (lines.length < 4 || !lines[1].startsWith(VIDEOS_START) || channelsAt < 0) return undefined;
-  const catalog = JSON.parse(`${lines[0]}"videos":[],${lines.slice(channelsAt).join('\n')}`);
+  const headerEnd = text.indexOf('\n');
+  const channelsAt = text.indexOf(`\n${CHANNELS_START}`);
+  if (headerEnd < 0 || channelsAt < 0 || !text.startsWith(VIDEOS_START, headerEnd + 1)) return undefined;
+  const catalog = JSON.parse(`${text.slice(0, headerEnd + 1)}"videos":[],${text.slice(channelsAt + 1)}`);
   const videos = [];
-  const last = channelsAt - 1;
-  for (let i = 1; i <= last; i += CHUNK) {
+  // Each line from here to the channels is a video and its comma; the last
+  // one closes the list.
+  let at = headerEnd + 1 + VIDEOS_START.length;
+  while (at < channelsAt) {
     await pace();
-    for (let j = i; j < Math.min(last + 1, i + CHUNK); j++) {
-      let line = j === 1 ? lines[j].slice(VIDEOS_START.length) : lines[j];
-      line = j === last ? line.replace(/\],$/, '') : line.replace(/,$/, '');
+    for (let n = 0; n < CHUNK && at < channelsAt; n++) {
+      let end = text.indexOf('\n', at);
+      if (end < 0 || end > channelsAt) end = channelsAt;
+      const line = text.slice(at, end).replace(end === channelsAt ? /\],$/ : /,$/, '');
       if (line) videos.push(JSON.parse(line));
+      at = end + 1;
     }
   }
   catalog.videos = videos;
