@@ -150,7 +150,11 @@ class AnswerCache {
     const known = this.entries.get(key);
     if (known && known.version === version) return known.promise;
     const tag = `${version}-${crypto.createHash('sha1').update(key).digest('base64url').slice(0, 10)}`;
-    const promise = Promise.resolve()
+    // Builds start in a turn of their own: requests that come together
+    // (a page and what it loads) would otherwise each start one in the turn
+    // that reads them.
+    const promise = nextBudget()
+      .then(pace)
       .then(() => this.build(key, context))
       .then((built) => entryOf(built, this.type, tag));
     const entry = { version, promise };
