@@ -1,6 +1,6 @@
 'use strict';
 // Answers kept ready until what they show changes: each is built once per
-// version of the library (big ones in slices, so no request waits long behind
+// version of the library (big ones in chunks, so no request waits long behind
 // another), compressed once off the main thread, and revalidated by ETag.
 // A kept answer is a list of Buffers that is never joined: copying a listing
 // of megabytes into one Buffer held the event loop as long as building it.
@@ -23,10 +23,10 @@ const PIECE = 256 * 1024;
 // ETags from another run of the server must never match this one's answers.
 const BOOT = crypto.randomBytes(6).toString('base64url');
 
-const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
-
 // Work waiting for a turn with budget left. The first turn after a wait opens
 // a budget of TURN_MS; whoever resumes after it is spent waits for the next.
+// The first waiter of a turn goes on whatever the clock says, so that work
+// always moves even when something else took the turn's budget.
 let turnEnds = 0;
 const waiting = [];
 let turnAsked = false;
@@ -38,14 +38,14 @@ function nextBudget() {
     setImmediate(() => {
       turnAsked = false;
       turnEnds = performance.now() + TURN_MS;
-      for (const go of waiting.splice(0)) go();
+      waiting.splice(0).forEach((go, i) => go(i === 0));
     });
   });
 }
 
 // Resolves at once while this turn's budget lasts, else in a later turn.
 async function pace() {
-  while (performance.now() >= turnEnds) await nextBudget();
+  while (performance.now() >= turnEnds) if (await nextBudget()) return;
 }
 
 // Calls fn(item, index) for every item, a chunk at a time.
@@ -259,4 +259,4 @@ function variantOf(entry, start, end, insert, name) {
   return { parts, length: entry.length - (end - start) + insert.length, gzip: null, type: entry.type, etag: `${entry.etag.slice(0, -1)}-${tag}"` };
 }
 
-module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, nextTurn, CHUNK };
+module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK };
