@@ -3,7 +3,8 @@
 // The media server's routes in this process over a library of 20,000 videos,
 // with the event loop's delays recorded while clients (wrk, curl: other
 // processes) ask for the listing, the pages and the channels, and while the
-// folder is rescanned. Prints the longest delay per phase; the goal is 20 ms.
+// folder is rescanned or read again after a restart. Prints the longest delay
+// per phase; the goal is 20 ms.
 // Usage: node bench/server/loop-block.js [videos]
 
 const fs = require('node:fs');
@@ -86,6 +87,9 @@ async function main() {
   worst.push(await measure('rescan with one new file', () => library.scan()));
   worst.push(await measure('every route after the rescan', curlAll));
   fs.rmSync(path.join(root, 'Channel 000', 'new.mp4'));
+  // A server started again reads the durations it measured from the catalog.
+  const restarted = new Library({ root, prober: createProber(undefined), nominalDuration: config.nominalDuration, log: () => {} });
+  worst.push(await measure('first scan after a restart (reads the catalog)', () => restarted.scan()));
   http.close();
   http.closeAllConnections();
   client.kill();

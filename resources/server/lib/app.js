@@ -18,7 +18,6 @@ const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
-const { playerPage } = require('./player');
 const { revealFolder } = require('./reveal');
 const { Converter } = require('./convert/converter');
 const { mediaUrl } = require('./files');
@@ -60,7 +59,8 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return { convert: converter.status(), kept: await converter.keptOriginals() };
   }
   const mediaFiles = createMediaFiles({ now });
-  const kept = createKeptAnswers({ library, config, remoteInfo: () => remoteInfo(), convert: { view: convertView, version: () => converter.stateVersion() } });
+  const services = { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required };
+  const kept = createKeptAnswers({ library, config, services, remoteInfo: () => remoteInfo(), convert: { view: convertView, version: () => converter.stateVersion(), status: () => converter.status() } });
 
   const notReady = (res) => sendJson(res, 503, { ok: false, message: 'The library is still loading.' });
   const remoteInfo = () => ({ configured: remote.configured, base: config.ftp.publicBase || null });
@@ -92,9 +92,10 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /api/setup': async (req, res) => {
       converter.refresh();
       const o = await originals();
+      const local = await kept.localView();
       sendJson(res, 200, {
-        library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: library.totalBytes(), scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
-        channels: views.localChannelSummaries(library).map(views.channelSummary),
+        library: { root: library.root || null, online: library.online, total: library.videos.length, bytes: local.bytes, scanning: library.scanning, scannedAt: library.scannedAt, catalog: library.catalogStore },
+        channels: local.channels.map(views.channelSummary),
         convert: converter.status(),
         originals: { files: o.files, bytes: o.bytes, folder: originalsFolder(library.root) || null, keep: config.keepOriginals },
         remote: remoteInfo(),
@@ -171,9 +172,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       if (source === 'local') return kept.sendPage(req, res, 'studio', { inApp: ctx.inApp });
-      const r = source === 'remote' ? await channelsOf('remote') : undefined;
-      const remoteView = { ...remoteInfo(), channels: r ? r.channels : [], problem: r && r.problem, stale: r && r.stale };
-      sendHtml(res, 200, pages.studioPage({ source, inApp: ctx.inApp, local: views.localView(library), remote: remoteView }));
+      kept.sendRemotePage(req, res, 'remoteStudio', { inApp: ctx.inApp }, await channelsOf('remote'));
     },
 
     'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
@@ -184,26 +183,21 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
       sendHtml(res, 200, convertCardBody(view.convert, view.kept).text);
     },
 
-    'GET /admin': async (req, res, ctx) =>
-      sendHtml(res, 200, pages.adminPage({
-        inApp: ctx.inApp,
-        local: views.localView(library),
-        originals: { ...(await originals()), folder: originalsFolder(library.root) },
-        convert: converter.status(),
-        services: { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required },
-        remote: remoteInfo(),
-      })),
+    // The originals' counts are part of the page's key: they change with no
+    // change to the library.
+    'GET /admin': async (req, res, ctx) => {
+      const o = await originals();
+      return kept.sendPage(req, res, 'admin', { inApp: ctx.inApp, originals: { files: o.files, bytes: o.bytes } });
+    },
 
-    'GET /admin/upload': (req, res, ctx) => sendHtml(res, 200, pages.uploadPage({ inApp: ctx.inApp, local: views.localView(library) })),
+    'GET /admin/upload': (req, res, ctx) => kept.sendPage(req, res, 'upload', { inApp: ctx.inApp }),
 
-    'GET /admin/find': (req, res, ctx) => sendHtml(res, 200, pages.findPage({ inApp: ctx.inApp })),
+    'GET /admin/find': (req, res, ctx) => kept.sendPage(req, res, 'find', { inApp: ctx.inApp }),
 
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       if (source === 'local') return kept.sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
-      const r = await channelsOf(source);
-      const videos = source === 'local' ? library.videos.map((v) => ({ name: v.name, path: v.path, size: v.size })) : [];
-      sendHtml(res, 200, playerPage({ inApp: ctx.inApp, source, videos, playing: ctx.url.searchParams.get('file'), channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }));
+      kept.sendRemotePage(req, res, 'remotePlayer', { inApp: ctx.inApp }, await channelsOf('remote'));
     },
   };
 

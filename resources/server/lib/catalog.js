@@ -6,8 +6,39 @@
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const { DATA_FOLDER, writeTextAtomic } = require('./files');
+const { pace, CHUNK } = require('./answers');
 
 const STALE_TEMP = /^\.catalog\.json\..+\.tmp$/;
+
+const VIDEOS_START = '"videos":[';
+const CHANNELS_START = '"channels":';
+
+// The catalog as this server writes it (see Library.saveCatalog): a header
+// line, then a video per line, then the channels. Parsed a chunk of lines per
+// turn: one JSON.parse of 20,000 videos held the event loop for 25 ms.
+// Undefined when the text has another shape; JSON.parse reads that one.
+async function readInChunks(text) {
+  const headerEnd = text.indexOf('\n');
+  const channelsAt = text.indexOf(`\n${CHANNELS_START}`);
+  if (headerEnd < 0 || channelsAt < 0 || !text.startsWith(VIDEOS_START, headerEnd + 1)) return undefined;
+  const catalog = JSON.parse(`${text.slice(0, headerEnd + 1)}"videos":[],${text.slice(channelsAt + 1)}`);
+  const videos = [];
+  // Each line from here to the channels is a video and its comma; the last
+  // one closes the list.
+  let at = headerEnd + 1 + VIDEOS_START.length;
+  while (at < channelsAt) {
+    await pace();
+    for (let n = 0; n < CHUNK && at < channelsAt; n++) {
+      let end = text.indexOf('\n', at);
+      if (end < 0 || end > channelsAt) end = channelsAt;
+      const line = text.slice(at, end).replace(end === channelsAt ? /\],$/ : /,$/, '');
+      if (line) videos.push(JSON.parse(line));
+      at = end + 1;
+    }
+  }
+  catalog.videos = videos;
+  return catalog;
+}
 
 class CatalogFile {
   constructor(root) {
@@ -18,8 +49,14 @@ class CatalogFile {
 
   // The parsed catalog, or undefined when it is missing or unreadable.
   async read() {
+    let text;
     try {
-      return JSON.parse(await fsp.readFile(this.file, 'utf8'));
+      text = await fsp.readFile(this.file, 'utf8');
+    } catch {
+      return undefined;
+    }
+    try {
+      return (await readInChunks(text).catch(() => undefined)) || JSON.parse(text);
     } catch {
       return undefined;
     }

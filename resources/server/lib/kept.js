@@ -1,35 +1,105 @@
 'use strict';
-// The answers and pages that change only with the library, kept ready between
-// changes (see answers.js): the listing, the local channels, and the local
-// studio, setup and player pages. The studio and setup pages also carry the
-// conversion card, so they are drawn again when it would read differently.
+// The answers and pages that change only with what they show, kept ready
+// between changes (see answers.js): the listing, the local channels, the local
+// studio, setup and player pages, the admin, add-videos and find pages, and
+// the web library's studio and player. The studio, setup and admin pages also
+// carry the conversion's state, so they are drawn again when it would read
+// differently.
 
-const { PAGE_HEADERS, sendHtml } = require('./http');
-const { AnswerCache, sendCached, jsonBytes, bufferList, spliceBytes, PLACEHOLDER } = require('./answers');
+const { PAGE_HEADERS } = require('./http');
+const { AnswerCache, sendCached, variantOf, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
 const { raw } = require('./html');
+const { originalsFolder } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
 const { playerPage, videoRow } = require('./player');
 
-function createKeptAnswers({ library, config, remoteInfo, convert = { view: async () => undefined, version: () => '' } }) {
+// The rows of `videos` in slices, with where each video's row lies in their
+// bytes: path -> [start, length].
+async function placedRows(videos, row) {
+  const parts = [];
+  const places = new Map();
+  let at = 0;
+  for (let i = 0; i < videos.length; i += CHUNK) {
+    await pace();
+    const texts = videos.slice(i, i + CHUNK).map((v) => {
+      const text = row(v);
+      const length = Buffer.byteLength(text);
+      places.set(v.path, [at, length]);
+      at += length;
+      return text;
+    });
+    parts.push(Buffer.from(texts.join(''), 'utf8'));
+  }
+  return { parts, places };
+}
+
+// An id per list of web library channels: the remote keeps the same array
+// until it reads the index again. Every empty list (none read yet) is one.
+const listIds = new WeakMap();
+let lastListId = 0;
+function listId(list) {
+  if (list.length === 0) return 0;
+  if (!listIds.has(list)) listIds.set(list, ++lastListId);
+  return listIds.get(list);
+}
+
+// The local channels with their lengths, and the library's bytes, summed a
+// chunk of videos at a time: each video adds to the channel of its first
+// folder, in the channel's order.
+async function channelSummaries(library) {
+  const { videos, channels } = library;
+  const sums = new Map();
+  let bytes = 0;
+  await eachSlice(videos, (v) => {
+    bytes += v.size;
+    const slash = v.path.indexOf('/');
+    if (slash > 0) {
+      const folder = v.path.slice(0, slash);
+      sums.set(folder, (sums.get(folder) || 0) + v.duration);
+    }
+  });
+  return { bytes, channels: channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: sums.get(c.name) || 0 })) };
+}
+
+function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
+  // Every local page shows the channels: summed once per version of the library.
+  let summaries = { version: -1, promise: null };
+  const localView = async () => {
+    if (summaries.version !== library.version) summaries = { version: library.version, promise: channelSummaries(library) };
+    const { channels, bytes } = await summaries.promise;
+    // Every page waiting for the sums resumes at once: each draws in a turn with budget left.
+    await pace();
+    return views.localView(library, channels, bytes);
+  };
   const libraryAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'application/json; charset=utf-8',
     build: async () => {
-      const videos = await jsonBytes(library.videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channels = await jsonBytes(library.channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return [Buffer.from('{"videos":'), ...videos, Buffer.from(',"channels":'), ...channels, Buffer.from('}')];
+      // One state of the library throughout, even if a scan publishes meanwhile.
+      const { videos, channels } = library;
+      const videoBytes = await jsonBytes(videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
+      const channelBytes = await jsonBytes(channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
+      return [Buffer.from('{"videos":'), ...videoBytes, Buffer.from(',"channels":'), ...channelBytes, Buffer.from('}')];
     },
   });
   const localChannelsAnswer = new AnswerCache({
     version: () => library.version,
     type: 'application/json; charset=utf-8',
-    build: () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: views.localChannelSummaries(library).map(views.channelSummary) }),
+    build: async () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: (await localView()).channels.map(views.channelSummary) }),
   });
+  // The local pages show the library, its catalog and the conversion.
   const pageAnswer = new AnswerCache({
-    version: () => `${library.version}-${library.scanning}-${convert.version()}`,
+    version: () => `${library.version}-${library.scanning}-${library.catalogStore}-${convert.version()}`,
     type: 'text/html; charset=utf-8',
-    build: (key) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1))),
+    build: (key, context) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1)), context),
+  });
+  // The web library's pages change with the list read from its index, which
+  // is part of their key.
+  const remotePageAnswer = new AnswerCache({
+    version: () => 0,
+    type: 'text/html; charset=utf-8',
+    build: (key, context) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1)), context),
   });
   // The long lists of rows are rendered in slices, the rest of a page at once.
   // They go in as bytes where the page holds PLACEHOLDER.
@@ -38,31 +108,49 @@ function createKeptAnswers({ library, config, remoteInfo, convert = { view: asyn
     studio: async ({ inApp }) => {
       const rows = await rowsOf(pages.videoTableRow);
       const card = library.root ? await convert.view() : undefined;
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: views.localView(library), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
+      await pace();
+      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: await localView(), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
     },
-    setup: async ({ inApp }) => pages.setupPage({ inApp, local: views.localView(library), address: config.displayAddress, convert: library.root ? await convert.view() : undefined }),
+    setup: async ({ inApp }) => {
+      const card = library.root ? await convert.view() : undefined;
+      await pace();
+      return pages.setupPage({ inApp, local: await localView(), address: config.displayAddress, convert: card });
+    },
     player: async ({ inApp }) => {
-      const rows = await rowsOf((v) => videoRow(v, false));
-      return spliceBytes(playerPage({ inApp, source: 'local', videos: library.videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows);
+      const videos = library.videos;
+      const rows = await placedRows(videos, (v) => videoRow(v, false).text);
+      const parts = spliceBytes(playerPage({ inApp, source: 'local', videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
+      return { parts, rowsAt: parts[0].length, places: rows.places };
     },
+    admin: async ({ inApp, originals }) =>
+      pages.adminPage({ inApp, local: await localView(), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
+    upload: async ({ inApp }) => pages.uploadPage({ inApp, local: await localView() }),
+    find: ({ inApp }) => pages.findPage({ inApp }),
+    remoteStudio: ({ inApp }, r) => pages.studioPage({ source: 'remote', inApp, remote: { ...remoteInfo(), channels: r.channels, problem: r.problem, stale: r.stale } }),
+    remotePlayer: ({ inApp }, r) => playerPage({ inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
   };
   const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
+  // r: what the web library's channels() resolved to.
+  const sendRemotePage = async (req, res, name, variant, r) => {
+    const key = `${name}|${JSON.stringify({ ...variant, list: listId(r.channels), problem: r.problem || null, stale: Boolean(r.stale), remote: remoteInfo() })}`;
+    sendCached(req, res, await remotePageAnswer.get(key, r), 200, PAGE_HEADERS);
+  };
   // A player playing one file is the kept player with that file's row marked.
   const sendPlayer = async (req, res, { inApp, playing }) => {
     const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
     const video = playing !== null && library.video(playing);
-    if (!video) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    const off = Buffer.from(videoRow(video, false).text);
-    const at = kept.body.indexOf(off);
-    if (at < 0) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    sendHtml(res, 200, Buffer.concat([kept.body.subarray(0, at), Buffer.from(videoRow(video, true).text), kept.body.subarray(at + off.length)]));
+    const place = video && kept.places.get(video.path);
+    if (!place) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    const start = kept.rowsAt + place[0];
+    sendCached(req, res, variantOf(kept, start, start + place[1], Buffer.from(videoRow(video, true).text), video.path), 200, PAGE_HEADERS);
   };
-
 
   return {
     sendLibrary: async (req, res) => sendCached(req, res, await libraryAnswer.get()),
     sendLocalChannels: async (req, res) => sendCached(req, res, await localChannelsAnswer.get()),
+    localView,
     sendPage,
+    sendRemotePage,
     sendPlayer,
   };
 }

@@ -9,7 +9,7 @@ const { isSaneDuration } = require('./schedule');
 const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
 const { CatalogFile } = require('./catalog');
 const { DurationQueue } = require('./durations');
-const { bufferList } = require('./answers');
+const { bufferList, eachSlice } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
@@ -62,13 +62,28 @@ function slugOf(name) {
 // Videos directly in the folder play on no channel.
 function buildChannels(videos) {
   const byFolder = new Map();
-  for (const v of videos) {
-    const slash = v.path.indexOf('/');
-    if (slash < 0) continue;
-    const folder = v.path.slice(0, slash);
-    if (!byFolder.has(folder)) byFolder.set(folder, []);
-    byFolder.get(folder).push(v.path);
-  }
+  for (const v of videos) addToFolder(byFolder, v);
+  return channelsOf(byFolder);
+}
+
+// The same, a slice at a time: with tens of thousands of videos one pass held
+// every request up.
+async function buildChannelsInSlices(videos) {
+  const byFolder = new Map();
+  await eachSlice(videos, (v) => addToFolder(byFolder, v));
+  return channelsOf(byFolder);
+}
+
+function addToFolder(byFolder, v) {
+  const slash = v.path.indexOf('/');
+  if (slash < 0) return;
+  const folder = v.path.slice(0, slash);
+  const list = byFolder.get(folder);
+  if (list) list.push(v.path);
+  else byFolder.set(folder, [v.path]);
+}
+
+function channelsOf(byFolder) {
   const used = new Set();
   const channels = [];
   for (const name of [...byFolder.keys()].sort(collator.compare)) {
@@ -156,7 +171,7 @@ class Library {
     this.scanning = true;
     try {
       if (!this.root) {
-        this.publish(false, []);
+        await this.publish(false, []);
         return;
       }
       if (!this.tidied) {
@@ -169,12 +184,12 @@ class Library {
       } catch (err) {
         this.log(`Video folder not reachable (${err.code || err.message}): ${this.root}`);
         this.durations.set([], () => '');
-        this.publish(false, []);
+        await this.publish(false, []);
         return;
       }
       const known = await this.knownDurations();
       const toProbe = [];
-      for (const v of walked.videos) {
+      await eachSlice(walked.videos, (v) => {
         const old = known.get(v.path);
         if (old && old.size === v.size && old.mtimeMs === v.mtimeMs && MEASURED.has(old.durationSource)) {
           v.duration = old.durationSource === 'ffprobe' ? old.duration : this.nominalDuration;
@@ -184,9 +199,9 @@ class Library {
           v.durationSource = 'nominal';
           if (this.prober.available) toProbe.push(v);
         }
-      }
+      });
       this.realRoot = walked.realRoot;
-      this.publish(true, walked.videos);
+      await this.publish(true, walked.videos);
       const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
       this.log(`Library: ${count(walked.videos.length, 'video')} in ${count(this.channels.length, 'channel')}`);
       await this.saveCatalog();
@@ -227,11 +242,16 @@ class Library {
     this.saveTimer.unref();
   }
 
-  publish(online, videos) {
+  // Everything a listing reads is built aside, in slices, then put in place
+  // in one step: no request sees half of a new library.
+  async publish(online, videos) {
+    const byPath = new Map();
+    await eachSlice(videos, (v) => byPath.set(v.path, v));
+    const channels = await buildChannelsInSlices(videos);
     this.online = online;
     this.videos = videos;
-    this.byPath = new Map(videos.map((v) => [v.path, v]));
-    this.channels = buildChannels(videos);
+    this.byPath = byPath;
+    this.channels = channels;
     this.scannedAt = new Date().toISOString();
     this.loaded = true;
     this.version++;
@@ -239,12 +259,14 @@ class Library {
   }
 
   async knownDurations() {
-    const known = new Map(this.videos.map((v) => [v.path, v]));
-    if (known.size === 0 && this.root) {
-      const catalog = await this.catalog.read();
-      if (catalog && Array.isArray(catalog.videos)) {
-        for (const v of catalog.videos) if (v && typeof v.path === 'string' && isSaneDuration(v.duration)) known.set(v.path, v);
-      }
+    // The published library's own map: copying it held the event loop.
+    if (this.byPath.size > 0 || !this.root) return this.byPath;
+    const known = new Map();
+    const catalog = await this.catalog.read();
+    if (catalog && Array.isArray(catalog.videos)) {
+      await eachSlice(catalog.videos, (v) => {
+        if (v && typeof v.path === 'string' && isSaneDuration(v.duration)) known.set(v.path, v);
+      });
     }
     return known;
   }

@@ -36,15 +36,16 @@ function channelSummary(c) {
   return { id: c.id, name: c.name, videos: c.videos.length, duration: c.duration };
 }
 
-function localView(library) {
+// channels, bytes: when already at hand (they cost a pass over the videos).
+function localView(library, channels = localChannelSummaries(library), bytes = library.totalBytes()) {
   return {
     root: library.root || null,
     online: library.online,
     scanning: library.scanning,
     catalogStore: library.catalogStore,
     videos: library.videos,
-    bytes: library.totalBytes(),
-    channels: localChannelSummaries(library), // { id, name, videos: [path], duration }
+    bytes,
+    channels, // { id, name, videos: [path], duration }
   };
 }
 

@@ -222,3 +222,27 @@ test('a scan asked for while one runs queues exactly one more', async (t) => {
   await Promise.all([lib.scan(), lib.scan(), lib.scan(), lib.scan()]);
   assert.equal(lines.filter((l) => l.startsWith('Library:')).length, 2);
 });
+
+test('the catalog it writes reads back as JSON.parse reads it, and another shape still reads', async (t) => {
+  const { CatalogFile } = require('../lib/catalog');
+  const cases = [
+    ['no videos', {}],
+    ['one video', { 'A/one.mp4': '1' }],
+    ['many, with awkward names', Object.fromEntries(Array.from({ length: 260 }, (_, i) => [`Show ${i % 3}/"${i}" ],\n, "channels": ${i}.mp4`.replace(/\n/g, ' '), 'x'.repeat(i % 4)]))],
+  ];
+  for (const [label, files] of cases) {
+    const root = makeTree(tempDir(t), files);
+    const { lib } = library(root);
+    await lib.scan();
+    const catalog = new CatalogFile(root);
+    assert.deepEqual(await catalog.read(), JSON.parse(fs.readFileSync(catalog.file, 'utf8')), label);
+  }
+  const root = tempDir(t);
+  const catalog = new CatalogFile(root);
+  fs.mkdirSync(path.dirname(catalog.file));
+  const pretty = { version: 1, videos: [{ path: 'A/x.mp4', size: 1, mtimeMs: 2, duration: 60, durationSource: 'ffprobe' }], channels: [] };
+  fs.writeFileSync(catalog.file, JSON.stringify(pretty, null, 2));
+  assert.deepEqual(await catalog.read(), pretty, 'a pretty-printed catalog');
+  fs.writeFileSync(catalog.file, '{"version":1,\n"videos":[{"path":');
+  assert.equal(await catalog.read(), undefined, 'a cut-off catalog');
+});

@@ -228,3 +228,46 @@ test('listings and pages are kept until the library changes, revalidated by ETag
   assert.equal(body.videos.length, 64);
   assert.deepEqual(Object.keys(body.videos[0]).sort(), ['name', 'path', 'size', 'url']);
 });
+
+test('the admin, add-videos, find and web library pages are kept until what they show changes', async (t) => {
+  const zlib = require('node:zlib');
+  let indexUp = false;
+  const remoteBase = await serveIndex(t, (req, res) => {
+    if (!indexUp) return res.writeHead(404).end();
+    res.writeHead(200, { 'Content-Type': 'application/json' });
+    res.end(JSON.stringify({ channels: [{ name: 'Kids', videos: ['kids/one.mp4'] }] }));
+  });
+  const root = makeTree(tempDir(t), LIBRARY);
+  const app = await startApp(t, { mediaRoot: root, env: { REMOTE_MEDIA_BASE: remoteBase } });
+  const get = (url, headers = {}) => request(app.base, url, { headers });
+  for (const url of ['/admin', '/admin/upload', '/admin/find', '/studio?source=remote', '/player?source=remote']) {
+    const packed = await get(url, { 'Accept-Encoding': 'gzip' });
+    assert.equal(packed.headers['content-encoding'], 'gzip', url);
+    const plain = await get(url);
+    assert.equal(plain.status, 200, url);
+    assert.equal(zlib.gunzipSync(packed.buffer).toString('utf8'), plain.text, url);
+    assert.equal(plain.headers.etag, packed.headers.etag, url);
+    assert.equal(plain.headers['x-frame-options'], 'SAMEORIGIN', url);
+    assert.equal((await get(url, { 'If-None-Match': plain.headers.etag })).status, 304, url);
+    // The app's own web view gets its own page, with its own tag.
+    const inApp = await get(url, { 'User-Agent': 'TelvaneMac', 'If-None-Match': plain.headers.etag });
+    assert.equal(inApp.status, 200, url);
+    assert.notEqual(inApp.headers.etag, plain.headers.etag, url);
+  }
+
+  // Each change below alters what the page shows: the old tag no longer matches.
+  const changes = [
+    ['/admin', () => (makeTree(root, { 'News/c.mp4': 'c' }), app.library.scan()), /5 videos/],
+    ['/admin', () => request(app.base, '/api/convert/originals', { method: 'DELETE' }), /None kept/],
+    ['/studio?source=remote', () => (indexUp = true), /Kids/],
+  ];
+  for (const [url, change, shows] of changes) {
+    const before = await get(url);
+    assert.doesNotMatch(before.text, shows, url);
+    await change();
+    const after = await get(url, { 'If-None-Match': before.headers.etag });
+    assert.equal(after.status, 200, url);
+    assert.notEqual(after.headers.etag, before.headers.etag, url);
+    assert.match(after.text, shows, url);
+  }
+});

@@ -28,6 +28,8 @@ class Converter {
     this.pause = pause;
     this.replacer = library.root ? new Replacer({ root: library.root, log, env, pause }) : null;
     this.formats = new Map(); // path → { size, mtimeMs, plan } or { …, error }
+    this.formatsChanged = 0; // moves on with every change to `formats`
+    this.neededOf = { key: '', paths: [] };
     this.classified = -1; // library version the formats were last read for
     this.classifying = null;
     this.formatsLoaded = false;
@@ -86,7 +88,10 @@ class Converter {
     try {
       const saved = JSON.parse(await fsp.readFile(this.formatsFile(), 'utf8'));
       for (const [rel, entry] of Object.entries(saved.formats || {})) {
-        if (entry && entry.plan && Number.isFinite(entry.size) && !this.formats.has(rel)) this.formats.set(rel, entry);
+        if (entry && entry.plan && Number.isFinite(entry.size) && !this.formats.has(rel)) {
+          this.formats.set(rel, entry);
+          this.formatsChanged++;
+        }
       }
     } catch {
       // none yet, or unreadable: read them again
@@ -102,7 +107,7 @@ class Converter {
     const version = this.library.version;
     const videos = this.library.videos.slice();
     const keep = new Set(videos.map((v) => v.path));
-    for (const p of this.formats.keys()) if (!keep.has(p)) this.formats.delete(p);
+    for (const p of this.formats.keys()) if (!keep.has(p) && this.formats.delete(p)) this.formatsChanged++;
     const todo = videos.filter((v) => {
       const known = this.formats.get(v.path);
       return !known || known.size !== v.size || known.mtimeMs !== v.mtimeMs;
@@ -131,6 +136,7 @@ class Converter {
       entry.duration = durationOf(info);
     }
     this.formats.set(rel, entry);
+    this.formatsChanged++;
     return { info, entry };
   }
 
@@ -139,12 +145,17 @@ class Converter {
   }
 
   // Paths of the videos that do not play on the TV yet and can be converted.
+  // Kept until the library or a format changes: every page with the
+  // conversion card asks, and a big library took milliseconds each time.
   needed() {
+    const key = `${this.library.version}.${this.formatsChanged}`;
+    if (this.neededOf.key === key && this.neededOf.videos === this.library.videos) return this.neededOf.paths;
     const out = [];
     for (const v of this.library.videos) {
       const f = this.formats.get(v.path);
       if (f && f.plan && !f.plan.plays && !f.plan.unconvertible) out.push(v.path);
     }
+    this.neededOf = { key, videos: this.library.videos, paths: out };
     return out;
   }
 
@@ -313,6 +324,7 @@ class Converter {
       await this.exclusive(() => this.replacer.replace({ id: prep.id, source: rel, target: plan.target, temp: prep.temp, mode }));
       this.changes++;
       this.formats.set(plan.target, { plan: { plays: true } });
+      this.formatsChanged++;
       this.log(`Converted ${rel}${plan.remux ? ' (streams copied)' : ''}`);
       await this.library.scan();
       return { ok: true, converted: true };
