@@ -53,6 +53,12 @@ bool AppDelegate::applicationShouldHandleReopen()
     return false;
 }
 
+void AppDelegate::applicationBeginsTerminating()
+{
+    if (m_server && !m_terminated)
+        m_server->beginStop();
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     if (m_terminated)

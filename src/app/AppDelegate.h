@@ -47,6 +47,8 @@ public:
     void applicationDidFinishLaunching(bool canShowMenu = true);
     // The user opened the running application again: bring up the main window.
     bool applicationShouldHandleReopen();
+    // Asks the server to stop without waiting, so that the quit's own work runs meanwhile.
+    void applicationBeginsTerminating();
     // Stops the server and waits for it, once however often it is called.
     void applicationWillTerminate();
 

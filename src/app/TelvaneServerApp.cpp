@@ -127,6 +127,7 @@ int TelvaneServerApp::run()
             [this] { m_delegate->applicationShouldHandleReopen(); });
     // The end of the session ends the event loop; the server is stopped on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        m_delegate->applicationBeginsTerminating();
         leaveTheDesktop();
         m_delegate->applicationWillTerminate();
     });
@@ -140,6 +141,8 @@ void TelvaneServerApp::quit()
     if (m_quitting)
         return;
     m_quitting = true;
+    // The server ends while the desktop's things go.
+    m_delegate->applicationBeginsTerminating();
     leaveTheDesktop();
     m_delegate->applicationWillTerminate();
     QCoreApplication::quit();

@@ -124,6 +124,9 @@ public:
     // turns, then kills it. When it returns the exit has been handled and nothing will start
     // again.
     void stopAndWait();
+    // The first half of stopAndWait: asks the server to end now and returns, so that the
+    // application can take its own things down while the server ends; stopAndWait then waits.
+    void beginStop();
     void restart();
     void rescanLibrary();
     void openLog();
@@ -174,6 +177,8 @@ private:
     ServerTimings m_timings;
     QString m_resourceDir;
     QString m_aiClient;
+    // beginStop() asked the child to end; stopAndWait() does not ask again.
+    bool m_quitTermSent = false;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<Power> m_power;
 

@@ -98,18 +98,27 @@ void ServerManager::restart()
     start(true);
 }
 
-void ServerManager::stopAndWait()
+void ServerManager::beginStop()
 {
     // Nothing may start again once the application is quitting.
     cancelRestart();
     cancelHealthCheck();
     m_restartAfterExit = false;
     ++m_continuationGeneration;
+    if (!m_process || m_quitTermSent)
+        return;
+    m_expectingExit = true;
+    m_quitTermSent = true;
+    m_process->terminate();
+}
+
+void ServerManager::stopAndWait()
+{
+    beginStop();
+    m_quitTermSent = false;
     if (!m_process)
         return;
     QPointer<QProcess> process = m_process;
-    m_expectingExit = true;
-    process->terminate();
 
     // The one blocking wait of the application: the event loop keeps turning in short slices,
     // so the exit of the child is handled meanwhile.

@@ -175,6 +175,27 @@ private slots:
         QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
     }
 
+    // The quit asks first and waits later: the exit is still handled once, by the wait.
+    void aStopBegunBeforeTheWaitIsHandledOnce()
+    {
+        Harness world;
+        FixtureMode fixture("healthy");
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        const qint64 pid = firstServerPid(world);
+        world.manager->beginStop();
+        world.manager->beginStop();
+        QVERIFY(world.dnsSd.live);
+        world.manager->stopAndWait();
+        QVERIFY(!processExists(pid));
+        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
+        QCOMPARE(world.logText().count("── server exited with code 15\n"), 1);
+        QVERIFY(!world.dnsSd.live);
+        QVERIFY(!world.manager->restartPending());
+        QTest::qWait(300);
+        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
+    }
+
     void aStopAfterARestartStaysStopped()
     {
         Harness world;
