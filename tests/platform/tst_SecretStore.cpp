@@ -104,6 +104,25 @@ private slots:
         QCOMPARE(store.load(QStringLiteral("tl_binary")), std::nullopt);
     }
 
+    // The start's search begins before the settings ask for it; its answer serves that one load,
+    // and a later load searches again.
+    void anEarlySearchServesOneLoad()
+    {
+        LibsecretStore store;
+        QVERIFY(store.save(QStringLiteral("tl_earlyFirst"), QStringLiteral("first")));
+        store.startSearch();
+        // Accounts of this test alone: the keyring holds the other tests' items.
+        const QStringList accounts{QStringLiteral("tl_earlyFirst"), QStringLiteral("tl_earlyLater")};
+        QHash<QString, QString> values;
+        QVERIFY(store.lookupAll(accounts, &values));
+        QCOMPARE(values, (QHash<QString, QString>{{QStringLiteral("tl_earlyFirst"),
+                                                   QStringLiteral("first")}}));
+        QVERIFY(store.save(QStringLiteral("tl_earlyLater"), QStringLiteral("later")));
+        values.clear();
+        QVERIFY(store.lookupAll(accounts, &values));
+        QCOMPARE(values.value(QStringLiteral("tl_earlyLater")), QStringLiteral("later"));
+    }
+
     // The start reads every secret in one search: it finds what lookups one by one would, items
     // of other clients included, and nothing of another service or of an account not asked for.
     void oneSearchFindsWhatLookupsFind()
