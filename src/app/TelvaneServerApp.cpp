@@ -166,7 +166,6 @@ void TelvaneServerApp::showTray()
     m_trayIcon =
         std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(), m_delegate->server(),
                                        m_trayWatch->statusNotifierWatcherPresent());
-    m_tray->setContextMenu(m_menu->menu());
     // A left click opens the same menu as a right click.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -174,6 +173,9 @@ void TelvaneServerApp::showTray()
                     m_menu->menu()->popup(QCursor::pos());
             });
     m_tray->show();
+    // The menu goes to the tray after the icon: exporting it over D-Bus takes a few
+    // milliseconds the icon need not wait for, and it is asked for only when it is opened.
+    m_tray->setContextMenu(m_menu->menu());
 }
 
 } // namespace telvane
