@@ -17,6 +17,12 @@ using namespace telvane;
 
 namespace {
 
+int usage()
+{
+    std::fputs("usage: telvane-ai-client check|register BASE_URL\n", stderr);
+    return 2;
+}
+
 QString stateName(AIService::TokenState state)
 {
     switch (state) {
@@ -37,10 +43,8 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QUrl base(arguments.value(2));
-    if (arguments.size() != 3 || !base.isValid() || base.host().isEmpty()) {
-        std::fputs("usage: telvane-ai-client check|register BASE_URL\n", stderr);
-        return 2;
-    }
+    if (arguments.size() != 3 || !base.isValid() || base.host().isEmpty())
+        return usage();
     QNetworkAccessManager network;
     QString answer;
     if (arguments.at(1) == QLatin1String("check")) {
@@ -52,8 +56,7 @@ int main(int argc, char* argv[])
     } else if (arguments.at(1) == QLatin1String("register")) {
         answer = QCoro::waitFor(AIService::registerInstallation(network, base)).value_or(QString());
     } else {
-        std::fputs("usage: telvane-ai-client check|register BASE_URL\n", stderr);
-        return 2;
+        return usage();
     }
     const QByteArray line = answer.toUtf8() + '\n';
     return std::fwrite(line.constData(), 1, line.size(), stdout) == size_t(line.size()) &&

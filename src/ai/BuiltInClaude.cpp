@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <memory>
 #include <optional>
 #include <qcoroprocess.h>
 
@@ -25,32 +24,30 @@ constexpr int clientBoundMs = requestTimeoutMs + 5000;
 QCoro::Task<std::optional<QString>> ask(const QString& client, const QString& request,
                                         const QUrl& base, const QByteArray& input)
 {
-    // Owned by the frame: a process whose wait is still pending when the application quits ends
-    // with it (see endWithParent) rather than under a destroyed object.
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(client);
-    process->setArguments({request, base.toString()});
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    endWithParent(*process);
     // A start that fails is told only through the wait for the start, which would last the
     // whole bound: a program that is missing or cannot be run is not started at all.
     if (!QFileInfo(client).isExecutable())
         co_return std::nullopt;
-    process->start();
-    auto waiting = qCoro(*process);
+    // A process whose wait is still pending when the application quits ends with it.
+    QProcess process;
+    process.setProgram(client);
+    process.setArguments({request, base.toString()});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithParent(process);
+    process.start();
+    auto waiting = qCoro(process);
     if (!co_await waiting.waitForStarted(clientBoundMs))
         co_return std::nullopt;
-    process->write(input);
-    process->closeWriteChannel();
+    process.write(input);
+    process.closeWriteChannel();
     if (!co_await waiting.waitForFinished(clientBoundMs)) {
-        process->kill();
-        process->waitForFinished(1000);
+        process.kill();
+        process.waitForFinished(1000);
         co_return std::nullopt;
     }
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         co_return std::nullopt;
-    const QString answer = QString::fromUtf8(process->readAllStandardOutput()).section(u'\n', 0, 0);
-    co_return answer;
+    co_return QString::fromUtf8(process.readAllStandardOutput()).section(u'\n', 0, 0);
 }
 
 } // namespace

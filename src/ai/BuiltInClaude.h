@@ -18,7 +18,7 @@ QString installedClient();
 // accepts, or register for a new one and store it in `settings`. The requests are made by the
 // program `client` (see AIClientProgram.cpp); one that cannot run counts as a service that cannot
 // be reached.
-QCoro::Task<void> prepareBuiltInClaude(AppSettings& settings, QString client = installedClient());
+QCoro::Task<void> prepareBuiltInClaude(AppSettings& settings, QString client);
 
 } // namespace AIService
 

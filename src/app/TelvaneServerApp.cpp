@@ -126,11 +126,7 @@ int TelvaneServerApp::run()
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
             [this] { m_delegate->applicationShouldHandleReopen(); });
     // The end of the session ends the event loop; the server is stopped on the way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        m_delegate->applicationBeginsTerminating();
-        leaveTheDesktop();
-        m_delegate->applicationWillTerminate();
-    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TelvaneServerApp::shutDown);
 
     m_delegate->applicationDidFinishLaunching(trayAvailable);
     return QApplication::exec();
@@ -140,22 +136,20 @@ void TelvaneServerApp::quit()
 {
     if (m_quitting)
         return;
-    m_quitting = true;
-    // The server ends while the desktop's things go.
-    m_delegate->applicationBeginsTerminating();
-    leaveTheDesktop();
-    m_delegate->applicationWillTerminate();
+    shutDown();
     QCoreApplication::quit();
 }
 
-void TelvaneServerApp::leaveTheDesktop()
+void TelvaneServerApp::shutDown()
 {
-    // The icon goes at once, and nothing redraws it, rebuilds the menu or posts a notification
-    // for the server's stop on the way out: the quit waits for that stop.
     m_quitting = true;
+    // The server ends while the desktop's things go. The icon goes at once, and nothing redraws
+    // it, rebuilds the menu or posts a notification for the server's stop on the way out.
+    m_delegate->applicationBeginsTerminating();
     m_stationNotifier.reset();
     m_trayIcon.reset();
     m_tray.reset();
+    m_delegate->applicationWillTerminate();
 }
 
 void TelvaneServerApp::showTray()

@@ -48,7 +48,8 @@ public:
 
 private:
     void showTray();
-    void leaveTheDesktop();
+    // Stops the server and takes the tray down, for the menu's quit and the session's end alike.
+    void shutDown();
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;

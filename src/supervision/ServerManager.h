@@ -177,8 +177,6 @@ private:
     ServerTimings m_timings;
     QString m_resourceDir;
     QString m_aiClient;
-    // beginStop() asked the child to end; stopAndWait() does not ask again.
-    bool m_quitTermSent = false;
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<Power> m_power;
 

@@ -105,17 +105,16 @@ void ServerManager::beginStop()
     cancelHealthCheck();
     m_restartAfterExit = false;
     ++m_continuationGeneration;
-    if (!m_process || m_quitTermSent)
+    // A child already asked to end is not asked again.
+    if (!m_process || m_expectingExit)
         return;
     m_expectingExit = true;
-    m_quitTermSent = true;
     m_process->terminate();
 }
 
 void ServerManager::stopAndWait()
 {
     beginStop();
-    m_quitTermSent = false;
     if (!m_process)
         return;
     QPointer<QProcess> process = m_process;
