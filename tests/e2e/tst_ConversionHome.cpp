@@ -27,6 +27,8 @@ namespace {
 
 // An AVI with MPEG-4 video and MP3 audio: the TV plays neither, so the server transcodes it, long
 // enough for the home screen to see it under way.
+// Five minutes of video, so that converting it spans several of the home screen's 2 s turns on
+// an idle fast machine too: with two and a half it could end between two turns.
 bool makeClip(const QString& file)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -45,7 +47,7 @@ bool makeClip(const QString& file)
                            "-i",
                            "sine=frequency=440",
                            "-t",
-                           "150",
+                           "300",
                            "-c:v",
                            "mpeg4",
                            "-q:v",
