@@ -41,10 +41,11 @@ MenuView::~MenuView()
         qApp->removeEventFilter(this);
 }
 
-MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager& server)
+MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager* server)
 {
     MenuModel::State state;
-    const ServerManager::Status status = server.status();
+    const ServerManager::Status status =
+        server ? server->status() : ServerManager::Status::stopped();
     switch (status.kind()) {
     case ServerManager::Status::Kind::stopped:
         state.server = MenuModel::Server::stopped;
@@ -68,9 +69,11 @@ MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager& s
     state.ftpHost = settings.ftp().host;
     state.launchAtLogin = settings.launchAtLogin();
     state.keepAwake = settings.keepAwake();
-    state.keepingAwake = server.keepingAwake();
-    state.hasBattery = server.power().hasBattery();
-    state.lanURL = server.lanURL();
+    if (server) {
+        state.keepingAwake = server->keepingAwake();
+        state.hasBattery = server->power().hasBattery();
+        state.lanURL = server->lanURL();
+    }
     return state;
 }
 

@@ -31,9 +31,9 @@ public:
     ~MenuView() override;
 
     QMenu* menu() const { return m_menu.get(); }
-    MenuModel::State state() const { return stateOf(m_settings, m_server); }
-    // What the menu reads from the models.
-    static MenuModel::State stateOf(const AppSettings& settings, ServerManager& server);
+    MenuModel::State state() const { return stateOf(m_settings, &m_server); }
+    // What the menu reads from the models; a server not made yet counts as stopped.
+    static MenuModel::State stateOf(const AppSettings& settings, ServerManager* server);
     // The items of the menu as it is shown now.
     QList<MenuItem> items() const { return m_items; }
 

@@ -52,7 +52,7 @@ void StationNotifier::folderChanged()
         return;
     m_folderOnline = online;
     const bool onAir = m_server.status().kind() == ServerManager::Status::Kind::running;
-    const MenuModel::State state = MenuView::stateOf(m_settings, m_server);
+    const MenuModel::State state = MenuView::stateOf(m_settings, &m_server);
     if (!online && onAir && m_settled && m_settings.hasMediaRoot()) {
         m_offlineShown = true;
         m_notifications.show(StationNotices::folderKind, StationNotices::folderOffline(state));

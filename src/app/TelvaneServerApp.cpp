@@ -67,7 +67,7 @@ int TelvaneServerApp::run()
         m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
     m_loginItem = std::make_unique<AutostartLoginItem>();
-    m_notifications = std::make_unique<LinuxWorkspaceNotifications>();
+    m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
     // One reading of the mount table per change, for the monitor and the folder's status.
     MountVolumeLookupOptions volumes;
     volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
@@ -93,17 +93,6 @@ int TelvaneServerApp::run()
     m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());
     AppWindow::shared().setActivationPolicy(m_activationPolicy.get());
     PageWindows::shared().setActivationPolicy(m_activationPolicy.get());
-    m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
-                                        m_workspace.get(), [this] { quit(); });
-    m_desktopNotifications = std::make_unique<FreedesktopNotifications>(
-        QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
-        QStringLiteral("telvane-server"));
-    m_stationNotifier = std::make_unique<StationNotifier>(
-        m_delegate->settings(), m_delegate->server(), *m_desktopNotifications,
-        StationNotifier::Actions{m_menu->action(MenuAction::openApp),
-                                 m_menu->action(MenuAction::showLog),
-                                 m_menu->action(MenuAction::reconnectFolder)},
-        m_delegate->launchedAtLogin());
     // The toolkit looks for a StatusNotifier host once, when it first makes or asks for a tray
     // icon, and keeps that answer: it is asked only once a tray is known to be there.
     m_trayWatch = std::make_unique<TrayWatch>();
@@ -118,10 +107,27 @@ int TelvaneServerApp::run()
     });
     m_activationPolicy->setTrayPresent(trayAvailable);
     Dock::follow(m_delegate->settings(), *m_activationPolicy);
+    // The icon is shown first, as soon as it can say what the server does; the menu, the
+    // notifications and the desktop's own services follow in the same turn, before any event
+    // could need them.
     if (trayAvailable)
         showTray();
+    m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
+                                        m_workspace.get(), [this] { quit(); });
+    if (m_tray)
+        m_tray->setContextMenu(m_menu->menu());
     else
         AppWindow::shared().setApplicationMenu(m_menu->menu());
+    m_desktopNotifications = std::make_unique<FreedesktopNotifications>(
+        QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
+        QStringLiteral("telvane-server"));
+    m_stationNotifier = std::make_unique<StationNotifier>(
+        m_delegate->settings(), m_delegate->server(), *m_desktopNotifications,
+        StationNotifier::Actions{m_menu->action(MenuAction::openApp),
+                                 m_menu->action(MenuAction::showLog),
+                                 m_menu->action(MenuAction::reconnectFolder)},
+        m_delegate->launchedAtLogin());
+    m_notifications->followDesktopServices();
 
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
             [this] { m_delegate->applicationShouldHandleReopen(); });
@@ -157,9 +163,8 @@ void TelvaneServerApp::showTray()
     m_tray = std::make_unique<QSystemTrayIcon>();
     // A StatusNotifier host finds the icons by name when they are installed; an XEmbed tray
     // gets them drawn in the palette's text colour.
-    m_trayIcon =
-        std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(), m_delegate->server(),
-                                       m_trayWatch->statusNotifierWatcherPresent());
+    m_trayIcon = std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(),
+                                                m_trayWatch->statusNotifierWatcherPresent());
     // A left click opens the same menu as a right click.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -167,9 +172,13 @@ void TelvaneServerApp::showTray()
                     m_menu->menu()->popup(QCursor::pos());
             });
     m_tray->show();
-    // The menu goes to the tray after the icon: exporting it over D-Bus takes a few
-    // milliseconds the icon need not wait for, and it is asked for only when it is opened.
-    m_tray->setContextMenu(m_menu->menu());
+    // The server is made once the icon is up: its desktop services (the system bus, the power
+    // source, the announcement) take a few milliseconds the icon need not wait for.
+    m_trayIcon->follow(m_delegate->server());
+    // The menu goes to the tray after the icon too: exporting it over D-Bus takes a few
+    // milliseconds, and it is asked for only when it is opened. At start it is made later.
+    if (m_menu)
+        m_tray->setContextMenu(m_menu->menu());
 }
 
 } // namespace telvane

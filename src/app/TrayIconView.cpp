@@ -21,16 +21,21 @@ namespace {
 constexpr QLatin1String kSymbolicGrey("#bebebe");
 } // namespace
 
-TrayIconView::TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, ServerManager& server,
-                           bool namedIcons, QObject* parent)
-    : QObject(parent), m_tray(tray), m_settings(settings), m_server(server),
-      m_namedIcons(namedIcons)
+TrayIconView::TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, bool namedIcons,
+                           QObject* parent)
+    : QObject(parent), m_tray(tray), m_settings(settings), m_namedIcons(namedIcons)
 {
     for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
                         &AppSettings::remountURLChanged})
         connect(&m_settings, signal, this, &TrayIconView::redraw);
-    connect(&m_server, &ServerManager::statusChanged, this, &TrayIconView::redraw);
     qApp->installEventFilter(this);
+    redraw();
+}
+
+void TrayIconView::follow(ServerManager& server)
+{
+    m_server = &server;
+    connect(m_server, &ServerManager::statusChanged, this, &TrayIconView::redraw);
     redraw();
 }
 

@@ -14,7 +14,8 @@ class AppSettings;
 class ServerManager;
 
 // Keeps the tray icon's picture and tool tip on the station's state, redrawn on every change of
-// what the menu reads, like the menu itself.
+// what the menu reads, like the menu itself. Until it follows the server, it shows one that has
+// not started: the icon can go up before the server is made.
 class TrayIconView : public QObject
 {
     Q_OBJECT
@@ -22,8 +23,11 @@ class TrayIconView : public QObject
 public:
     // `namedIcons`: the tray is a StatusNotifier host, which looks the icon up by its name in
     // the icon theme when it has it, and recolours it for its panel.
-    TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, ServerManager& server,
-                 bool namedIcons, QObject* parent = nullptr);
+    TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, bool namedIcons,
+                 QObject* parent = nullptr);
+
+    // From now on the icon shows `server`; once.
+    void follow(ServerManager& server);
 
     TrayLook look() const { return m_look; }
 
@@ -42,7 +46,7 @@ private:
 
     QSystemTrayIcon& m_tray;
     AppSettings& m_settings;
-    ServerManager& m_server;
+    ServerManager* m_server = nullptr;
     bool m_namedIcons;
     TrayLook m_look;
     bool m_drawn = false;

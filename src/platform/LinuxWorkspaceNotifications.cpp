@@ -17,13 +17,37 @@ LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts,
 
 LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts, GvfsMonitor* shares,
                                                          LoginWakeMonitor* wake, QObject* parent)
-    : WorkspaceNotifications(parent), m_mounts(mounts)
+    : LinuxWorkspaceNotifications(mounts, MountsOnly{})
+{
+    setParent(parent);
+    follow(shares, wake);
+}
+
+LinuxWorkspaceNotifications::LinuxWorkspaceNotifications(MountMonitor* mounts, MountsOnly)
+    : m_mounts(mounts)
 {
     mounts->setParent(this);
-    shares->setParent(this);
-    wake->setParent(this);
     connect(mounts, &MountMonitor::didMount, this, &WorkspaceNotifications::didMount);
     connect(mounts, &MountMonitor::didUnmount, this, &WorkspaceNotifications::didUnmount);
+}
+
+std::unique_ptr<LinuxWorkspaceNotifications> LinuxWorkspaceNotifications::followingMountsFirst()
+{
+    return std::unique_ptr<LinuxWorkspaceNotifications>(
+        new LinuxWorkspaceNotifications(new MountMonitor, MountsOnly{}));
+}
+
+void LinuxWorkspaceNotifications::followDesktopServices()
+{
+    if (!m_followsDesktopServices)
+        follow(new GvfsMonitor, new LoginWakeMonitor);
+}
+
+void LinuxWorkspaceNotifications::follow(GvfsMonitor* shares, LoginWakeMonitor* wake)
+{
+    m_followsDesktopServices = true;
+    shares->setParent(this);
+    wake->setParent(this);
     connect(shares, &GvfsMonitor::didMount, this, &WorkspaceNotifications::didMount);
     connect(shares, &GvfsMonitor::didUnmount, this, &WorkspaceNotifications::didUnmount);
     connect(wake, &LoginWakeMonitor::didWake, this, &WorkspaceNotifications::didWake);

@@ -2,6 +2,8 @@
 
 #include "platform/WorkspaceNotifications.h"
 
+#include <memory>
+
 namespace telvane {
 
 class GvfsMonitor;
@@ -21,11 +23,23 @@ public:
     LinuxWorkspaceNotifications(MountMonitor* mounts, GvfsMonitor* shares, LoginWakeMonitor* wake,
                                 QObject* parent = nullptr);
 
+    // The kernel's mount table at once, GVfs and logind from followDesktopServices() on: a
+    // start that has something to show first need not wait for their buses' round trips.
+    static std::unique_ptr<LinuxWorkspaceNotifications> followingMountsFirst();
+    // Follows GVfs and logind with the default monitors, where they are not followed yet.
+    void followDesktopServices();
+
     // The kernel's mount table follower, whose reading the volume lookup shares.
     MountMonitor* mountMonitor() const { return m_mounts; }
 
 private:
+    struct MountsOnly
+    {};
+    LinuxWorkspaceNotifications(MountMonitor* mounts, MountsOnly);
+    void follow(GvfsMonitor* shares, LoginWakeMonitor* wake);
+
     MountMonitor* m_mounts;
+    bool m_followsDesktopServices = false;
 };
 
 } // namespace telvane

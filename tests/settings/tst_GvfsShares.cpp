@@ -43,8 +43,17 @@ private slots:
     }
     void cleanup() { m_tracker.reset(); }
 
+    // The application follows the kernel's mounts at once and the desktop's services once its
+    // icon is up; either way the shares reach the folder status.
+    void aShareDroppedAndMountedInTheFileManagerMovesTheFolderStatus_data()
+    {
+        QTest::addColumn<bool>("servicesLater");
+        QTest::newRow("followed from the start") << false;
+        QTest::newRow("services followed after the mounts") << true;
+    }
     void aShareDroppedAndMountedInTheFileManagerMovesTheFolderStatus()
     {
+        QFETCH(bool, servicesLater);
         const QString share = gvfsRoot() + QStringLiteral("/smb-share:server=nas,share=films");
         const QString folder = share + QStringLiteral("/Films");
         QVERIFY(QDir().mkpath(folder));
@@ -53,17 +62,20 @@ private slots:
         FakeLoginItem loginItem;
         FakeWorkspace workspace;
         MountVolumeLookup volumes;
-        LinuxWorkspaceNotifications notifications;
+        auto notifications = servicesLater ? LinuxWorkspaceNotifications::followingMountsFirst()
+                                           : std::make_unique<LinuxWorkspaceNotifications>();
         SettingsPlatform platform;
         platform.loginItem = &loginItem;
         platform.volumes = &volumes;
         platform.workspace = &workspace;
-        platform.notifications = &notifications;
+        platform.notifications = notifications.get();
         AppSettings settings(platform);
         settings.setMediaRoot(folder);
         QVERIFY(settings.folderOnline());
         const std::optional<QUrl> address(QUrl(QStringLiteral("smb://nas/films")));
         QCOMPARE(settings.remountURL(), address);
+        if (servicesLater)
+            notifications->followDesktopServices();
 
         // As GVfs does it: the share's folder goes, and the tracker says so.
         QVERIFY(QDir(share).removeRecursively());
