@@ -1,8 +1,13 @@
 #include "app/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace telvane {
@@ -11,6 +16,36 @@ namespace {
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kLockTimeoutMs = 2000;
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+
+// An exclusive lock on a file beside the socket, held while it lives. The kernel releases it
+// with the process, so a crash leaves nothing stale; nothing is written to the file.
+class ClaimLock
+{
+public:
+    ClaimLock(const QString& path, int timeoutMs)
+        : m_fd(::open(QFile::encodeName(path).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (m_fd < 0)
+            return;
+        // Only two launches at the same moment ever wait here, and only for each other's check.
+        const QDeadlineTimer deadline(timeoutMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+               !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ~ClaimLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ClaimLock(const ClaimLock&) = delete;
+    ClaimLock& operator=(const ClaimLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 SingleInstance::SingleInstance(QString socketName, QObject* parent)
@@ -37,10 +72,10 @@ SingleInstance::Role SingleInstance::claim(bool reopen)
 {
     // Two launches at the same moment must not both find no one and both listen: the check and
     // the listen happen under a lock beside the socket.
-    QLockFile lock(m_socketName.startsWith(QLatin1Char('/'))
-                       ? m_socketName + QStringLiteral(".lock")
-                       : QDir::temp().filePath(m_socketName + QStringLiteral(".lock")));
-    lock.tryLock(kLockTimeoutMs);
+    const ClaimLock lock(m_socketName.startsWith(QLatin1Char('/'))
+                             ? m_socketName + QStringLiteral(".lock")
+                             : QDir::temp().filePath(m_socketName + QStringLiteral(".lock")),
+                         kLockTimeoutMs);
 
     if (askRunningInstance(reopen))
         return Role::secondary;
