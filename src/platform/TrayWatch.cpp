@@ -1,7 +1,6 @@
 #include "platform/TrayWatch.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -27,13 +26,27 @@ QDBusMessage hostRegisteredQuery()
     return call;
 }
 
-// Whether the watcher already has a host; asked only when a watcher is there.
-bool statusNotifierHostNow()
+struct WatcherNow
 {
-    const QDBusMessage reply =
-        QDBusConnection::sessionBus().call(hostRegisteredQuery(), QDBus::Block, 1000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    bool present = false;
+    bool hasHost = false;
+};
+
+// Whether there is a watcher, and whether it has a host, in one round trip: the watcher answers
+// for its host, or the bus answers that nobody has its name.
+WatcherNow statusNotifierWatcherNow()
+{
+    QDBusMessage query = hostRegisteredQuery();
+    query.setAutoStartService(false);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(query, QDBus::Block, 1000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {true, !reply.arguments().isEmpty() &&
+                          reply.arguments().constFirst().value<QDBusVariant>().variant().toBool()};
+    const QString error = reply.errorName();
+    const bool absent = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+                        error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    return {!absent, false};
 }
 
 bool xembedTrayNow()
@@ -81,16 +94,17 @@ TrayWatch::TrayWatch(QObject* parent)
     });
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this] { m_watcherPresent = false; });
-    // A watcher may come up before its host.
-    QDBusConnection::sessionBus().connect(kWatcherService, kWatcherPath, kWatcherService,
+    // A watcher may come up before its host. Any sender: the signal only makes the watcher be
+    // asked, and following the name's owner would cost a round trip at start.
+    QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostRegistered"), this,
                                           SLOT(checkStatusNotifierHost()));
     m_xembedCheck.setInterval(kXEmbedCheckMs);
     connect(&m_xembedCheck, &QTimer::timeout, this, &TrayWatch::checkXEmbed);
     // Each question is a round trip the tray icon waits for at start: each is asked once.
-    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    m_watcherPresent = bus && bus->isServiceRegistered(kWatcherService).value();
-    m_found = (m_watcherPresent && statusNotifierHostNow()) || xembedTrayNow();
+    const WatcherNow watcher = statusNotifierWatcherNow();
+    m_watcherPresent = watcher.present;
+    m_found = watcher.hasHost || xembedTrayNow();
     if (!m_found)
         m_xembedCheck.start();
 }
