@@ -6,6 +6,7 @@ studio page opened with a real click on its "Open" button, the window closed, an
 again after the same time. Runs alternate between the two; the figures are medians with their
 spread."""
 import os
+import select
 import signal
 import statistics
 import subprocess
@@ -126,6 +127,24 @@ def open_studio(program, env, pid):
     return shown_ms
 
 
+def terminate(process):
+    """Sends SIGTERM and returns the time until the process is gone, in ms. The exit is seen on a
+    pidfd the moment it happens: Popen.wait with a time-out polls with doubling sleeps, which
+    rounds every figure up to about 4, 8, 16, 32 or 64 ms."""
+    exited = os.pidfd_open(process.pid)
+    try:
+        stopping = time.monotonic()
+        process.send_signal(signal.SIGTERM)
+        if not select.select([exited], [], [], 30)[0]:
+            process.kill()
+            raise SystemExit(f'pid {process.pid}: still running 30 s after SIGTERM')
+        quit_ms = (time.monotonic() - stopping) * 1000
+    finally:
+        os.close(exited)
+    process.wait()
+    return quit_ms
+
+
 def home_for(name, index):
     home = os.path.join(world, f'{name}-{index}')
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
@@ -161,10 +180,7 @@ def one_run(name, program, index, studio=False):
         shown_ms = open_studio(program, env, process.pid)
         time.sleep(settle)
         window = (shown_ms, *memory(process.pid))
-    stopping = time.monotonic()
-    process.send_signal(signal.SIGTERM)
-    process.wait(30)
-    quit_ms = (time.monotonic() - stopping) * 1000
+    quit_ms = terminate(process)
     return (start_ms, rss, private, threads, quit_ms), window
 
 
