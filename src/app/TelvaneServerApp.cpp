@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -128,6 +129,8 @@ int TelvaneServerApp::run()
                                  m_menu->action(MenuAction::reconnectFolder)},
         m_delegate->launchedAtLogin());
     m_notifications->followDesktopServices();
+    // Loading the picture takes the SVG icon engine; no window is shown before this point.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
 
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
             [this] { m_delegate->applicationShouldHandleReopen(); });

@@ -3,7 +3,6 @@
 #include "platform/LibsecretStore.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QSessionManager>
 #include <cstdio>
 #include <optional>
@@ -70,7 +69,6 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
     // The login item starts the application with the session. A session manager restoring it
     // would pass its own "-session" argument, which is no option of ours.
     QObject::connect(

@@ -88,6 +88,15 @@ inline int mappedWindows(const QString& title)
     return int(mappedWindowIds(title).size());
 }
 
+// Whether the window with `id` has an icon for the taskbar and the window switcher.
+inline bool hasWindowIcon(const QString& id)
+{
+    QByteArray output;
+    runCommand(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ICON")},
+               &output);
+    return output.contains("_NET_WM_ICON(CARDINAL)") && output.contains("Icon (");
+}
+
 // Whether the window with `id` carries the taskbar and pager skip states, read back from the X
 // server as the taskbar reads them.
 inline bool skipsTaskbar(const QString& id)

@@ -94,6 +94,7 @@ private slots:
         InstalledApp app;
         auto process = app.launch({QStringLiteral("--autostart")});
         QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 15000));
+        QVERIFY(hasWindowIcon(mappedWindowIds(QStringLiteral("Telvane")).constFirst()));
         stop(*process);
         QCOMPARE(process->exitCode(), 0);
         QFile::remove(dataFile(QStringLiteral("fixture-server.pid")));
