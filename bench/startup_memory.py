@@ -159,10 +159,9 @@ def home_for(name, index):
     return env
 
 
-def one_run(name, program, index, studio=False):
+def launch(name, program, env):
+    """Starts `program` and waits for its tray icon; the process and the time it took, in ms."""
     mock.ClearCalls()
-    # A home and a port of its own for each launch.
-    env = home_for(f'{name}-studio' if studio else name, index + (100 if studio else 0))
     arguments = [program, '--autostart'] if name == 'telvane' else [program]
     started = time.monotonic()
     output = open(f'{env["HOME"]}/output.log', 'w')
@@ -172,7 +171,19 @@ def one_run(name, program, index, studio=False):
         with open(f'{env["HOME"]}/output.log') as log:
             sys.stderr.write(log.read()[-3000:])
         raise SystemExit(f'{name}: no tray icon within 30 s')
-    start_ms = (time.monotonic() - started) * 1000
+    return process, (time.monotonic() - started) * 1000
+
+
+def one_run(name, program, index, studio=False):
+    # A home and a port of its own for each launch.
+    env = home_for(f'{name}-studio' if studio else name, index + (100 if studio else 0))
+    if not studio:
+        # The start measured is a login's: the home's settings and secrets are there from an
+        # earlier run, as they are every day after the first.
+        first, _ = launch(name, program, env)
+        time.sleep(1)
+        terminate(first)
+    process, start_ms = launch(name, program, env)
     time.sleep(settle)
     rss, private, threads = memory(process.pid)
     window = ()
