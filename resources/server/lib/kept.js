@@ -146,7 +146,11 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   };
 
   return {
-    sendLibrary: async (req, res) => sendCached(req, res, await libraryAnswer.get()),
+    sendLibrary: (req, res) => {
+      const ready = libraryAnswer.ready();
+      if (ready) return sendCached(req, res, ready);
+      return libraryAnswer.get().then((entry) => sendCached(req, res, entry));
+    },
     sendLocalChannels: async (req, res) => sendCached(req, res, await localChannelsAnswer.get()),
     localView,
     sendPage,
