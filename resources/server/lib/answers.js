@@ -12,7 +12,10 @@ const MIN_COMPRESS = 1024;
 // Long work runs in chunks of CHUNK entries, and yields to the event loop once
 // a turn has spent TURN_MS on it. The budget is shared: answers built at the
 // same time (after a change, every page at once) together take no more.
-const CHUNK = 50;
+// Chunks are short because each answer being built may start one just before
+// the budget ends: with every page building at once, chunks of 50 rows let a
+// turn run several milliseconds past it.
+const CHUNK = 16;
 const TURN_MS = 5;
 const MAX_VARIANTS = 16;
 // Up to this size an answer goes out in one write (one system call with its
