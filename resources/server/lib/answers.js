@@ -12,7 +12,10 @@ const MIN_COMPRESS = 1024;
 // Long work runs in chunks of CHUNK entries, and yields to the event loop once
 // a turn has spent TURN_MS on it. The budget is shared: answers built at the
 // same time (after a change, every page at once) together take no more.
-const CHUNK = 50;
+// Chunks are short because each answer being built may start one just before
+// the budget ends: with every page building at once, chunks of 50 rows let a
+// turn run several milliseconds past it.
+const CHUNK = 16;
 const TURN_MS = 5;
 const MAX_VARIANTS = 16;
 // Up to this size an answer goes out in one write (one system call with its
@@ -142,7 +145,7 @@ class AnswerCache {
     this.version = version;
     this.build = build;
     this.type = type;
-    this.entries = new Map(); // key -> { version, promise }
+    this.entries = new Map(); // key -> { version, promise, built (once resolved) }
   }
 
   get(key = '', context = undefined) {
@@ -157,15 +160,27 @@ class AnswerCache {
       .then(pace)
       .then(() => this.build(key, context))
       .then((built) => entryOf(built, this.type, tag));
-    const entry = { version, promise };
+    const entry = { version, promise, built: null };
     // A failed build is forgotten, unless a newer one has taken its place.
-    promise.catch(() => {
-      if (this.entries.get(key) === entry) this.entries.delete(key);
-    });
+    promise.then(
+      (built) => {
+        entry.built = built;
+      },
+      () => {
+        if (this.entries.get(key) === entry) this.entries.delete(key);
+      },
+    );
     this.entries.delete(key);
     if (this.entries.size >= MAX_VARIANTS) this.entries.delete(this.entries.keys().next().value);
     this.entries.set(key, entry);
     return promise;
+  }
+
+  // The answer for key when it is built and current, else null: the caller
+  // sends it at once instead of waiting for a promise of it.
+  ready(key = '') {
+    const known = this.entries.get(key);
+    return known && known.built && known.version === this.version() ? known.built : null;
   }
 }
 

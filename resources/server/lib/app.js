@@ -29,6 +29,27 @@ const ORIGINALS_FRESH_MS = 10000;
 // stay far below, and path handling is linear anyway.
 const MAX_TARGET = 8192;
 
+// A request target of only these characters is its own path: the URL parser
+// would hand it back unchanged (no query, no escapes, no dot segments).
+const PLAIN_TARGET = /^\/(?!\/)[\w\-/]*$/;
+
+// What the routes know of a request. The URL of a plain target is parsed
+// only when a route reads it.
+class RequestContext {
+  constructor(req, url, local, signedIn) {
+    this.req = req;
+    this.parsed = url;
+    this.local = local;
+    this.signedIn = signedIn;
+    this.inApp = /TelvaneMac/.test(req.headers['user-agent'] || '');
+  }
+
+  get url() {
+    if (!this.parsed) this.parsed = new URL(this.req.url, 'http://localhost');
+    return this.parsed;
+  }
+}
+
 // The path without its trailing slashes, in one pass.
 function routePath(pathname) {
   let end = pathname.length;
@@ -229,6 +250,17 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return 'app';
   }
 
+  // A client sends the same Host with every request: the last one's verdict is kept.
+  let lastHost = null;
+  let lastHostLocal = false;
+  const localHost = (host) => {
+    if (host !== lastHost) {
+      lastHostLocal = isLocalHostHeader(host, config.localNames);
+      lastHost = host;
+    }
+    return lastHostLocal;
+  };
+
   return async function handle(req, res) {
     // The cheap checks first, before any work on the path.
     if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
@@ -236,19 +268,22 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     // On this machine every route checks Host: a page whose own domain name
     // points at 127.0.0.1 (DNS rebinding) must not reach the player's library
     // or the controls through the user's browser.
-    if (local && !isLocalHostHeader(req.headers.host, config.localNames)) {
+    if (local && !localHost(req.headers.host)) {
       return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
     }
     if (isCrossSiteWrite(req)) return sendJson(res, 403, { ok: false, message: 'Refused: the request came from another site.' });
-    let url;
-    try {
-      url = new URL(req.url, 'http://localhost');
-    } catch {
-      return sendJson(res, 400, { ok: false, message: 'Bad request.' });
+    // A plain target is parsed only if a route reads its (empty) query.
+    let url = null;
+    if (!PLAIN_TARGET.test(req.url)) {
+      try {
+        url = new URL(req.url, 'http://localhost');
+      } catch {
+        return sendJson(res, 400, { ok: false, message: 'Bad request.' });
+      }
     }
-    const pathname = routePath(url.pathname);
+    const pathname = routePath(url ? url.pathname : req.url);
     const session = auth.required && !local ? auth.sessionOf(req) : undefined;
-    const ctx = { url, local, signedIn: Boolean(session), inApp: /TelvaneMac/.test(req.headers['user-agent'] || '') };
+    const ctx = new RequestContext(req, url, local, Boolean(session));
     const access = accessOf(pathname);
     if (access === 'app' && !local) {
       return sendJson(res, 403, { ok: false, message: 'Only available on the computer that runs the server.' });
@@ -256,7 +291,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     const renewed = pathname !== '/logout' && auth.renewal(session);
     if (renewed) res.setHeader('Set-Cookie', renewed);
     if (access === 'viewer' && !local && auth.required && !ctx.signedIn) {
-      if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + url.search)}`);
+      if (pathname === '/player') return redirect(res, `/login?next=${encodeURIComponent(pathname + ctx.url.search)}`);
       return sendJson(res, 401, { ok: false, message: 'Sign in first.' });
     }
     const method = req.method === 'HEAD' ? 'GET' : req.method;

@@ -11,33 +11,43 @@ const { pace, CHUNK } = require('./answers');
 const STALE_TEMP = /^\.catalog\.json\..+\.tmp$/;
 
 const VIDEOS_START = '"videos":[';
-const CHANNELS_START = '"channels":';
+const CHANNELS_START = '\n"channels":[';
+const NEWLINE = 10;
 
 // The catalog as this server writes it (see Library.saveCatalog): a header
-// line, then a video per line, then the channels. Parsed a chunk of lines per
-// turn: one JSON.parse of 20,000 videos held the event loop for 25 ms.
-// Undefined when the text has another shape; JSON.parse reads that one.
-async function readInChunks(text) {
-  const headerEnd = text.indexOf('\n');
-  const channelsAt = text.indexOf(`\n${CHANNELS_START}`);
-  if (headerEnd < 0 || channelsAt < 0 || !text.startsWith(VIDEOS_START, headerEnd + 1)) return undefined;
-  const catalog = JSON.parse(`${text.slice(0, headerEnd + 1)}"videos":[],${text.slice(channelsAt + 1)}`);
-  const videos = [];
-  // Each line from here to the channels is a video and its comma; the last
-  // one closes the list.
-  let at = headerEnd + 1 + VIDEOS_START.length;
-  while (at < channelsAt) {
+// line, then a video per line, then a channel per line. Read from its bytes a
+// chunk of lines per turn: one JSON.parse of 20,000 videos held the event loop
+// for 25 ms, and even decoding the whole file into one string, or parsing the
+// channels' lines at once, took milliseconds each.
+// Undefined when the bytes have another shape; JSON.parse reads that one.
+async function readInChunks(bytes) {
+  const headerEnd = bytes.indexOf(NEWLINE);
+  const channelsAt = bytes.indexOf(CHANNELS_START);
+  const videosAt = headerEnd + 1;
+  if (headerEnd < 0 || channelsAt < 0 || bytes.toString('latin1', videosAt, videosAt + VIDEOS_START.length) !== VIDEOS_START) return undefined;
+  const catalog = JSON.parse(`${bytes.toString('utf8', 0, videosAt)}"videos":[],"channels":[]}`);
+  let end = bytes.length;
+  while (end > 0 && bytes[end - 1] === NEWLINE) end--;
+  catalog.videos = await linesInChunks(bytes, videosAt + VIDEOS_START.length, channelsAt, /\],$/);
+  catalog.channels = await linesInChunks(bytes, channelsAt + CHANNELS_START.length, end, /\]\}$/);
+  return catalog;
+}
+
+// The items of a list written one per line, each with its comma, from `at` to
+// `end`; the last line ends with `close` instead.
+async function linesInChunks(bytes, at, end, close) {
+  const items = [];
+  while (at < end) {
     await pace();
-    for (let n = 0; n < CHUNK && at < channelsAt; n++) {
-      let end = text.indexOf('\n', at);
-      if (end < 0 || end > channelsAt) end = channelsAt;
-      const line = text.slice(at, end).replace(end === channelsAt ? /\],$/ : /,$/, '');
-      if (line) videos.push(JSON.parse(line));
-      at = end + 1;
+    for (let n = 0; n < CHUNK && at < end; n++) {
+      let next = bytes.indexOf(NEWLINE, at);
+      if (next < 0 || next > end) next = end;
+      const line = bytes.toString('utf8', at, next).replace(next === end ? close : /,$/, '');
+      if (line) items.push(JSON.parse(line));
+      at = next + 1;
     }
   }
-  catalog.videos = videos;
-  return catalog;
+  return items;
 }
 
 class CatalogFile {
@@ -49,14 +59,14 @@ class CatalogFile {
 
   // The parsed catalog, or undefined when it is missing or unreadable.
   async read() {
-    let text;
+    let bytes;
     try {
-      text = await fsp.readFile(this.file, 'utf8');
+      bytes = await fsp.readFile(this.file);
     } catch {
       return undefined;
     }
     try {
-      return (await readInChunks(text).catch(() => undefined)) || JSON.parse(text);
+      return (await readInChunks(bytes).catch(() => undefined)) || JSON.parse(bytes.toString('utf8'));
     } catch {
       return undefined;
     }

@@ -2,8 +2,14 @@
 // The frame every page shares: self-contained HTML with inline style, no
 // external resources, readable in the app's web views and in any browser.
 
+const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+const SPECIAL = /[&<>"']/;
+const SPECIALS = /[&<>"']/g;
+// Most values (a library's names, sizes) have nothing to escape: they are
+// tested once and given back as they are.
 function escapeHtml(value) {
-  return String(value ?? '').replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
+  const text = String(value ?? '');
+  return SPECIAL.test(text) ? text.replace(SPECIALS, (c) => ENTITIES[c]) : text;
 }
 
 // Tagged template: interpolated values are escaped unless wrapped by raw().

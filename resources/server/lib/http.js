@@ -1,24 +1,9 @@
 'use strict';
 // Small HTTP helpers shared by the routes.
 
-const MAX_FORM_BYTES = 8192;
+const { writeParts } = require('./answers');
 
-// A socket takes megabytes in one write on loopback, copying them all before
-// the event loop moves on; pieces with backpressure let other requests in between.
-const PIECE = 256 * 1024;
-function writeInPieces(res, body) {
-  let at = 0;
-  const more = () => {
-    while (at < body.length) {
-      const piece = body.subarray(at, at + PIECE);
-      at += piece.length;
-      if (at >= body.length) return res.end(piece);
-      if (!res.write(piece)) return res.once('drain', more);
-    }
-    res.end();
-  };
-  more();
-}
+const MAX_FORM_BYTES = 8192;
 
 function sendJson(res, status, value, headers = {}) {
   const body = JSON.stringify(value);
@@ -47,7 +32,10 @@ function sendHtml(res, status, body, headers = {}) {
     ...PAGE_HEADERS,
     ...headers,
   });
-  writeInPieces(res, typeof body === 'string' ? Buffer.from(body, 'utf8') : body);
+  // A big page goes out a piece per turn of the event loop (see writeParts).
+  const bytes = typeof body === 'string' ? Buffer.from(body, 'utf8') : body;
+  if (bytes.length === 0) return res.end();
+  writeParts(res, [bytes], bytes.length);
 }
 
 // A header carries no text beyond Latin-1, so a path with other letters (a video
@@ -77,4 +65,4 @@ function readForm(req) {
   });
 }
 
-module.exports = { PAGE_HEADERS, writeInPieces, sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm };

@@ -20,16 +20,25 @@ async function placedRows(videos, row) {
   const parts = [];
   const places = new Map();
   let at = 0;
+  let texts = [];
+  let pending = 0;
   for (let i = 0; i < videos.length; i += CHUNK) {
     await pace();
-    const texts = videos.slice(i, i + CHUNK).map((v) => {
-      const text = row(v);
+    const end = Math.min(videos.length, i + CHUNK);
+    for (let j = i; j < end; j++) {
+      const text = row(videos[j]);
       const length = Buffer.byteLength(text);
-      places.set(v.path, [at, length]);
+      places.set(videos[j].path, [at, length]);
       at += length;
-      return text;
-    });
-    parts.push(Buffer.from(texts.join(''), 'utf8'));
+      pending += length;
+      texts.push(text);
+    }
+    // Fewer, bigger Buffers: each one is a write of its own when sent.
+    if (pending >= 64 * 1024 || end === videos.length) {
+      parts.push(Buffer.from(texts.join(''), 'utf8'));
+      texts = [];
+      pending = 0;
+    }
   }
   return { parts, places };
 }
@@ -146,7 +155,11 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   };
 
   return {
-    sendLibrary: async (req, res) => sendCached(req, res, await libraryAnswer.get()),
+    sendLibrary: (req, res) => {
+      const ready = libraryAnswer.ready();
+      if (ready) return sendCached(req, res, ready);
+      return libraryAnswer.get().then((entry) => sendCached(req, res, entry));
+    },
     sendLocalChannels: async (req, res) => sendCached(req, res, await localChannelsAnswer.get()),
     localView,
     sendPage,

@@ -124,6 +124,10 @@ test('loopback controls refuse requests that name a foreign host', async (t) => 
   for (const host of [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`, `den.local:${port}`, 'LOCALHOST', config.localNames[0]]) {
     assert.equal((await request(base, '/api/setup', { headers: { Host: host } })).status, 200, host);
   }
+  // Each request is judged by its own Host, whatever the one before carried.
+  for (const [host, status] of [['evil.example', 403], ['evil.example', 403], [`127.0.0.1:${port}`, 200], ['evil.example', 403]]) {
+    assert.equal((await request(base, '/api/setup', { headers: { Host: host } })).status, status, host);
+  }
 });
 
 test('signing out ends the session; a session in use is renewed', async (t) => {
