@@ -66,7 +66,7 @@ MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager* s
     state.folderOnline = settings.folderOnline();
     state.hasRemountURL = settings.remountURL().has_value();
     state.folderName = settings.folderName();
-    state.ftpHost = settings.ftp().host;
+    state.ftpHost = settings.ftpHost();
     state.launchAtLogin = settings.launchAtLogin();
     state.keepAwake = settings.keepAwake();
     if (server) {

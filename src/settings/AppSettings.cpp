@@ -65,25 +65,8 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     if (m_port == 0)
         m_port = Preferences::defaultPort;
 
-    // Every secret in one round trip to the store.
-    const std::optional<QHash<QString, QString>> secrets =
-        m_platform.keychain
-            ? m_platform.keychain->loadAll(
-                  {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
-                   Preferences::Accounts::aiToken, Preferences::Accounts::tmdbKey,
-                   Preferences::Accounts::ftpPassword, Preferences::Accounts::nextAuthSecret})
-            : std::nullopt;
-    const auto secret = [&secrets](const QString& account) {
-        return secrets ? secrets->value(account) : QString();
-    };
-    m_viewerPassword = secret(Preferences::Accounts::viewerPassword);
-    m_anthropicKey = secret(Preferences::Accounts::anthropicKey);
-    m_aiToken = secret(Preferences::Accounts::aiToken);
-    m_tmdbKey = secret(Preferences::Accounts::tmdbKey);
-
     m_ftp = FtpSettings::decode(m_defaults.value(Preferences::ftp).toByteArray())
                 .value_or(FtpSettings{});
-    m_ftp.password = secret(Preferences::Accounts::ftpPassword);
 
     m_launchAtLogin = m_platform.loginItem && m_platform.loginItem->isEnabled();
     m_keepOriginals = Preferences::storedBool(m_defaults.value(Preferences::keepOriginals))
@@ -91,12 +74,6 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     m_showInDock = Preferences::readShowInDock(m_defaults);
     m_keepAwake = keepAwakeModeFromRawText(m_defaults.value(Preferences::keepAwake).toString())
                       .value_or(Preferences::defaultKeepAwake);
-
-    loadNextAuthSecret(!secrets ? SecretStore::Lookup::unanswered
-                       : secrets->contains(Preferences::Accounts::nextAuthSecret)
-                           ? SecretStore::Lookup::found
-                           : SecretStore::Lookup::missing,
-                       secret(Preferences::Accounts::nextAuthSecret));
 
     if (!fileRoot)
         writeMediaConfig();
@@ -113,6 +90,37 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
 }
 
 AppSettings::~AppSettings() = default;
+
+void AppSettings::loadSecretsOnce() const
+{
+    if (m_secretsLoaded)
+        return;
+    // The secrets are the model's state like any other, only read late: loading them changes
+    // nothing a caller of a const accessor could have seen before.
+    auto* self = const_cast<AppSettings*>(this);
+    self->m_secretsLoaded = true;
+    // Every secret in one round trip to the store.
+    const std::optional<QHash<QString, QString>> secrets =
+        m_platform.keychain
+            ? m_platform.keychain->loadAll(
+                  {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
+                   Preferences::Accounts::aiToken, Preferences::Accounts::tmdbKey,
+                   Preferences::Accounts::ftpPassword, Preferences::Accounts::nextAuthSecret})
+            : std::nullopt;
+    const auto secret = [&secrets](const QString& account) {
+        return secrets ? secrets->value(account) : QString();
+    };
+    self->m_viewerPassword = secret(Preferences::Accounts::viewerPassword);
+    self->m_anthropicKey = secret(Preferences::Accounts::anthropicKey);
+    self->m_aiToken = secret(Preferences::Accounts::aiToken);
+    self->m_tmdbKey = secret(Preferences::Accounts::tmdbKey);
+    self->m_ftp.password = secret(Preferences::Accounts::ftpPassword);
+    self->loadNextAuthSecret(!secrets ? SecretStore::Lookup::unanswered
+                             : secrets->contains(Preferences::Accounts::nextAuthSecret)
+                                 ? SecretStore::Lookup::found
+                                 : SecretStore::Lookup::missing,
+                             secret(Preferences::Accounts::nextAuthSecret));
+}
 
 void AppSettings::saveSecret(const QString& value, const QString& account)
 {
@@ -189,6 +197,7 @@ void AppSettings::setPort(int port)
 
 void AppSettings::setViewerPassword(const QString& value)
 {
+    loadSecretsOnce();
     m_viewerPassword = value;
     emit viewerPasswordChanged();
     saveSecret(value, Preferences::Accounts::viewerPassword);
@@ -196,6 +205,7 @@ void AppSettings::setViewerPassword(const QString& value)
 
 void AppSettings::setAnthropicKey(const QString& value)
 {
+    loadSecretsOnce();
     m_anthropicKey = value;
     emit anthropicKeyChanged();
     saveSecret(value, Preferences::Accounts::anthropicKey);
@@ -203,6 +213,7 @@ void AppSettings::setAnthropicKey(const QString& value)
 
 void AppSettings::setTmdbKey(const QString& value)
 {
+    loadSecretsOnce();
     m_tmdbKey = value;
     emit tmdbKeyChanged();
     saveSecret(value, Preferences::Accounts::tmdbKey);
@@ -210,6 +221,7 @@ void AppSettings::setTmdbKey(const QString& value)
 
 void AppSettings::setAiToken(const QString& value)
 {
+    loadSecretsOnce();
     m_aiToken = value;
     emit aiTokenChanged();
     saveSecret(value, Preferences::Accounts::aiToken);
@@ -217,6 +229,7 @@ void AppSettings::setAiToken(const QString& value)
 
 void AppSettings::setFtp(const FtpSettings& ftp)
 {
+    loadSecretsOnce();
     m_ftp = ftp;
     emit ftpChanged();
     FtpSettings stored = ftp;

@@ -40,8 +40,10 @@ struct SettingsPlatform
     int reconnectChecks = 30;
 };
 
-// The one settings model: loads every preference and secret at construction, publishes each
-// setting, and writes every assignment straight through to the store it came from. An assignment
+// The one settings model: loads every preference at construction and every secret, in one round
+// trip to the secret store, when the first is needed (a start can show what needs none before the
+// store has answered); publishes each setting, and writes every assignment straight through to the
+// store it came from. An assignment
 // notifies and writes through even when the value does not change.
 class AppSettings : public QObject
 {
@@ -70,7 +72,7 @@ public:
     QString supportDir() const { return m_supportDir; }
     QString dataDir() const { return m_dataDir; }
     QString logFile() const { return m_logFile; }
-    QString nextAuthSecret() const { return m_nextAuthSecret; }
+    QString nextAuthSecret() const { return withSecrets().m_nextAuthSecret; }
     QSettings& defaults() { return m_defaults; }
 
     std::optional<QString> mediaRoot() const { return m_mediaRoot; }
@@ -87,16 +89,18 @@ public:
     int port() const { return m_port; }
     void setPort(int port);
 
-    QString viewerPassword() const { return m_viewerPassword; }
+    QString viewerPassword() const { return withSecrets().m_viewerPassword; }
     void setViewerPassword(const QString& value);
-    QString anthropicKey() const { return m_anthropicKey; }
+    QString anthropicKey() const { return withSecrets().m_anthropicKey; }
     void setAnthropicKey(const QString& value);
-    QString tmdbKey() const { return m_tmdbKey; }
+    QString tmdbKey() const { return withSecrets().m_tmdbKey; }
     void setTmdbKey(const QString& value);
-    QString aiToken() const { return m_aiToken; }
+    QString aiToken() const { return withSecrets().m_aiToken; }
     void setAiToken(const QString& value);
 
-    FtpSettings ftp() const { return m_ftp; }
+    FtpSettings ftp() const { return withSecrets().m_ftp; }
+    // The FTP server's name, which is no secret: read without asking the secret store.
+    QString ftpHost() const { return m_ftp.host; }
     void setFtp(const FtpSettings& ftp);
 
     bool launchAtLogin() const { return m_launchAtLogin; }
@@ -141,6 +145,13 @@ private:
     void setRemountURL(const std::optional<QUrl>& url);
     void handleWorkspaceNotification(bool isWake);
     void saveSecret(const QString& value, const QString& account);
+    // Reads every secret from the store on the first call.
+    void loadSecretsOnce() const;
+    const AppSettings& withSecrets() const
+    {
+        loadSecretsOnce();
+        return *this;
+    }
     // `lookup` and `stored`: what the store said of the account at start.
     void loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored);
     QString configPath() const;
@@ -167,6 +178,7 @@ private:
     KeepAwakeMode m_keepAwake = KeepAwakeMode::always;
     bool m_keepOriginals = true;
     QString m_nextAuthSecret;
+    bool m_secretsLoaded = false;
 };
 
 } // namespace telvane

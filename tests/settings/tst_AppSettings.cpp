@@ -157,7 +157,8 @@ private slots:
         QCOMPARE(settings->logFile(), QDir::homePath() + "/.local/state/Telvane Server/server.log");
     }
 
-    // The start asks the store once for every secret, and each lands where it belongs.
+    // The store is asked once for every secret, when the first is needed, not before: a start
+    // shows its tray icon without waiting for the store. Each secret lands where it belongs.
     void startReadsEverySecretInOneRoundTrip()
     {
         CountingStore store;
@@ -171,14 +172,23 @@ private slots:
         SettingsPlatform platform;
         platform.keychain = &keychain;
         AppSettings settings(platform);
+        QCOMPARE(store.searches, 0);
+        QCOMPARE(settings.ftpHost(), QString());
+        QCOMPARE(store.searches, 0);
+        QCOMPARE(settings.viewerPassword(), QStringLiteral("viewer"));
         QCOMPARE(store.searches, 1);
         QCOMPARE(store.lookups, 0);
-        QCOMPARE(settings.viewerPassword(), QStringLiteral("viewer"));
         QCOMPARE(settings.anthropicKey(), QStringLiteral("sk-own"));
         QCOMPARE(settings.tmdbKey(), QStringLiteral("tmdb"));
         QCOMPARE(settings.aiToken(), QStringLiteral("tok"));
         QCOMPARE(settings.ftp().password, QStringLiteral("ftp"));
         QCOMPARE(settings.nextAuthSecret(), QStringLiteral("ab12"));
+        QCOMPARE(store.searches, 1);
+        // An assignment before any read keeps its value: the load comes first.
+        AppSettings fresh(platform);
+        fresh.setViewerPassword(QStringLiteral("new"));
+        QCOMPARE(fresh.viewerPassword(), QStringLiteral("new"));
+        QCOMPARE(fresh.tmdbKey(), QStringLiteral("tmdb"));
     }
 
     void authSecretInPreferencesMovesToSecretStore()
