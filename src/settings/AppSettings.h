@@ -43,8 +43,8 @@ struct SettingsPlatform
 // The one settings model: loads every preference at construction and every secret, in one round
 // trip to the secret store, when the first is needed (a start can show what needs none before the
 // store has answered); publishes each setting, and writes every assignment straight through to the
-// store it came from. An assignment
-// notifies and writes through even when the value does not change.
+// store it came from. An assignment notifies and writes through even when the value does not
+// change.
 class AppSettings : public QObject
 {
     Q_OBJECT

@@ -34,7 +34,6 @@ function sendHtml(res, status, body, headers = {}) {
   });
   // A big page goes out a piece per turn of the event loop (see writeParts).
   const bytes = typeof body === 'string' ? Buffer.from(body, 'utf8') : body;
-  if (bytes.length === 0) return res.end();
   writeParts(res, [bytes], bytes.length);
 }
 
