@@ -1,6 +1,7 @@
 #include "app/MenuView.h"
 
 #include "platform/Workspace.h"
+#include "screens/widgets/LiteralLabel.h"
 #include "settings/AppSettings.h"
 #include "supervision/KeepAwake.h"
 #include "supervision/ServerManager.h"
@@ -8,6 +9,7 @@
 #include "windows/PageWindows.h"
 #include "windows/ServerUrls.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -141,11 +143,13 @@ void MenuView::update(QMenu* menu, const QList<MenuItem>& items, const QString& 
         }
         m_shown.insert(key, item);
         action->setVisible(true);
+        // Every line is shown as it is: a path, a folder's name or a failure message may hold
+        // an "&", which would otherwise mark a mnemonic and vanish.
         if (item.kind == MenuItem::Kind::submenu) {
-            action->setText(item.text);
+            action->setText(literalLabel(item.text));
             update(action->menu(), item.entries, key + QLatin1Char('/'));
         } else if (item.kind != MenuItem::Kind::separator) {
-            action->setText(item.text);
+            action->setText(literalLabel(item.text));
             action->setEnabled(item.enabled);
             action->setCheckable(item.kind == MenuItem::Kind::toggle);
             action->setChecked(item.checked);
@@ -170,6 +174,15 @@ QAction* MenuView::makeAction(QMenu* menu, const MenuItem& item, const QString& 
     if (item.kind == MenuItem::Kind::submenu)
         return (new QMenu(item.text, menu))->menuAction();
     auto* action = new QAction(menu);
+    if (item.mode) {
+        // The entries of one choice are one-of-many: radio items of one exclusive group, as a
+        // Linux menu shows them.
+        auto* group = menu->findChild<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!group)
+            group = new QActionGroup(menu);
+        group->setExclusive(true);
+        action->setActionGroup(group);
+    }
     if (item.kind == MenuItem::Kind::separator) {
         action->setSeparator(true);
     } else if (item.kind != MenuItem::Kind::text) {

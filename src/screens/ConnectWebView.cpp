@@ -1,5 +1,6 @@
 #include "screens/ConnectWebView.h"
 
+#include "screens/PageKeys.h"
 #include "screens/ScreenParts.h"
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/RoundedPanel.h"
@@ -13,7 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace telvane {
@@ -21,6 +22,15 @@ namespace telvane {
 namespace {
 
 using Field = ConnectWebContent::Field;
+
+// A port as it is written everywhere, without group separators ("2121", not "2,121"), in the
+// user's digits.
+QString portText(int port)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(port);
+}
 
 QColor toneColor(ConnectWebContent::Tone tone)
 {
@@ -49,15 +59,20 @@ ConnectWebView::ConnectWebView(AppSettings& settings, ServerManager& server,
     connect(m_form, &WebServerForm::formReset, this, &ConnectWebView::fillFields);
     // The saved record's name can change the header while the form shows.
     connect(&settings, &AppSettings::ftpChanged, this, &ConnectWebView::render);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { performKey(true); });
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { performKey(false); });
+    m_keys = new PageKeys(
+        this, [this] { performKey(true); }, [this] { performKey(false); });
     render();
+}
+
+void ConnectWebView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again after its window was closed: the form starts from the saved record, as when it
+    // was first opened; what was typed and not saved is dropped. A window coming back from being
+    // minimised keeps it, and a test or its results stay as they are.
+    if (m_appeared && !event->spontaneous() && m_form->phase() == Phase::editing)
+        m_form->perform(ConnectWebContent::Action::editSettings);
+    m_appeared = true;
 }
 
 void ConnectWebView::performKey(bool isDefault)
@@ -83,11 +98,14 @@ void ConnectWebView::render()
         m_shown = content;
         return;
     }
+    const bool focusWasInBody = m_keys->focusIsIn(m_body);
     QWidget* body = content.phase == Phase::editing   ? makeEditing(content)
                     : content.phase == Phase::testing ? makeTesting(content)
                                                       : makeResults(content);
     if (m_body) {
         layout()->replaceWidget(m_body, body);
+        // Off the old screen before it hides, or the focus would move on to its next control.
+        m_keys->placeFocus(focusWasInBody, nullptr);
         m_body->hide();
         m_body->deleteLater();
     } else {
@@ -96,9 +114,10 @@ void ConnectWebView::render()
     body->show();
     m_body = body;
     m_shown = content;
-    m_hasShown = true;
     if (content.phase == Phase::editing)
         fillFields();
+    m_keys->placeFocus(focusWasInBody && m_hasShown, m_default);
+    m_hasShown = true;
 }
 
 void ConnectWebView::fillFields()
@@ -108,7 +127,7 @@ void ConnectWebView::fillFields()
     const FtpSettings ftp = m_form->ftp();
     m_filling = true;
     m_host->setText(ftp.host);
-    m_port->setText(QLocale().toString(ftp.port));
+    m_port->setText(portText(ftp.port));
     m_user->setText(ftp.user);
     m_password->setText(ftp.password);
     m_indexPath->setText(ftp.indexPath);
@@ -171,7 +190,9 @@ QWidget* ConnectWebView::makeEditing(const ConnectWebContent& content)
             edit->setInputMethodHints(Qt::ImhDigitsOnly);
             edit->setMaximumWidth(120);
         }
-        connect(edit, &QLineEdit::textEdited, this, &ConnectWebView::readFields);
+        // The text, not only the user's edits: a screen reader or voice input sets it whole.
+        // Filling the fields from the form is told apart by m_filling.
+        connect(edit, &QLineEdit::textChanged, this, &ConnectWebView::readFields);
         // The row label is the field's buddy, so the field is read by its label.
         auto* label = new QLabel(field.label, group);
         label->setBuddy(edit);
@@ -188,6 +209,7 @@ QWidget* ConnectWebView::makeEditing(const ConnectWebContent& content)
 QWidget* ConnectWebView::makeTesting(const ConnectWebContent& content)
 {
     m_host = nullptr;
+    m_default = nullptr;
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->addStretch();
@@ -229,7 +251,9 @@ QWidget* ConnectWebView::makeResults(const ConnectWebContent& content)
             line->addWidget(iconColumn, 0, Qt::AlignTop);
             auto* text = new QVBoxLayout;
             text->setSpacing(2);
+            // The server's words, shown as they are.
             QLabel* label = new QLabel(row.label, group);
+            label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
             text->addWidget(label);
             text->addWidget(ScreenParts::caption(row.detail, group));
@@ -249,6 +273,7 @@ void ConnectWebView::addButtons(QWidget* body, const ConnectWebContent& content)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 8, 0, 0);
     row->addStretch();
+    m_default = nullptr;
     for (const ConnectWebContent::Button& spec : content.buttons) {
         QPushButton* button = ScreenParts::button(spec.label, spec.isDefault, body);
         button->setEnabled(spec.enabled);
@@ -257,6 +282,8 @@ void ConnectWebView::addButtons(QWidget* body, const ConnectWebContent& content)
         row->addWidget(button);
         if (spec.action == ConnectWebContent::Action::submit)
             m_submit = button;
+        if (spec.isDefault)
+            m_default = button;
     }
     static_cast<QVBoxLayout*>(body->layout())->addLayout(row);
 }

@@ -12,6 +12,7 @@ class QPushButton;
 namespace telvane {
 
 class AppSettings;
+class PageKeys;
 class ServerManager;
 
 // The connect-web page: the form, the progress of the test and its results, rendered from the
@@ -29,6 +30,9 @@ public:
 
     WebServerForm& form() { return *m_form; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     void fillFields();
@@ -40,6 +44,7 @@ private:
     void addButtons(QWidget* body, const ConnectWebContent& content);
 
     WebServerForm* m_form;
+    PageKeys* m_keys = nullptr;
     QWidget* m_body = nullptr;
     ConnectWebContent m_shown;
     bool m_hasShown = false;
@@ -52,6 +57,9 @@ private:
     QLineEdit* m_publicURL = nullptr;
     QCheckBox* m_secure = nullptr;
     QPushButton* m_submit = nullptr;
+    // The default button (Return) of the screen shown, if any.
+    QPushButton* m_default = nullptr;
+    bool m_appeared = false;
 };
 
 } // namespace telvane

@@ -1,10 +1,13 @@
 #include "screens/HomeView.h"
 
 #include "platform/Workspace.h"
+#include "screens/Confirmation.h"
+#include "screens/PageKeys.h"
 #include "screens/widgets/AddTile.h"
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/RoundedPanel.h"
+#include "screens/widgets/ScrollToFocus.h"
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusDot.h"
 #include "settings/AppSettings.h"
@@ -75,6 +78,8 @@ HomeView::HomeView(AppSettings& settings, ServerManager& server, Workspace* work
     m_loop = new HomeStatsLoop(std::move(source), m_network, timings, this);
 
     build();
+    // No default or cancel action here: Return presses the focused button or tile.
+    new PageKeys(this, {}, {});
 
     connect(m_loop, &HomeStatsLoop::statsChanged, this, &HomeView::render);
     connect(&m_server, &ServerManager::statusChanged, this, [this] {
@@ -131,6 +136,7 @@ void HomeView::build()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollToFocus::follow(scroll);
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;
@@ -430,23 +436,14 @@ void HomeView::confirm(QPointer<QMessageBox>& box, const QString& title, const Q
         box->raise();
         return;
     }
-    // An alert: the title as the message box's main text, the message under it.
-    box = new QMessageBox(this);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QAbstractButton* act = box->addButton(destructive, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(QStringLiteral("Cancel"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    const Confirmation::Alert alert = Confirmation::make(this, title, message, destructive);
+    box = alert.box;
     QMessageBox* shownBox = box;
-    connect(shownBox, &QMessageBox::finished, this, [shownBox, act, action = std::move(action)] {
-        if (shownBox->clickedButton() == act)
-            action();
-    });
+    connect(shownBox, &QMessageBox::finished, this,
+            [shownBox, act = alert.destructive, action = std::move(action)] {
+                if (shownBox->clickedButton() == act)
+                    action();
+            });
     box->open();
 }
 

@@ -2,6 +2,7 @@
 
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/LiteralLabel.h"
 #include "screens/widgets/RoundedPanel.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/SymbolIcons.h"
@@ -99,9 +100,11 @@ CaptionLabel* caption(const QString& text, QWidget* parent, bool semibold)
     return label;
 }
 
-QLabel* emphasised(const EmphasisedText& text, QWidget* parent)
+QLabel* emphasised(const EmphasisedText& text, QWidget* parent, bool secondary)
 {
-    auto* label = new QLabel(parent);
+    // A caption label in the body size keeps the secondary colour across a change of theme.
+    QLabel* label =
+        secondary ? new CaptionLabel({}, CaptionLabel::Size::body, parent) : new QLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setText(text.before.toHtmlEscaped() + QStringLiteral("<b>") + text.bold.toHtmlEscaped() +
@@ -178,7 +181,8 @@ RoundedPanel* group(QWidget* parent)
 
 QPushButton* button(const QString& label, bool isDefault, QWidget* parent)
 {
-    auto* button = new QPushButton(label, parent);
+    // The labels carry names of folders and drives: an "&" in them is shown, not a mnemonic.
+    auto* button = new QPushButton(literalLabel(label), parent);
     if (isDefault) {
         button->setDefault(true);
         applyButtonRole(button, ButtonRole::prominent);

@@ -27,8 +27,9 @@ QLabel* headline(const QString& text, QWidget* parent);
 CaptionLabel* secondary(const QString& text, QWidget* parent);
 // Small text in the secondary colour; `semibold` for the line above a title.
 CaptionLabel* caption(const QString& text, QWidget* parent, bool semibold = false);
-// The line with its bold part; its parts are escaped, so a name is never read as markup.
-QLabel* emphasised(const EmphasisedText& text, QWidget* parent);
+// The line with its bold part; its parts are escaped, so a name is never read as markup. In the
+// secondary colour or the text's own.
+QLabel* emphasised(const EmphasisedText& text, QWidget* parent, bool secondary = false);
 // A symbol at `size` pixels: in `color` when given (a colour that carries meaning), else in the
 // colour of the text beside it. It follows a change of theme.
 QLabel* symbol(const QString& name, int size, QWidget* parent, const QColor& color = {});

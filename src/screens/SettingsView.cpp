@@ -1,9 +1,13 @@
 #include "screens/SettingsView.h"
 
 #include "platform/Workspace.h"
+#include "screens/Confirmation.h"
+#include "screens/PageKeys.h"
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/RoundedPanel.h"
+#include "screens/widgets/ScrollToFocus.h"
+#include "screens/widgets/WheelGuard.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppRouter.h"
@@ -15,7 +19,6 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +40,7 @@ SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Workspa
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    ScrollToFocus::follow(scroll);
     auto* sections = new QWidget;
     auto* column = new QVBoxLayout(sections);
     column->setContentsMargins(20, 16, 20, 8);
@@ -64,6 +68,8 @@ SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Workspa
     outer->addWidget(makeButtonRow());
 
     showFormValues();
+    new PageKeys(
+        this, [this] { m_saveButton->click(); }, [this] { m_cancelButton->click(); });
 
     for (auto signal :
          {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
@@ -113,6 +119,7 @@ void SettingsView::addSourcesSection(QVBoxLayout* column)
     m_lanURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* copy = new QPushButton(QStringLiteral("Copy"));
     copy->setAutoDefault(false);
+    m_copyButton = copy;
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_server.lanURL()); });
     addressRow->addWidget(m_lanURL, 1);
@@ -148,6 +155,7 @@ void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Keep awake"));
     m_keepAwake = new QComboBox;
+    WheelGuard::guard(m_keepAwake);
     for (KeepAwakeMode mode : allKeepAwakeModes())
         m_keepAwake->addItem(title(mode), rawText(mode));
     connect(m_keepAwake, &QComboBox::activated, this, [this](int index) {
@@ -171,27 +179,6 @@ void SettingsView::showEvent(QShowEvent* event)
         redraw();
     }
     m_shown = true;
-}
-
-void SettingsView::keyPressEvent(QKeyEvent* event)
-{
-    // A page is not a dialog: Return and Escape are given to its two buttons here, as a dialog
-    // does, once no field has used the key. An open choice keeps its Return, and an open
-    // confirmation is modal and takes the keys first.
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_saveButton->click();
-            return;
-        case Qt::Key_Escape:
-            m_cancelButton->click();
-            return;
-        default:
-            break;
-        }
-    }
-    QWidget::keyPressEvent(event);
 }
 
 QWidget* SettingsView::makeButtonRow()
@@ -274,21 +261,16 @@ void SettingsView::confirmRemoval(const QString& message, std::function<void()> 
     if (m_confirmation)
         m_confirmation->close();
     // Window-modal and opened, not executed: the main thread keeps turning while it is up.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove this source?"),
-                                message, QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* removeButton =
-        box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this,
-            [removeButton, remove = std::move(remove)](QAbstractButton* clicked) {
-                if (clicked == removeButton)
-                    remove();
-            });
-    m_confirmation = box;
-    box->open();
+    const Confirmation::Alert alert = Confirmation::make(
+        this, QStringLiteral("Remove this source?"), message, QStringLiteral("Remove"));
+    connect(
+        alert.box, &QMessageBox::buttonClicked, this,
+        [removeButton = alert.destructive, remove = std::move(remove)](QAbstractButton* clicked) {
+            if (clicked == removeButton)
+                remove();
+        });
+    m_confirmation = alert.box;
+    alert.box->open();
 }
 
 void SettingsView::save()

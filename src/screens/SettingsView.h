@@ -47,7 +47,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A source as a card; the card is made again when its set of buttons changes.
@@ -78,6 +77,9 @@ private:
 
     void redraw();
     void drawSourceRow(SourceRowView& row, const SettingsContent::SourceRow& content);
+    // The source cards are made after the rest of the page: their buttons go after the address
+    // in the Tab order, where they show.
+    void orderSourceButtons();
     // Puts the form values into the fields, as when the page is shown.
     void showFormValues();
     void formEdited();
@@ -91,6 +93,7 @@ private:
     SettingsContent m_content;
 
     QLabel* m_lanURL = nullptr;
+    QPushButton* m_copyButton = nullptr;
     SourceRowView m_folderRow;
     SourceRowView m_webRow;
     QCheckBox* m_launchAtLogin = nullptr;

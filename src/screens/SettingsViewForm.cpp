@@ -3,6 +3,7 @@
 
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/SourceCard.h"
+#include "screens/widgets/WheelGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,19 +35,23 @@ QLineEdit* SettingsView::addTextField(QFormLayout* form, const QString& label, b
                                    Qt::ImhNoPredictiveText);
     }
     field->setAccessibleName(label);
-    connect(field, &QLineEdit::textEdited, this, &SettingsView::formEdited);
+    // The text, not only the user's edits: a screen reader or voice input sets it whole. Filling
+    // the fields from the form values blocks their signals.
+    connect(field, &QLineEdit::textChanged, this, &SettingsView::formEdited);
     form->addRow(label, field);
     return field;
 }
 
 QSpinBox* SettingsView::addPortField(QFormLayout* form, const QString& label)
 {
-    // Any integer may be typed: Save clamps it. Written and read in the user's locale.
+    // Any integer may be typed: Save clamps it. Written and read in the user's locale, but as a
+    // port is written everywhere: "3000", never "3,000".
     auto* field = new QSpinBox;
     field->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     field->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    field->setGroupSeparatorShown(true);
+    field->setGroupSeparatorShown(false);
     field->setLocale(QLocale());
+    WheelGuard::guard(field);
     field->setAccessibleName(label);
     connect(field, &QSpinBox::valueChanged, this, &SettingsView::formEdited);
     form->addRow(label, field);
@@ -113,6 +118,7 @@ void SettingsView::addConvertingSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Converting"));
     m_originals = new QComboBox;
+    WheelGuard::guard(m_originals);
     m_originals->addItem(QStringLiteral("Keep them"), QStringLiteral("keep"));
     m_originals->addItem(QStringLiteral("Move them to the Trash"), QStringLiteral("trash"));
     connect(m_originals, &QComboBox::activated, this, &SettingsView::formEdited);
@@ -195,6 +201,7 @@ void SettingsView::drawSourceRow(SourceRowView& row, const SettingsContent::Sour
         row.holder->addWidget(row.card);
         row.card->show();
         row.actions = actions;
+        orderSourceButtons();
     }
     for (int i = 0; i < row.buttons.size(); ++i)
         row.buttons[i]->setEnabled(content.buttons[i].enabled);
@@ -205,6 +212,17 @@ void SettingsView::drawSourceRow(SourceRowView& row, const SettingsContent::Sour
     card.status = content.status;
     card.statusIsProblem = content.statusIsProblem;
     row.card->setContent(card);
+}
+
+void SettingsView::orderSourceButtons()
+{
+    QWidget* previous = m_copyButton;
+    for (const SourceRowView* row : {&m_folderRow, &m_webRow}) {
+        for (QPushButton* button : row->buttons) {
+            QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
+    }
 }
 
 } // namespace telvane

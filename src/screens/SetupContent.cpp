@@ -44,6 +44,7 @@ void confirm(SetupContent& content, const SetupView::Suggestion& suggestion)
             .arg(picked),
         folder,
         QStringLiteral(". Using that folder keeps the rest of the drive out of your channels.")};
+    content.emphasisedIsSecondary = true;
     content.path = suggestion.folder;
     content.leading = {Button{QStringLiteral("Back"), Action::back}};
     content.trailing = {Button{QStringLiteral("Use All of %1").arg(picked), Action::useAll},

@@ -77,6 +77,8 @@ struct SetupContent
     QStringList notes;
     // The bold-marked line of the confirm and on-air screens.
     std::optional<EmphasisedText> emphasised;
+    // The confirm screen's line is in the secondary colour, the on-air screen's in the text's.
+    bool emphasisedIsSecondary = false;
     // The full path in a small caption.
     QString path;
     std::optional<StatusLine> status;

@@ -1,5 +1,6 @@
 #include "screens/SetupWizardView.h"
 
+#include "screens/PageKeys.h"
 #include "screens/ScreenParts.h"
 #include "screens/VolumeRowButton.h"
 #include "screens/widgets/CaptionLabel.h"
@@ -10,7 +11,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -30,14 +30,8 @@ SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server,
     layout->setContentsMargins(24, 0, 24, 0);
     connect(m_wizard, &SetupWizard::changed, this, &SetupWizardView::render);
     connect(m_wizard, &SetupWizard::chooseFolderRequested, this, &SetupWizardView::chooseFolder);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { performKey(true); });
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { performKey(false); });
+    m_keys = new PageKeys(
+        this, [this] { performKey(true); }, [this] { performKey(false); });
     render();
 }
 
@@ -77,7 +71,8 @@ void SetupWizardView::chooseFolder()
 {
     if (m_panel)
         return;
-    m_panel = new QFileDialog(window(), QString(), panelStartFolder());
+    m_panel =
+        new QFileDialog(window(), QStringLiteral("Choose a Video Folder"), panelStartFolder());
     m_panel->setAttribute(Qt::WA_DeleteOnClose);
     m_panel->setFileMode(QFileDialog::Directory);
     m_panel->setOption(QFileDialog::ShowDirsOnly);
@@ -107,9 +102,13 @@ void SetupWizardView::render()
     const SetupContent content = m_wizard->content();
     if (m_hasShown && content == m_shown)
         return;
-    QWidget* body = makeBody(content);
+    const bool focusWasInBody = m_keys->focusIsIn(m_body);
+    QPushButton* defaultButton = nullptr;
+    QWidget* body = makeBody(content, &defaultButton);
     if (m_body) {
         layout()->replaceWidget(m_body, body);
+        // Off the old screen before it hides, or the focus would move on to its next control.
+        m_keys->placeFocus(focusWasInBody, nullptr);
         m_body->hide();
         m_body->deleteLater();
     } else {
@@ -117,11 +116,12 @@ void SetupWizardView::render()
     }
     body->show();
     m_body = body;
+    m_keys->placeFocus(focusWasInBody && m_hasShown, defaultButton);
     m_shown = content;
     m_hasShown = true;
 }
 
-QWidget* SetupWizardView::makeBody(const SetupContent& content)
+QWidget* SetupWizardView::makeBody(const SetupContent& content, QPushButton** defaultButton)
 {
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -141,7 +141,8 @@ QWidget* SetupWizardView::makeBody(const SetupContent& content)
         column->addWidget(ScreenParts::caption(content.caption, body, true));
     column->addLayout(ScreenParts::title(content.title, content.titleSymbol, body));
     if (content.emphasised)
-        column->addWidget(ScreenParts::emphasised(*content.emphasised, body));
+        column->addWidget(
+            ScreenParts::emphasised(*content.emphasised, body, content.emphasisedIsSecondary));
     if (content.status)
         column->addLayout(ScreenParts::statusLine(*content.status, body));
     for (const QString& note : content.notes)
@@ -166,6 +167,8 @@ QWidget* SetupWizardView::makeBody(const SetupContent& content)
     buttons->setContentsMargins(0, 8, 0, 0);
     const auto add = [&](const SetupContent::Button& spec) {
         QPushButton* button = ScreenParts::button(spec.label, spec.isDefault, body);
+        if (spec.isDefault)
+            *defaultButton = button;
         connect(button, &QPushButton::clicked, m_wizard,
                 [wizard = m_wizard, action = spec.action] { wizard->perform(action); });
         buttons->addWidget(button);

@@ -8,9 +8,12 @@
 
 #include <QFileDialog>
 
+class QPushButton;
+
 namespace telvane {
 
 class AppSettings;
+class PageKeys;
 class ServerManager;
 
 // The setup page: renders the wizard's content and hands its buttons, Return and Escape back to
@@ -41,9 +44,10 @@ private:
     void render();
     void chooseFolder();
     void performKey(bool isDefault);
-    QWidget* makeBody(const SetupContent& content);
+    QWidget* makeBody(const SetupContent& content, QPushButton** defaultButton);
 
     SetupWizard* m_wizard;
+    PageKeys* m_keys = nullptr;
     QWidget* m_body = nullptr;
     SetupContent m_shown;
     bool m_hasShown = false;

@@ -2,6 +2,7 @@
 
 #include "screens/ScreenParts.h"
 #include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/LiteralLabel.h"
 #include "screens/widgets/StatusColors.h"
 
 #include <QEvent>
@@ -16,7 +17,9 @@ VolumeRowButton::VolumeRowButton(const QString& symbol, const QString& name, con
                                  QWidget* parent)
     : QAbstractButton(parent)
 {
-    setText(name);
+    // Drawn by the labels below; as the button's text, an "&" in a drive's name would make the
+    // next letter a shortcut.
+    setText(literalLabel(name));
     setAccessibleName(name);
     setAccessibleDescription(detail);
     setCursor(Qt::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include "screens/HomeView.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
+#include "screens/widgets/ScrollToFocus.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 #include "windows/StudioWebView.h"
@@ -222,6 +223,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        ScrollToFocus::follow(scroll);
         scroll->setWidget(limitWidth(new SetupWizardView(m_settings, m_server), 560, 24));
         return scroll;
     }

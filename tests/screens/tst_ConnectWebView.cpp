@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
     }
 
-    void portIsReadInTheUsersLocale()
+    // Read in the user's locale, group separator and all, but written as every port is written:
+    // "2121", not "2.121".
+    void portIsReadInTheUsersLocaleAndShownWithoutSeparators()
     {
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -169,7 +171,7 @@ private slots:
             QCOMPARE(page.harness.settings->ftp().port, 2121);
             QVERIFY(page.waitForResults());
             button(page.view.get(), "Edit Settings")->click();
-            QCOMPARE(field(page.view.get(), "Port")->text(), QStringLiteral("2.121"));
+            QCOMPARE(field(page.view.get(), "Port")->text(), QStringLiteral("2121"));
         }
         QLocale::setDefault(before);
     }

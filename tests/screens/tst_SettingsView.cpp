@@ -344,8 +344,11 @@ private slots:
         button(QStringLiteral("Remove"))->click();
         QMessageBox* box = waitForConfirmation();
         QVERIFY(box);
+        // The question shows in the alert itself, not only in a title bar the desktop may not draw.
         QCOMPARE(box->windowTitle(), QStringLiteral("Remove this source?"));
-        QVERIFY(box->text().startsWith(QStringLiteral("This computer stops serving its videos")));
+        QCOMPARE(box->text(), QStringLiteral("Remove this source?"));
+        QVERIFY(box->informativeText().startsWith(
+            QStringLiteral("This computer stops serving its videos")));
         box->button(QMessageBox::Cancel)->click();
         QVERIFY(waitUntil([this] { return !m_view->confirmation(); }));
         QCOMPARE(settings().mediaRoot(), std::optional<QString>(root));
@@ -396,7 +399,9 @@ private slots:
         removes.last()->click();
         QMessageBox* box = waitForConfirmation();
         QVERIFY(box);
-        QVERIFY(box->text().startsWith(QStringLiteral("Its settings and password are cleared")));
+        QCOMPARE(box->text(), QStringLiteral("Remove this source?"));
+        QVERIFY(box->informativeText().startsWith(
+            QStringLiteral("Its settings and password are cleared")));
         for (QAbstractButton* candidate : box->buttons())
             if (box->buttonRole(candidate) == QMessageBox::DestructiveRole)
                 candidate->click();

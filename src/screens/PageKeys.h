@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QKeyEvent;
+class QPushButton;
+class QWidget;
+
+namespace telvane {
+
+// Return, Enter and Escape on a page, as a dialog has them although a page is none: Return or
+// Enter on a focused button presses that button; otherwise Return and Enter are the page's
+// default action and Escape its cancel action. The keys come here only after the control with
+// the focus and everything around it declined them, so an open list, a popup or a field that
+// uses the key keeps it.
+class PageKeys : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `accept` and `cancel` may be empty where the page has no such action.
+    PageKeys(QWidget* page, std::function<void()> accept, std::function<void()> cancel);
+
+    // After the page replaced its content: the focus that was in the old content, or nowhere,
+    // goes to the new default button when there is one to press, else to the page itself, so
+    // that a key meant for the old screen never lands on a button the user did not choose.
+    void placeFocus(bool focusWasInContent, QPushButton* defaultButton);
+    // Whether the focus of the page's window is in `content`, on the page or nowhere.
+    bool focusIsIn(const QWidget* content) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchWindow();
+    bool handle(QKeyEvent* key);
+
+    QWidget* m_page;
+    QPointer<QWidget> m_window;
+    std::function<void()> m_accept;
+    std::function<void()> m_cancel;
+};
+
+} // namespace telvane
