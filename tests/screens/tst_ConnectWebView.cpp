@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
     }
 
+    // Shown again after its window was closed: the form is the saved record, not what was typed.
+    void shownAgainTheFormIsTheSavedRecord()
+    {
+        Page page;
+        page.fill();
+        page.view->form().connect();
+        QVERIFY(page.waitForResults());
+        button(page.view.get(), "Edit Settings")->click();
+        page.type("FTP host", "typed.example.com");
+        QCOMPARE(page.view->form().ftp().host, QStringLiteral("typed.example.com"));
+        page.view->hide();
+        page.view->show();
+        QCOMPARE(field(page.view.get(), "FTP host")->text(), QStringLiteral("ftp.example.com"));
+        QCOMPARE(page.view->form().ftp().host, QStringLiteral("ftp.example.com"));
+        QCOMPARE(page.harness.settings->ftp().host, QStringLiteral("ftp.example.com"));
+    }
+
+    // The server's words are shown as written, never read as markup.
+    void checkTextsArePlain()
+    {
+        FixtureMode answer(
+            {{"FIXTURE_PRELOAD", QByteArray(TELVANE_SCREENS_FIXTURES "/web-test-answer.js")}});
+        Page page;
+        page.fill();
+        page.view->form().connect();
+        QVERIFY(page.waitForResults());
+        QCOMPARE(page.view->form().report().checks.size(), 1);
+        QStringList shown;
+        for (QLabel* label : page.view->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            shown << label->text();
+        }
+        QVERIFY(shown.contains(QStringLiteral("<b>FTP</b> login & <i>folder</i>")));
+        QVERIFY(shown.contains(QStringLiteral("530 <Login incorrect>")));
+    }
+
     // Read in the user's locale, group separator and all, but written as every port is written:
     // "2121", not "2.121".
     void portIsReadInTheUsersLocaleAndShownWithoutSeparators()

@@ -2,6 +2,7 @@
 #include "screens/HomeView.h"
 #include "screens/ScreenPalettes.h"
 #include "screens/widgets/AddTile.h"
+#include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/StatusDot.h"
@@ -91,10 +92,21 @@ bool answerConfirmation(QWidget* page, const QString& title, const QString& text
     QMessageBox* box = nullptr;
     if (!waitUntil([&] { return (box = page->findChild<QMessageBox*>()) && box->isVisible(); }))
         return false;
-    if (box->text() != title && box->windowTitle() != title)
+    // The question in the alert and in its title bar, which a window manager cuts short when the
+    // alert is narrower than the title in its bold face with the bar's buttons beside it.
+    if (box->text() != title || box->windowTitle() != title)
         return false;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    if (box->width() < QFontMetrics(bold).horizontalAdvance(title) + 120) {
+        qWarning() << "alert" << box->width() << "wide for" << title;
+        return false;
+    }
     for (QAbstractButton* button : box->buttons())
         if (button->text() == text) {
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole &&
+                button->property("buttonRole").toInt() != int(ButtonRole::destructive))
+                return false;
             button->click();
             return true;
         }

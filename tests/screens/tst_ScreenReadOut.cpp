@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 
@@ -22,12 +23,18 @@ class TestScreenReadOut : public QObject
     // Runs the reader while the event loop turns: it asks this process for its controls.
     static QStringList readOut(const QString& press = {})
     {
+        return runReader(QStringLiteral("read-out.py"),
+                         press.isEmpty() ? QStringList() : QStringList{press});
+    }
+
+    static QStringList runReader(const QString& script, const QStringList& extra)
+    {
         QProcess reader;
         reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral(TELVANE_SCREENS_FIXTURES "/read-out.py"),
-                              QCoreApplication::applicationName()};
-        if (!press.isEmpty())
-            arguments << press;
+        const QStringList arguments =
+            QStringList{QStringLiteral(TELVANE_SCREENS_FIXTURES "/") + script,
+                        QCoreApplication::applicationName()} +
+            extra;
         reader.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 20000)) {
             reader.kill();
@@ -91,6 +98,75 @@ private slots:
                                  "password text|Password", "text|Index file path",
                                  "text|Public URL", "check box|Use FTPS", "push button|Cancel"})
             QVERIFY2(lines.contains(line), line);
+    }
+
+    // Voice input and automation tools set a field's text whole: the form counts it as typed.
+    void textSetThroughTheReaderCountsAsTyped()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            QSKIP("no accessibility bus (at-spi2-core) on this machine");
+        Harness harness;
+        ConnectWebView view(*harness.settings, *harness.manager);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(waitUntil([&] { return readOut().contains("text|FTP host"); }, 20000));
+        const QStringList set = runReader(
+            QStringLiteral("fill-in.py"),
+            {"FTP host=ftp.example.com", "Username=tv", "Password=secret",
+             "Index file path=/media/media-index.json", "Public URL=https://example.com/media/"});
+        QCOMPARE(set.size(), 5);
+        QVERIFY(waitUntil([&] { return view.form().ready(); }));
+        QCOMPARE(view.form().ftp().host, QStringLiteral("ftp.example.com"));
+        QCOMPARE(view.form().ftp().password, QStringLiteral("secret"));
+        QVERIFY(readOut().contains("push button|Connect and Test"));
+        for (QPushButton* button : view.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Connect and Test"))
+                QVERIFY(button->isEnabled());
+    }
+
+    // A name with an "&" is read as it is written, on the rows and on the buttons made from it.
+    void namesWithAnAmpersandReadAsWritten()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            QSKIP("no accessibility bus (at-spi2-core) on this machine");
+        Harness harness;
+        SetupWizardView view(
+            *harness.settings, *harness.manager,
+            [] {
+                return QList<Volume>{{"/media/tom/Tom & Jerry", "Tom & Jerry", Volume::Kind::drive,
+                                      "/media/tom/Tom & Jerry"},
+                                     {"/mnt/nas", "Tom & Jerry's NAS", Volume::Kind::share,
+                                      "Network share · smb://nas.local/films"}};
+            },
+            [](const QString&) {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStringList lines;
+        QVERIFY(waitUntil(
+            [&] {
+                lines = readOut();
+                return lines.contains("push button|Rescan");
+            },
+            20000));
+        QVERIFY2(lines.contains("push button|Tom & Jerry"), qPrintable(lines.join(" / ")));
+        QVERIFY(lines.contains("push button|Tom & Jerry's NAS"));
+
+        view.wizard().inspect("/media/tom/Tom & Jerry");
+        SetupView::Inspection inspection;
+        inspection.path = "/media/tom/Tom & Jerry";
+        inspection.canSave = true;
+        inspection.suggestion = SetupView::Suggestion{"/media/tom/Tom & Jerry",
+                                                      "/media/tom/Tom & Jerry/Films & TV", 95, 100};
+        view.wizard().applyInspection(inspection);
+        QVERIFY(waitUntil(
+            [&] {
+                lines = readOut();
+                return lines.contains("push button|Back");
+            },
+            20000));
+        for (const char* line :
+             {"push button|Use All of Tom & Jerry", "push button|Use “Films & TV”"})
+            QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(lines.join(" / ")));
     }
 };
 

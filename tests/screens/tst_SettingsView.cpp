@@ -3,6 +3,7 @@
 #include "screens/ScreenPalettes.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
+#include "screens/widgets/ButtonRole.h"
 #include "windows/AppRouter.h"
 #include "windows/AppWindow.h"
 
@@ -292,6 +293,33 @@ private slots:
         QCOMPARE(m_view->form().tmdbKey, QStringLiteral("eyJ.saved"));
     }
 
+    // A port reads as every port is written, "3000", whatever the locale's group separator; a
+    // field set whole (by a screen reader, by voice input) counts as typed.
+    void portsWithoutSeparatorsAndFieldsFollowTheirText()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        settings().setPort(3000);
+        FtpSettings ftp;
+        ftp.port = 2121;
+        settings().setFtp(ftp);
+        showView();
+        QList<QSpinBox*> ports;
+        for (QSpinBox* box : m_view->findChildren<QSpinBox*>())
+            if (box->accessibleName() == QStringLiteral("Port"))
+                ports << box;
+        QCOMPARE(ports.size(), 2);
+        QCOMPARE(ports.at(0)->text(), QStringLiteral("3000"));
+        QCOMPARE(ports.at(1)->text(), QStringLiteral("2121"));
+
+        find<QLineEdit>(m_view, QStringLiteral("TMDB API Read Access Token"))
+            ->setText(QStringLiteral("eyJ.spoken"));
+        QCOMPARE(m_view->form().tmdbKey, QStringLiteral("eyJ.spoken"));
+        find<QLineEdit>(m_view, QStringLiteral("FTP host"))->setText(QStringLiteral("ftp.spoken"));
+        QCOMPARE(m_view->form().ftp.host, QStringLiteral("ftp.spoken"));
+    }
+
     void theOtherImmediateControls()
     {
         settings().setMediaRoot(std::nullopt);
@@ -362,6 +390,10 @@ private slots:
                 remove = candidate;
         QVERIFY(remove);
         QCOMPARE(remove->text(), QStringLiteral("Remove"));
+        // Drawn as destructive; Cancel is what Return and Escape give.
+        QCOMPARE(remove->property("buttonRole").toInt(), int(ButtonRole::destructive));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+        QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
         remove->click();
         QCOMPARE(settings().mediaRoot(), std::nullopt);
         QVERIFY(!QFile::exists(settings().dataDir() + QStringLiteral("/local/config.json")));

@@ -1,5 +1,6 @@
 #include "screens/ScreenShots.h"
 #include "screens/SetupWizardView.h"
+#include "screens/widgets/StatusColors.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 #include "windows/AppWindowView.h"
@@ -43,6 +44,14 @@ QStringList visibleTexts(QWidget* view)
             texts << label->text();
     }
     return texts;
+}
+
+QLabel* labelContaining(QWidget* view, const QString& text)
+{
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(text))
+            return label;
+    return nullptr;
 }
 
 // The setup page in a window, with the volumes and inspection answers the test gives.
@@ -156,6 +165,11 @@ private slots:
                                               "of your channels.")
                                    .arg(name)));
         QVERIFY(!texts.join('\n').contains("**"));
+        // The line is secondary text, as the other lines under a title.
+        QLabel* line = labelContaining(page.view.get(), "<b>Movies</b>");
+        QVERIFY(line);
+        QCOMPARE(line->palette().color(QPalette::WindowText),
+                 StatusColors::secondary(page.view->palette()));
         QVERIFY(button(page.view.get(), "Use All of " + name));
         QVERIFY(qobject_cast<QPushButton*>(button(page.view.get(), "Use “Movies”"))->isDefault());
 
@@ -163,6 +177,10 @@ private slots:
         QCOMPARE(page.harness.settings->mediaRoot(), picked + "/Movies");
         QCOMPARE(page.screen(), Screen::onAir);
         QVERIFY(visibleTexts(page.view.get()).contains("Using <b>" + picked + "/Movies</b>."));
+        line = labelContaining(page.view.get(), "Using <b>");
+        QVERIFY(line);
+        QCOMPARE(line->palette().color(QPalette::WindowText),
+                 page.view->palette().color(QPalette::WindowText));
     }
 
     void returnOnCantWriteGoesBackAndRescans()
@@ -187,6 +205,7 @@ private slots:
         QCOMPARE(panel->fileMode(), QFileDialog::Directory);
         QVERIFY(panel->testOption(QFileDialog::ShowDirsOnly));
         QCOMPARE(panel->labelText(QFileDialog::Accept), QStringLiteral("Use This Folder"));
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Choose a Video Folder"));
         QCOMPARE(panel->directory().absolutePath(), SetupWizardView::panelStartFolder());
         const SetupState before = page.view->wizard().state();
         panel->reject();
