@@ -389,6 +389,12 @@ private slots:
             static_cast<Probe*>(keepAwake)->initStyleOption(&option, entry);
             QCOMPARE(option.checkType, QStyleOptionMenuItem::Exclusive);
         }
+        // As drawn, beside the pictures of the screens.
+        keepAwake->popup(QPoint(40, 40));
+        QVERIFY(QTest::qWaitForWindowExposed(keepAwake));
+        QVERIFY(keepAwake->grab().save(
+            QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/screens/menu-keep-awake.png")));
+        keepAwake->hide();
         entries.at(1)->trigger();
         QCOMPARE(settings.keepAwake(), KeepAwakeMode::onPower);
         QVERIFY(waitUntil([&] {

@@ -1,8 +1,10 @@
 // The screens driven as a keyboard and a mouse drive them: real key presses and wheel turns sent
 // through the X server (xdotool) to windows managed by a window manager, so that the events take
 // the path they take on a desktop, from the focused control up to its window.
+#include "screens/Confirmation.h"
 #include "screens/ConnectWebView.h"
 #include "screens/HomeView.h"
+#include "screens/ScreenShots.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
 #include "supervision/Harness.h"
@@ -14,7 +16,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -363,6 +367,41 @@ private slots:
         QVERIFY(waitUntil([&] { return inView(keepAwake); }));
         wheelDownOver(keepAwake, 1);
         QVERIFY(waitUntil([&] { return settings.keepAwake() != mode; }));
+    }
+
+    // An alert as the window manager frames it, title bar included, light and dark; Return and
+    // Escape on it are Cancel's.
+    void alertsInTheirFrame()
+    {
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            QWidget parent;
+            parent.resize(700, 520);
+            parent.show();
+            QVERIFY(QTest::qWaitForWindowActive(&parent));
+            const Confirmation::Alert alert = Confirmation::make(
+                &parent, QStringLiteral("Delete the originals?"),
+                QStringLiteral("These are your files as they were before converting. Deleting "
+                               "them can't be undone. The converted copies stay and keep "
+                               "playing."),
+                QStringLiteral("Delete"));
+            QPointer<QMessageBox> box = alert.box;
+            bool deleted = false;
+            QObject::connect(box, &QMessageBox::finished, &parent,
+                             [&] { deleted = box->clickedButton() == alert.destructive; });
+            box->open();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            settle();
+            const QRect frame = box->frameGeometry();
+            QVERIFY(frame.height() > box->height());
+            QVERIFY(QGuiApplication::primaryScreen()
+                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                        .save(screenshotPath(dark ? "alert-framed-dark" : "alert-framed-light")));
+            key(dark ? QStringLiteral("Escape") : QStringLiteral("Return"));
+            QVERIFY(waitUntil([&] { return !box; }));
+            QVERIFY(!deleted);
+        }
+        useTheme(false);
     }
 
     void tabFollowsTheScreenAndKeepsTheFocusInView_data()
