@@ -9,6 +9,8 @@
 #include "screens/SetupWizardView.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
+#include "windows/AppWindowView.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -217,6 +219,8 @@ class TestScreenInput : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+
     void settingsReturnPressesTheFocusedButtonAndSavesFromAField()
     {
         SettingsPage page;
@@ -332,6 +336,38 @@ private slots:
         key(QStringLiteral("KP_Enter"));
         QVERIFY(
             waitUntil([] { return AppRouter::shared().page() == AppRouter::Page::connectWeb(); }));
+    }
+
+    // Inside the main window, below its header and in scroll areas, the keys still reach the page;
+    // a focused header button is pressed by Return as well.
+    void keysReachThePagesOfTheMainWindow()
+    {
+        Harness harness;
+        AppWindowView window(*harness.settings, *harness.manager, nullptr, testWebViews(), nullptr);
+        window.resize(760, 560);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        AppRouter::shared().setPage(AppRouter::Page::settings());
+        QSpinBox* port = named<QSpinBox>(window.body(), QStringLiteral("Port"));
+        QVERIFY(port);
+        port->setFocus();
+        key(QStringLiteral("ctrl+a"));
+        type(QStringLiteral("8125"));
+        key(QStringLiteral("Return"));
+        QVERIFY(waitUntil([&] { return harness.settings->port() == 8125; }));
+        QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
+
+        AppRouter::shared().setPage(AppRouter::Page::setup());
+        QPushButton* home = named<QPushButton>(&window, QStringLiteral("Home"));
+        QVERIFY(home);
+        home->setFocus();
+        key(QStringLiteral("Return"));
+        QVERIFY(waitUntil([] { return AppRouter::shared().page() == AppRouter::Page::home(); }));
+        AppRouter::shared().setPage(AppRouter::Page::setup());
+        QVERIFY(waitUntil([&] { return window.body()->findChild<SetupWizardView*>(); }));
+        key(QStringLiteral("Escape"));
+        QVERIFY(waitUntil([] { return AppRouter::shared().page() == AppRouter::Page::home(); }));
     }
 
     void wheelScrollsTheSettingsPageInsteadOfItsChoices()
@@ -485,11 +521,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    TestScreenInput test;
-    return QTest::qExec(&test, argc, argv);
+    return runWebViewTest<TestScreenInput>(argc, argv);
 }
 
 #include "tst_ScreenInput.moc"
