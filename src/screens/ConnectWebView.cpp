@@ -98,14 +98,13 @@ void ConnectWebView::render()
         m_shown = content;
         return;
     }
-    const bool focusWasInBody = m_keys->focusIsIn(m_body);
+    const PageKeys::Focus focus = m_keys->focusIn(m_body);
     QWidget* body = content.phase == Phase::editing   ? makeEditing(content)
                     : content.phase == Phase::testing ? makeTesting(content)
                                                       : makeResults(content);
     if (m_body) {
         layout()->replaceWidget(m_body, body);
-        // Off the old screen before it hides, or the focus would move on to its next control.
-        m_keys->placeFocus(focusWasInBody, nullptr);
+        m_keys->holdFocus(focus);
         m_body->hide();
         m_body->deleteLater();
     } else {
@@ -116,7 +115,8 @@ void ConnectWebView::render()
     m_shown = content;
     if (content.phase == Phase::editing)
         fillFields();
-    m_keys->placeFocus(focusWasInBody && m_hasShown, m_default);
+    if (m_hasShown)
+        m_keys->placeFocus(focus, body, m_default);
     m_hasShown = true;
 }
 

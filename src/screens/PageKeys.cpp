@@ -31,17 +31,35 @@ void PageKeys::watchWindow()
         window->installEventFilter(this);
 }
 
-bool PageKeys::focusIsIn(const QWidget* content) const
+PageKeys::Focus PageKeys::focusIn(const QWidget* content) const
 {
     const QWidget* focus = m_page->window()->focusWidget();
-    return !focus || focus == m_page || focus == m_page->window() ||
-           (content && content->isAncestorOf(focus));
+    Focus noted;
+    noted.inContent = !focus || focus == m_page || focus == m_page->window() ||
+                      (content && content->isAncestorOf(focus));
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && noted.inContent)
+        noted.button = button->text();
+    return noted;
 }
 
-void PageKeys::placeFocus(bool focusWasInContent, QPushButton* defaultButton)
+void PageKeys::holdFocus(const Focus& focus)
 {
-    if (!focusWasInContent)
+    if (focus.inContent)
+        m_page->setFocus(Qt::OtherFocusReason);
+}
+
+void PageKeys::placeFocus(const Focus& focus, QWidget* content, QPushButton* defaultButton)
+{
+    if (!focus.inContent)
         return;
+    if (!focus.button.isEmpty()) {
+        for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+            if (button->text() == focus.button && button->isEnabled() && button->isVisible()) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
     if (defaultButton && defaultButton->isEnabled() && defaultButton->isVisible())
         defaultButton->setFocus(Qt::OtherFocusReason);
     else

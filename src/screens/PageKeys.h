@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <functional>
 
 class QKeyEvent;
@@ -23,12 +24,21 @@ public:
     // `accept` and `cancel` may be empty where the page has no such action.
     PageKeys(QWidget* page, std::function<void()> accept, std::function<void()> cancel);
 
-    // After the page replaced its content: the focus that was in the old content, or nowhere,
-    // goes to the new default button when there is one to press, else to the page itself, so
-    // that a key meant for the old screen never lands on a button the user did not choose.
-    void placeFocus(bool focusWasInContent, QPushButton* defaultButton);
-    // Whether the focus of the page's window is in `content`, on the page or nowhere.
-    bool focusIsIn(const QWidget* content) const;
+    // Where the focus was before the page replaced its content.
+    struct Focus
+    {
+        bool inContent = false; // in the old content, on the page or nowhere
+        QString button;         // the text of the focused button, if one had it
+    };
+    Focus focusIn(const QWidget* content) const;
+    // Takes the focus off the old content before it hides, or it would move on to the next
+    // control of the window.
+    void holdFocus(const Focus& focus);
+    // After the page replaced its content: the focus that was in the old content goes to the
+    // button of the same name when the new content has one (the same screen redrawn), else to
+    // its default button, else to the page itself, so that a key meant for the old screen never
+    // lands on a button the user did not choose.
+    void placeFocus(const Focus& focus, QWidget* content, QPushButton* defaultButton);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -102,13 +102,12 @@ void SetupWizardView::render()
     const SetupContent content = m_wizard->content();
     if (m_hasShown && content == m_shown)
         return;
-    const bool focusWasInBody = m_keys->focusIsIn(m_body);
+    const PageKeys::Focus focus = m_keys->focusIn(m_body);
     QPushButton* defaultButton = nullptr;
     QWidget* body = makeBody(content, &defaultButton);
     if (m_body) {
         layout()->replaceWidget(m_body, body);
-        // Off the old screen before it hides, or the focus would move on to its next control.
-        m_keys->placeFocus(focusWasInBody, nullptr);
+        m_keys->holdFocus(focus);
         m_body->hide();
         m_body->deleteLater();
     } else {
@@ -116,7 +115,8 @@ void SetupWizardView::render()
     }
     body->show();
     m_body = body;
-    m_keys->placeFocus(focusWasInBody && m_hasShown, defaultButton);
+    if (m_hasShown)
+        m_keys->placeFocus(focus, body, defaultButton);
     m_shown = content;
     m_hasShown = true;
 }

@@ -291,6 +291,17 @@ private slots:
         QVERIFY(waitUntil([&] { return page.view->wizard().content().screen == Screen::onAir; }));
         QCOMPARE(page.harness.settings->mediaRoot(),
                  page.harness.media.path() + QStringLiteral("/Tom & Jerry/Films & TV"));
+
+        // The screen redrawn as the server comes up keeps the focus on the same button.
+        QVERIFY(tabTo(named<QPushButton>(page.view, QStringLiteral("Cancel"))));
+        QVERIFY(page.harness.waitForStatus(ServerManager::Status::Kind::running));
+        QVERIFY(waitUntil([&] {
+            return page.view->wizard().content().status->tone == SetupContent::Tone::green;
+        }));
+        QVERIFY(waitUntil(
+            [&] { return focused() == named<QPushButton>(page.view, QStringLiteral("Cancel")); }));
+        key(QStringLiteral("Return"));
+        QVERIFY(waitUntil([] { return AppRouter::shared().page() == AppRouter::Page::home(); }));
     }
 
     void webFormReturnOnCancelSavesNothing()
