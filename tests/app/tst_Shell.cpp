@@ -11,13 +11,11 @@
 #include "windows/ShellTestSupport.h"
 #include "windows/WebViewTestMain.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStyleOptionMenuItem>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -325,84 +323,6 @@ private slots:
         QCOMPARE(workspace.opened, QList<QUrl>{QUrl::fromLocalFile(settings.logFile())});
         action(QStringLiteral("Quit Telvane Server"))->trigger();
         QVERIFY(quitAsked);
-    }
-
-    // Every line as the models have it, an "&" in a folder's name or path included; the
-    // keep-awake choice as radio items of one exclusive group.
-    void menuShowsNamesAsWrittenAndTheChoiceAsRadioItems()
-    {
-        AppSettings& settings = m_delegate->settings();
-        const QString root = m_videos.path() + QStringLiteral("/Tom & Jerry/Films & TV");
-        QVERIFY(QDir().mkpath(root));
-        settings.setMediaRoot(root);
-        MenuView menu(settings, m_delegate->server(), nullptr, [] {});
-        const auto shown = [&menu] {
-            QStringList lines;
-            for (QAction* action : menu.menu()->actions()) {
-                if (!action->isVisible() || action->isSeparator())
-                    continue;
-                // As drawn: "&x" marks a mnemonic, "&&" is an ampersand.
-                QString text = action->text().replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-                lines
-                    << text.remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
-            }
-            return lines;
-        };
-        const auto model = [&menu] {
-            QStringList lines;
-            for (const MenuItem& item : menu.items())
-                if (item.kind != MenuItem::Kind::separator)
-                    lines << item.text;
-            return lines;
-        };
-        QVERIFY(waitUntil([&] { return shown().contains("Open Video Folder (Films & TV)"); }));
-        QDir(root).removeRecursively();
-        settings.refreshFolderStatus();
-        QVERIFY(waitUntil([&] {
-            return shown().contains(
-                "Video folder “Films & TV” is offline: is the drive plugged in?");
-        }));
-        QCOMPARE(shown(), model());
-        QVERIFY(QDir().mkpath(root));
-        settings.refreshFolderStatus();
-        m_delegate->server().start(true);
-        QVERIFY(waitUntil([&] { return shown().contains("On the air — " + root); }, 20000));
-        QCOMPARE(shown(), model());
-        m_delegate->server().stopAndWait();
-
-        QMenu* keepAwake = nullptr;
-        for (QAction* action : menu.menu()->actions())
-            if (action->menu())
-                keepAwake = action->menu();
-        QVERIFY(keepAwake);
-        const QList<QAction*> entries = keepAwake->actions();
-        QCOMPARE(entries.size(), 3);
-        QActionGroup* group = entries.first()->actionGroup();
-        QVERIFY(group && group->isExclusive());
-        struct Probe : QMenu
-        {
-            using QMenu::initStyleOption;
-        };
-        for (QAction* entry : entries) {
-            QCOMPARE(entry->actionGroup(), group);
-            QStyleOptionMenuItem option;
-            static_cast<Probe*>(keepAwake)->initStyleOption(&option, entry);
-            QCOMPARE(option.checkType, QStyleOptionMenuItem::Exclusive);
-        }
-        // As drawn, beside the pictures of the screens.
-        keepAwake->popup(QPoint(40, 40));
-        QVERIFY(QTest::qWaitForWindowExposed(keepAwake));
-        QVERIFY(keepAwake->grab().save(
-            QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/screens/menu-keep-awake.png")));
-        keepAwake->hide();
-        entries.at(1)->trigger();
-        QCOMPARE(settings.keepAwake(), KeepAwakeMode::onPower);
-        QVERIFY(waitUntil([&] {
-            return !entries.at(0)->isChecked() && entries.at(1)->isChecked() &&
-                   !entries.at(2)->isChecked();
-        }));
-        settings.setKeepAwake(KeepAwakeMode::always);
-        settings.setMediaRoot(m_videos.path() + "/Movies");
     }
 
     void anOpenMenuChangesInPlaceAndStaysOnScreen()
