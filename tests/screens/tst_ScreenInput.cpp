@@ -454,7 +454,8 @@ private slots:
     void tabFollowsTheScreenAndKeepsTheFocusInView_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char* screen : {"settings", "home", "setup confirm", "web form"})
+        for (const char* screen : {"settings", "home", "home without sources", "setup picker",
+                                   "setup confirm", "web form"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
     void tabFollowsTheScreenAndKeepsTheFocusInView()
@@ -476,7 +477,7 @@ private slots:
             ftp.publicURL = QStringLiteral("https://videos.example.com/media/");
             settings->harness.settings->setFtp(ftp);
             page = settings->view;
-        } else if (screen == "home") {
+        } else if (screen.startsWith("home")) {
             harness = std::make_unique<Harness>();
             FtpSettings ftp;
             ftp.host = QStringLiteral("ftp.example.org");
@@ -487,9 +488,10 @@ private slots:
             page =
                 new HomeView(*harness->settings, *harness->manager, nullptr, [](const QString&) {});
             homeWindow = std::make_unique<Window>(page, QSize(700, 420));
-        } else if (screen == "setup confirm") {
+        } else if (screen.startsWith("setup")) {
             setup = std::make_unique<SetupPage>();
-            setup->confirm();
+            if (screen == "setup confirm")
+                setup->confirm();
             page = setup->view;
         } else {
             web = std::make_unique<WebPage>();
