@@ -1,7 +1,6 @@
 #include "screens/PageKeys.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -85,8 +84,7 @@ bool PageKeys::handle(QKeyEvent* key)
     if (modifiers != Qt::NoModifier || (!accept && !cancel))
         return false;
     // A held key presses once, not once per repeat.
-    if (key->isAutoRepeat())
-        return true;
+    const bool repeat = key->isAutoRepeat();
 
     QWidget* focus = m_window->focusWidget();
     if (accept && focus) {
@@ -94,9 +92,9 @@ bool PageKeys::handle(QKeyEvent* key)
         auto* button = qobject_cast<QAbstractButton*>(focus);
         if (button && !button->isCheckable() && button->isEnabled()) {
             auto* tool = qobject_cast<QToolButton*>(button);
-            if (tool && tool->menu())
+            if (!repeat && tool && tool->menu())
                 tool->showMenu();
-            else
+            else if (!repeat)
                 button->click();
             return true;
         }
@@ -107,7 +105,8 @@ bool PageKeys::handle(QKeyEvent* key)
     const std::function<void()>& action = accept ? m_accept : m_cancel;
     if (!action)
         return false;
-    action();
+    if (!repeat)
+        action();
     return true;
 }
 
