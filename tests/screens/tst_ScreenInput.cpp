@@ -276,6 +276,7 @@ private slots:
     {
         SetupPage page;
         page.confirm();
+        QVERIFY(saveScreenshot(page.view, QStringLiteral("setup-confirm-ampersand"), false));
         QVERIFY(tabTo(named<QPushButton>(page.view, QStringLiteral("Back")), true));
         key(QStringLiteral("Return"));
         QVERIFY(waitUntil([&] { return page.view->wizard().content().screen == Screen::picker; }));
