@@ -62,7 +62,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   async function originals(fresh = false) {
     // A conversion or a put-back changes the folder at once; the home screen must see it.
     if (fresh || !originalsCache || now() - originalsCache.at > ORIGINALS_FRESH_MS || originalsCache.changes !== converter.changes) {
-      originalsCache = { at: now(), changes: converter.changes, stats: await originalsStats(library.root) };
+      originalsCache = { at: now(), changes: converter.changes, stats: await originalsStats(library.root, await converter.sparedOriginals()) };
     }
     return originalsCache.stats;
   }
@@ -147,7 +147,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
 
     'DELETE /api/convert/originals': async (req, res) => {
       try {
-        const done = await converter.exclusive(() => deleteOriginals(library.root));
+        const done = await converter.exclusive(async () => deleteOriginals(library.root, await converter.sparedOriginals()));
         originalsCache = null;
         if (done.removed) log(`Deleted the originals: ${done.files} files, ${done.bytes} bytes`);
         sendJson(res, 200, { ok: true, deleted: { files: done.files, bytes: done.bytes } });

@@ -23,8 +23,10 @@ async function realFolder(root) {
   }
 }
 
-// Counts regular files and their bytes; links are not followed.
-async function originalsStats(root) {
+// Counts regular files and their bytes; links are not followed. `spare`
+// holds the paths of originals that are still the only copy of their video
+// (their conversion is unfinished): they are neither counted nor deleted.
+async function originalsStats(root, spare = new Set()) {
   const folder = await realFolder(root);
   const stats = { files: 0, bytes: 0 };
   if (!folder) return stats;
@@ -32,7 +34,7 @@ async function originalsStats(root) {
     for (const entry of await readEntries(dir)) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) await visit(full);
-      else if (entry.isFile()) {
+      else if (entry.isFile() && !spare.has(full)) {
         try {
           stats.bytes += (await fsp.lstat(full)).size;
           stats.files += 1;
@@ -46,15 +48,25 @@ async function originalsStats(root) {
   return stats;
 }
 
-// Empties the folder and removes it. fs.rm unlinks symlinks rather than
-// following them, so nothing outside the folder is touched.
-async function deleteOriginals(root) {
+// Empties the folder and removes it, but for the spared originals and the
+// folders that hold them. fs.rm unlinks symlinks rather than following them,
+// so nothing outside the folder is touched.
+async function deleteOriginals(root, spare = new Set()) {
   const folder = await realFolder(root);
   if (!folder) return { files: 0, bytes: 0, removed: false };
-  const before = await originalsStats(root);
-  const entries = await fsp.readdir(folder);
-  for (const name of entries) await fsp.rm(path.join(folder, name), { recursive: true, force: true });
-  await fsp.rmdir(folder).catch(() => {});
+  const before = await originalsStats(root, spare);
+  const holds = (dir) => [...spare].some((p) => p.startsWith(dir + path.sep));
+  async function empty(dir) {
+    for (const name of await fsp.readdir(dir)) {
+      const full = path.join(dir, name);
+      if (spare.has(full)) continue;
+      const st = await fsp.lstat(full).catch(() => null);
+      if (st && st.isDirectory() && holds(full)) await empty(full);
+      else await fsp.rm(full, { recursive: true, force: true });
+    }
+    if (!holds(dir)) await fsp.rmdir(dir).catch(() => {});
+  }
+  await empty(folder);
   return { ...before, removed: true };
 }
 

@@ -76,7 +76,7 @@ function adminPage({ inApp, local, originals, convert, services, remote }) {
     ['Library', `${plural(local.videos.length, 'video', 'videos')} · ${plural(local.channels.length, 'channel', 'channels')} · ${formatBytes(local.bytes)}`],
     ['Catalog', local.catalogStore === 'memory' ? 'kept in memory (the folder is read-only)' : local.catalogStore === 'disk' ? 'saved in the folder' : 'not saved yet'],
     ['Durations', services.ffprobe ? 'measured with ffprobe' : 'nominal (ffprobe not found)'],
-    ['Conversion', !convert.available ? 'ffmpeg not found; nothing is converting' : convert.batch ? `converting: ${convert.batch.finished} of ${convert.batch.total} done` : 'ready; nothing is converting'],
+    ['Conversion', !convert.available ? 'ffmpeg not found; nothing is converting' : convert.batch ? `converting: ${convert.batch.finished} of ${convert.batch.total} done` : convert.elsewhere ? `${convert.elsewhere.here || !convert.elsewhere.host ? 'another server on this computer' : convert.elsewhere.host} is converting in this folder` : 'ready; nothing is converting'],
     ['Web server library', remote.configured ? remote.base : 'not connected'],
     ['AI features', services.ai ? 'configured' : 'not configured'],
     ['Movie details (TMDB)', services.tmdb ? 'configured' : 'not configured'],

@@ -56,7 +56,7 @@ test('api/setup carries library, channels, convert and originals', async (t) => 
     { id: 'films', name: 'Films', videos: 1, duration: 1800 },
     { id: 'news', name: 'News', videos: 2, duration: 3600 },
   ]);
-  assert.deepEqual(body.convert, { active: 0, queued: 0, available: false, checking: false, needed: 0, batch: null, failed: [] });
+  assert.deepEqual(body.convert, { active: 0, queued: 0, available: false, checking: false, needed: 0, batch: null, failed: [], elsewhere: null, unfinished: [] });
   assert.deepEqual(body.originals, { files: 1, bytes: 7, folder: path.join(root, 'Telvane Originals'), keep: false });
   assert.deepEqual(body.services, { ffprobe: false, ffmpeg: false, ai: true, tmdb: false, viewerPassword: false });
 });

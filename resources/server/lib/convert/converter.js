@@ -10,15 +10,24 @@ const { DATA_FOLDER, writeJsonAtomic } = require('../files');
 const { probeStreams, planFor, checkCopy, durationOf } = require('./formats');
 const { runFfmpeg } = require('./ffmpeg');
 const { Replacer, keepFlushing } = require('./replace');
+const { FolderLock } = require('./folderlock');
+const { identityOf } = require('./safefs');
 const { pausePoint } = require('./pause');
 
 const CLASSIFY_PARALLEL = 2;
 // How long a request to convert everything waits for the formats pass before
 // it is answered and the batch starts once the pass is done.
 const ANSWER_WITHIN_MS = 2000;
+// How often the pages' questions may read who holds the folder's lock.
+const HOLDER_FRESH_MS = 2000;
+
+function busyError(holder) {
+  const who = holder && holder.host ? (holder.here ? 'Another Telvane server on this computer' : holder.host) : 'Another Telvane server';
+  return Object.assign(new Error(`${who} is converting videos in this folder. This server converts once it has finished.`), { holder });
+}
 
 class Converter {
-  constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env), answerWithinMs = ANSWER_WITHIN_MS }) {
+  constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env), answerWithinMs = ANSWER_WITHIN_MS, lockOptions = {} }) {
     this.answerWithinMs = answerWithinMs;
     this.ffmpeg = config.ffmpeg;
     this.ffprobe = config.ffprobe;
@@ -27,6 +36,13 @@ class Converter {
     this.log = log;
     this.pause = pause;
     this.replacer = library.root ? new Replacer({ root: library.root, log, env, pause }) : null;
+    this.folderLock = library.root ? new FolderLock({ dir: path.join(library.root, DATA_FOLDER), log, ...lockOptions }) : null;
+    this.leases = 0; // what holds the folder lock now: the batch, and each exclusive step
+    this.taking = null;
+    this.elsewhere = null; // { host, pid, here, at } of the server converting here, when not this one
+    this.holderReadAt = 0;
+    this.unfinished = []; // interrupted conversions recovery could not finish: [{ path, reason }]
+    this.retried = new Set();
     this.formats = new Map(); // path → { size, mtimeMs, plan } or { …, error }
     this.formatsChanged = 0; // moves on with every change to `formats`
     this.neededOf = { key: '', paths: [] };
@@ -49,32 +65,118 @@ class Converter {
   // Moves on whenever the conversion card would read differently, its
   // percentages aside (the card redraws those itself).
   stateVersion() {
-    return `${this.changes}.${this.events}.${this.classified}.${this.classifying ? 1 : 0}`;
+    const elsewhere = this.elsewhere ? `${this.elsewhere.host}:${this.elsewhere.pid}` : '';
+    return `${this.changes}.${this.events}.${this.classified}.${this.classifying ? 1 : 0}.${elsewhere}.${this.unfinished.length}`;
   }
 
   get available() {
     return Boolean(this.ffmpeg && this.ffprobe && this.replacer);
   }
 
-  // Runs `fn` while no replacement is under way: the originals folder and the
-  // ledger change only through here.
+  // Runs `fn` while no replacement is under way, here or by another server on
+  // the same folder: the originals folder and the ledger change only through
+  // here. Rejects with the holder's name when another server converts here.
   exclusive(fn) {
-    const run = this.lock.then(fn, fn);
+    const step = async () => {
+      await this.takeFolder();
+      try {
+        return await fn();
+      } finally {
+        await this.dropFolder();
+      }
+    };
+    const run = this.lock.then(step, step);
     this.lock = run.catch(() => {});
     return run;
   }
 
-  // Finishes or undoes what a killed run left. Called once, before the first scan.
+  // Takes the folder's conversion lock, or another lease on it. Taken afresh,
+  // it first finishes or undoes whatever a killed run left: no other server
+  // is converting now, so every journal there is a leftover.
+  async takeFolder() {
+    if (!this.folderLock) return;
+    while (this.taking) await this.taking.catch(() => {});
+    if (this.leases > 0) {
+      this.leases++;
+      return;
+    }
+    this.taking = (async () => {
+      const got = await this.folderLock.acquire();
+      this.holderReadAt = Date.now();
+      if (!got.ok) {
+        this.noteHolder(got.holder);
+        throw busyError(got.holder);
+      }
+      this.noteHolder(null);
+      this.leases = 1;
+      try {
+        await this.recoverHeld();
+      } catch (err) {
+        this.log(`Couldn't check for interrupted conversions: ${err.message}`);
+      }
+    })();
+    try {
+      await this.taking;
+    } finally {
+      this.taking = null;
+    }
+  }
+
+  async dropFolder() {
+    if (!this.folderLock || this.leases === 0) return;
+    if (--this.leases === 0) await this.folderLock.release().catch(() => {});
+  }
+
+  noteHolder(holder) {
+    const before = this.elsewhere ? `${this.elsewhere.host}:${this.elsewhere.pid}` : '';
+    this.elsewhere = holder ? { host: holder.host, pid: holder.pid, here: holder.here, at: holder.at } : null;
+    if (before !== (holder ? `${holder.host}:${holder.pid}` : '')) this.events++;
+  }
+
+  // Who converts in the folder when it is not this server, read now and then
+  // as pages ask, so that an idle server wakes for nothing.
+  readHolder() {
+    if (!this.folderLock || this.leases > 0 || this.taking || Date.now() - this.holderReadAt < HOLDER_FRESH_MS) return;
+    this.holderReadAt = Date.now();
+    this.folderLock
+      .inspect()
+      .then(({ holder, stale }) => this.leases === 0 && this.noteHolder(stale ? null : holder))
+      .catch(() => {});
+  }
+
+  async recoverHeld() {
+    const { touched, unfinished } = await this.replacer.recover();
+    if (touched || unfinished.length !== this.unfinished.length) this.changes++;
+    this.unfinished = unfinished.map(({ path: p, reason, aside }) => ({ path: p, reason, aside }));
+    return touched;
+  }
+
+  // Finishes or undoes what a killed run left. Called once, before the first
+  // scan; when another server converts in the folder, its work is left alone
+  // and looked at again when this one next takes the folder.
   async recover() {
     if (!this.replacer) return 0;
-    const touched = await this.exclusive(() => this.replacer.recover());
-    if (touched) this.changes++;
-    return touched;
+    const before = this.changes;
+    try {
+      await this.exclusive(async () => {});
+    } catch (err) {
+      if (!err.holder) throw err;
+      this.log(`${err.message} Its conversions are left to it.`);
+      return 0;
+    }
+    return this.changes - before;
+  }
+
+  // Originals that recovery could not finish: each is the only copy of its
+  // video until its conversion is finished, so it is never deleted.
+  async sparedOriginals() {
+    return this.replacer ? this.replacer.pendingAsides() : new Set();
   }
 
   // Reads the streams of every video not read since it last changed, in the
   // background; the counts fill in as it goes.
   refresh() {
+    this.readHolder();
     if (!this.ffprobe || this.classifying || this.classified === this.library.version) return this.classifying || Promise.resolve();
     this.classifying = this.classify().finally(() => {
       this.classifying = null;
@@ -176,6 +278,8 @@ class Converter {
         current: this.current && { path: this.current.path, progress: this.current.progress },
       },
       failed: [...this.failures.values()],
+      elsewhere: this.elsewhere && { host: this.elsewhere.host, here: this.elsewhere.here },
+      unfinished: this.unfinished.map(({ path: p, reason }) => ({ path: p, reason })),
     };
   }
 
@@ -209,6 +313,16 @@ class Converter {
     if (this.current) busy.add(this.current.path);
     const added = [...new Set(wanted)].filter((p) => !busy.has(p));
     if (added.length === 0) return { ok: true, added: 0, total: this.batch ? this.batch.total : 0 };
+    if (!this.running) {
+      // The batch holds the folder for its whole length.
+      try {
+        await this.takeFolder();
+      } catch (err) {
+        if (!err.holder) throw err;
+        return { ok: false, message: err.message, elsewhere: this.status().elsewhere };
+      }
+      if (this.running) await this.dropFolder();
+    }
     if (!this.batch) this.batch = { total: 0, finished: 0, converted: 0, failed: 0 };
     this.batch.total += added.length;
     this.queue.push(...added);
@@ -240,10 +354,17 @@ class Converter {
           outcome = await this.convertOne(rel);
         } catch (err) {
           outcome = { ok: false, reason: err.code === 'ENOSPC' ? 'No space left on device' : err.message };
+          if (err.code === 'ECHANGED') Object.assign(outcome, { changed: true, reason: `${err.message}: its copy was discarded, and it is converted once it stays the same` });
         }
         this.current = null;
         this.events++;
         if (outcome.stopped) break;
+        // Still being written (a download, a copy): tried once more at the end of the batch.
+        if (outcome.changed && !this.retried.has(rel)) {
+          this.retried.add(rel);
+          this.queue.push(rel);
+          continue;
+        }
         this.batch.finished++;
         if (outcome.ok) {
           if (outcome.converted) this.batch.converted++;
@@ -260,13 +381,17 @@ class Converter {
       this.running = null;
       this.stopping = false;
       this.abortCurrent = null;
+      this.retried.clear();
       this.events++;
+      await this.dropFolder();
     }
   }
 
   async convertOne(rel) {
     const source = this.absPath(rel);
-    const st = await fsp.stat(source);
+    const st = await fsp.lstat(source);
+    // Moving a link aside would set aside a name, not the video.
+    if (!st.isFile()) return { ok: false, reason: 'It is a link to another file; convert that file instead' };
     // The reading of the formats pass serves while the file is unchanged.
     let entry = this.formats.get(rel);
     if (!entry || !entry.plan || entry.size !== st.size || entry.mtimeMs !== Math.round(st.mtimeMs)) ({ entry } = await this.readFormat(rel, st));
@@ -286,6 +411,9 @@ class Converter {
     const progressed = new Promise((resolve) => {
       firstProgress = resolve;
     });
+    // The journal is on disk before ffmpeg starts: a kill at any moment
+    // leaves a journal that names the copy, and so the ffmpeg writing it.
+    await this.replacer.writing(prep.id, { source: rel, temp: prep.temp });
     const job = runFfmpeg({
       ffmpeg: this.ffmpeg,
       input: source,
@@ -305,7 +433,8 @@ class Converter {
     });
     const stopFlushing = keepFlushing(prep.temp);
     try {
-      await this.replacer.writing(prep.id, { source: rel, temp: prep.temp, pid: job.pid });
+      await this.pause('started', { onPause: () => job.child.kill('SIGSTOP') });
+      if (job.pid) await this.replacer.writing(prep.id, { source: rel, temp: prep.temp, pid: job.pid });
       await Promise.race([progressed, job.done]);
       await Promise.race([this.pause('writing', { onPause: () => job.child.kill('SIGSTOP') }), stopped]);
       const result = await job.done;
@@ -321,7 +450,8 @@ class Converter {
       }
       this.abortCurrent = null;
       const mode = this.keepOriginals ? 'keep' : 'trash';
-      await this.exclusive(() => this.replacer.replace({ id: prep.id, source: rel, target: plan.target, temp: prep.temp, mode }));
+      const stillOurs = () => (this.folderLock ? this.folderLock.stillHeld() : Promise.resolve(true));
+      await this.exclusive(() => this.replacer.replace({ id: prep.id, source: rel, target: plan.target, temp: prep.temp, mode, sourceId: identityOf(st), stillOurs }));
       this.changes++;
       this.formats.set(plan.target, { plan: { plays: true } });
       this.formatsChanged++;
@@ -332,7 +462,9 @@ class Converter {
       job.kill();
       await job.done;
       await stopFlushing();
-      await this.replacer.discard(prep.id, prep.temp);
+      // With the original set aside and its name taken, the journal and the
+      // copy stay for recovery to finish.
+      if (!err.keepJournal) await this.replacer.discard(prep.id, prep.temp);
       throw err;
     }
   }
@@ -353,7 +485,13 @@ class Converter {
     if (this.current && (this.current.path === original || this.queue.includes(original))) {
       return { ok: false, message: 'That video is being converted.' };
     }
-    const done = await this.exclusive(() => this.replacer.putBack(original));
+    let done;
+    try {
+      done = await this.exclusive(() => this.replacer.putBack(original));
+    } catch (err) {
+      if (!err.holder) throw err;
+      return { ok: false, message: err.message };
+    }
     if (done.ok) {
       this.changes++;
       this.log(`Put back the original of ${original}`);

@@ -28,6 +28,21 @@ function failuresView(failed) {
   )}</table>`;
 }
 
+// Interrupted conversions that could not be finished at the last start:
+// their original is set aside and must not be taken for a spare one.
+function unfinishedView(unfinished) {
+  if (!unfinished || !unfinished.length) return html``;
+  return html`<h3>Couldn't finish converting</h3><p class="muted">The original of each is safe, set aside, and is not deleted with the other originals. The server tries again at its next start and before its next conversion.</p><table>${unfinished.map(
+    (u) => html`<tr><td><code>${u.path}</code><div class="bad">${u.reason}</div></td></tr>`
+  )}</table>`;
+}
+
+// Which computer converts in this folder, when it is not this server.
+function elsewhereView(elsewhere) {
+  const who = elsewhere.here || !elsewhere.host ? 'Another Telvane server on this computer' : html`The computer “${elsewhere.host}”`;
+  return html`<p>${who} is converting videos in this folder. This server converts once it has finished.</p>`;
+}
+
 function originalsView(kept) {
   if (!kept.length) return html``;
   return html`<h3>Originals kept</h3><p class="muted">Your files as they were before converting, set aside in “Telvane Originals”. Putting one back removes its converted copy.</p>
@@ -38,15 +53,16 @@ function originalsView(kept) {
 
 function convertCardBody(convert, kept) {
   let main;
-  const live = convert.batch || convert.checking ? html`<span data-live hidden></span>` : html``;
+  const live = convert.batch || convert.checking || convert.elsewhere ? html`<span data-live hidden></span>` : html``;
   if (!convert.available) main = html`<p class="muted">Converting needs ffmpeg and ffprobe, which were not found.</p>`;
   else if (convert.batch) main = batchView(convert.batch, convert.active);
+  else if (convert.elsewhere) main = elsewhereView(convert.elsewhere);
   else if (convert.checking && convert.needed === 0) main = html`<p class="muted">Checking which videos play on Apple TV…</p>`;
   else if (convert.needed > 0) {
     main = html`<p>${plural(convert.needed, 'video needs', 'videos need')} readying for Apple TV. The streams that already play are copied, so most take seconds.</p>
 <p><button class="primary" onclick="tlConvert(this,'POST','/api/convert',null)">Ready them for Apple TV</button><span class="status muted"></span></p>`;
   } else main = html`<p class="muted">Every video plays on Apple TV.</p>`;
-  return html`${live}${main}${failuresView(convert.failed)}${originalsView(kept)}`;
+  return html`${live}${main}${unfinishedView(convert.unfinished)}${failuresView(convert.failed)}${originalsView(kept)}`;
 }
 
 const CONVERT_SCRIPT = `

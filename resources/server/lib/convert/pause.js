@@ -1,6 +1,7 @@
 'use strict';
 // The one test hook of the conversion engine: with NODE_ENV "test" and
-// TL_CONVERT_PAUSE naming a step ("writing", "synced", "aside"), the engine
+// TL_CONVERT_PAUSE naming a step ("started", "writing", "synced", "aside" of a
+// conversion, "held", "returned" of a put back), the engine
 // prints "Conversion paused at {step}" and waits there for good, so that a
 // test can kill the server at exactly that moment. The app starts the server
 // with NODE_ENV "production", where the variable is never read.

@@ -5,36 +5,23 @@
 // aside (kept in "Telvane Originals" or put in the trash), and only then does
 // the copy take the original's place. At every moment the original is either
 // in its place, or set aside with the checked copy in place or on its way
-// there, which the journal lets a restarted server finish or undo.
+// there, which the journal lets a restarted server finish or undo (recovery.js).
+// No move overwrites a name and none follows a link: whatever the user puts
+// in the folder meanwhile stays as they made it.
 
-const fs = require('node:fs');
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { DATA_FOLDER, ORIGINALS_FOLDER, writeJsonAtomic } = require('../files');
+const { DATA_FOLDER, ORIGINALS_FOLDER } = require('../files');
 const { trashFor, reserveTrashName } = require('./trash');
+const { exists, readJson, syncDir, syncFile, writeDurable, moveNoReplace, identityOf, sameFile, fingerprint, plainDirUnder } = require('./safefs');
+const { recoverAll } = require('./recovery');
 
 const WORK = 'convert';
 const LEDGER = 'converted.json';
 
-const exists = (p) => fsp.lstat(p).then(() => true, () => false);
-
-async function syncDir(dir) {
-  const fh = await fsp.open(dir, 'r');
-  try {
-    await fh.sync();
-  } finally {
-    await fh.close();
-  }
-}
-
-async function syncFile(file) {
-  const fh = await fsp.open(file, 'r+');
-  try {
-    await fh.sync();
-  } finally {
-    await fh.close();
-  }
+function failure(message, code) {
+  return Object.assign(new Error(message), { code });
 }
 
 // Flushes a file that another process is writing, every `everyMs`, so that
@@ -63,34 +50,6 @@ function keepFlushing(file, everyMs = 500) {
   };
 }
 
-// Written, synced and renamed into place: after a crash the journal is either
-// the old one or the new one, never half of either.
-async function writeDurable(file, value) {
-  const tmp = `${file}.${crypto.randomUUID()}.new`;
-  try {
-    const fh = await fsp.open(tmp, 'w', 0o600);
-    try {
-      await fh.writeFile(JSON.stringify(value, null, 2) + '\n');
-      await fh.sync();
-    } finally {
-      await fh.close();
-    }
-    await fsp.rename(tmp, file);
-    await syncDir(path.dirname(file));
-  } catch (err) {
-    await fsp.rm(tmp, { force: true }).catch(() => {});
-    throw err;
-  }
-}
-
-async function readJson(file) {
-  try {
-    return JSON.parse(await fsp.readFile(file, 'utf8'));
-  } catch {
-    return undefined;
-  }
-}
-
 // A free name for the kept original at the same relative path, "name (2).ext"
 // when an earlier original of the same name is already there.
 async function keptPath(root, rel) {
@@ -100,17 +59,6 @@ async function keptPath(root, rel) {
   for (let n = 1; ; n++) {
     const candidate = n === 1 ? wanted : `${stem} (${n})${ext}`;
     if (!(await exists(candidate))) return candidate;
-  }
-}
-
-// The ffmpeg a killed server left running on one of our temporary files.
-function killOrphan(pid, temp) {
-  if (!Number.isInteger(pid) || pid <= 1) return;
-  try {
-    const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-    if (argv.includes(temp) || argv.includes(`file:${temp}`)) process.kill(pid, 'SIGKILL');
-  } catch {
-    // gone already
   }
 }
 
@@ -132,17 +80,50 @@ class Replacer {
     return path.join(this.dir, `${id}.json`);
   }
 
+  // The folder as its real path: paths below it are compared with their own
+  // real paths, and a link anywhere on the way shows as a difference.
+  async realRoot() {
+    return fsp.realpath(this.root);
+  }
+
+  // The real path of a library path's parent, if it stays inside the folder
+  // and out of the server's own folders there.
+  async libraryParentOk(rel) {
+    if (!this.insideRel(rel)) return false;
+    const first = rel.split('/')[0];
+    if (first === DATA_FOLDER || first === ORIGINALS_FOLDER) return false;
+    try {
+      const realRoot = await this.realRoot();
+      const parent = await fsp.realpath(path.dirname(this.abs(rel)));
+      if (parent === realRoot) return true;
+      if (!parent.startsWith(realRoot + path.sep)) return false;
+      const inner = path.relative(realRoot, parent).split(path.sep)[0];
+      return inner !== DATA_FOLDER && inner !== ORIGINALS_FOLDER;
+    } catch {
+      return false;
+    }
+  }
+
+  // Our work folder, if it is a real folder of ours and no link elsewhere.
+  async workDirOk() {
+    const realRoot = await this.realRoot().catch(() => undefined);
+    return Boolean(realRoot) && plainDirUnder(realRoot, path.join(realRoot, DATA_FOLDER, WORK));
+  }
+
   // A temporary file for the copy of `rel`, on the library's own filesystem so
   // that the final rename cannot fail half-way. Resolves to { id, temp } or { refused }.
   async prepare(rel, targetRel) {
     await fsp.mkdir(this.dir, { recursive: true });
+    if (!(await this.workDirOk())) return { refused: `${DATA_FOLDER}/${WORK} is a link, not a folder` };
     const [work, here] = await Promise.all([fsp.stat(this.dir), fsp.stat(path.dirname(this.abs(rel)))]);
     if (work.dev !== here.dev) return { refused: 'The video lies on another drive than the video folder' };
     const id = crypto.randomUUID();
     return { id, temp: path.join(this.dir, `${id}.part${path.extname(targetRel)}`) };
   }
 
-  async writing(id, { source, temp, pid }) {
+  // Written before ffmpeg starts, so that a kill at any moment leaves a
+  // journal naming the copy; the pid follows once ffmpeg runs.
+  async writing(id, { source, temp, pid = null }) {
     await writeDurable(this.journalOf(id), { kind: 'convert', state: 'writing', source, temp, pid });
   }
 
@@ -152,10 +133,12 @@ class Replacer {
   }
 
   // The temporary copy is complete and checked: sets the original aside by
-  // `mode` ("keep" or "trash") and puts the copy in its place. Resolves to the
-  // ledger entry.
-  async replace({ id, source, target, temp, mode }) {
+  // `mode` ("keep" or "trash") and puts the copy in its place. `sourceId` is
+  // the original as it was when ffmpeg started; `stillOurs` says whether this
+  // server still converts in the folder. Resolves to the ledger entry.
+  async replace({ id, source, target, temp, mode, sourceId, stillOurs = async () => true }) {
     await syncFile(temp);
+    const copy = { ...identityOf(await fsp.lstat(temp)), hash: await fingerprint(temp) };
     const original = this.abs(source);
     let aside;
     let info;
@@ -170,7 +153,7 @@ class Replacer {
       }
     }
     if (kept) aside = await keptPath(this.root, source);
-    const journal = { kind: 'convert', state: 'checked', source, target, temp, aside, info: info || null, kept };
+    const journal = { kind: 'convert', state: 'checked', source, target, temp, aside, info: info || null, kept, copy, sourceId };
     try {
       await writeDurable(this.journalOf(id), journal);
     } catch (err) {
@@ -178,25 +161,41 @@ class Replacer {
       if (info) await fsp.rm(info, { force: true }).catch(() => {});
       throw err;
     }
+    const changed = () => failure('It changed while it was being converted', 'ECHANGED');
+    let entry;
+    let moved = false;
     try {
       await this.pause('synced');
+      if (!(await stillOurs())) throw failure('Another server took over converting in this folder', 'ELOCKLOST');
+      if (!sameFile(await fsp.lstat(original), sourceId)) throw changed();
+      // Put back and the old address need the ledger: if it cannot be
+      // written, the original stays where it is.
+      entry = await this.remember(journal);
       await fsp.mkdir(path.dirname(aside), { recursive: true });
-      await fsp.rename(original, aside);
+      await moveNoReplace(original, aside);
+      moved = true;
+      // Replaced or written to in the moment since the check: it goes back.
+      if (!sameFile(await fsp.lstat(aside), sourceId)) throw changed();
       await syncDir(path.dirname(aside));
       await syncDir(path.dirname(original));
       await this.pause('aside');
-      await fsp.rename(temp, this.abs(target));
+      await moveNoReplace(temp, this.abs(target));
       await syncDir(path.dirname(this.abs(target)));
     } catch (err) {
       // A step failed while this process runs: the original goes back to its place.
-      if (!(await exists(original)) && (await exists(aside))) await fsp.rename(aside, original).catch(() => {});
-      if (await exists(original)) {
+      const back = !moved || (await moveNoReplace(aside, original).then(() => true, () => false));
+      if (back) {
         if (info) await fsp.rm(info, { force: true }).catch(() => {});
+        if (entry) await this.forget((e) => e.original === source && e.at === entry.at).catch(() => {});
         await fsp.rm(this.journalOf(id), { force: true }).catch(() => {});
+      } else {
+        // Something took the original's name meanwhile: the original stays
+        // aside and its journal tells the next start what to finish.
+        err.keepJournal = true;
+        this.log(`Couldn't put ${source} back in its place: it stays in ${kept ? ORIGINALS_FOLDER : 'the trash'}`);
       }
       throw err;
     }
-    const entry = await this.remember(journal).catch(() => undefined);
     await fsp.rm(this.journalOf(id), { force: true });
     return entry;
   }
@@ -206,20 +205,34 @@ class Replacer {
     return Array.isArray(list) ? list.filter((e) => e && typeof e.original === 'string') : [];
   }
 
-  async remember({ source, target, aside, kept }) {
-    const entry = { original: source, converted: target, aside: path.relative(this.root, aside), kept, at: new Date().toISOString() };
+  // The ledger is the only record of a conversion once its journal goes:
+  // it is written as durably as the journal.
+  async remember({ source, target, aside, kept, copy }) {
+    const entry = { original: source, converted: target, aside: path.relative(this.root, aside), kept, at: new Date().toISOString(), copy: copy || null };
     const list = (await this.ledger()).filter((e) => e.original !== source && e.converted !== target);
     list.push(entry);
-    // Only put-back reads the ledger, and a journal rewrites its entry after a
-    // crash: it need not cost the syncs a journal does.
-    await writeJsonAtomic(this.ledgerFile, list);
+    await writeDurable(this.ledgerFile, list);
     return entry;
   }
 
   async forget(pred) {
     const list = await this.ledger();
     const left = list.filter((e) => !pred(e));
-    if (left.length !== list.length) await writeJsonAtomic(this.ledgerFile, left);
+    if (left.length !== list.length) await writeDurable(this.ledgerFile, left);
+  }
+
+  insideRel(rel) {
+    if (typeof rel !== 'string' || rel === '' || path.isAbsolute(rel) || rel.includes('\0')) return false;
+    return rel.split(/[\\/]/).every((seg) => seg !== '' && seg !== '.' && seg !== '..');
+  }
+
+  // Where a kept original lies, if that is a plain file in "Telvane Originals"
+  // reached through no link: a link there could lead anywhere on the disk.
+  async keptFileOk(asideRel) {
+    if (!this.insideRel(asideRel) || asideRel.split('/')[0] !== ORIGINALS_FOLDER) return false;
+    const realRoot = await this.realRoot().catch(() => undefined);
+    if (!realRoot || !(await plainDirUnder(realRoot, path.join(realRoot, path.dirname(asideRel))))) return false;
+    return fsp.lstat(path.join(realRoot, asideRel)).then((st) => st.isFile(), () => false);
   }
 
   // The originals kept aside that can still go back: their kept file is there.
@@ -227,15 +240,17 @@ class Replacer {
   async keptOriginals() {
     const out = [];
     for (const e of await this.ledger()) {
-      if (!e.kept || ![e.original, e.converted, e.aside].every((p) => this.insideRel(p))) continue;
-      if (await exists(path.join(this.root, e.aside))) out.push(e);
+      if (!e.kept || !(await this.libraryParentOk(e.original)) || !(await this.libraryParentOk(e.converted))) continue;
+      if (await this.keptFileOk(e.aside)) out.push(e);
     }
     return out;
   }
 
-  insideRel(rel) {
-    if (typeof rel !== 'string' || rel === '' || path.isAbsolute(rel)) return false;
-    return rel.split(/[\\/]/).every((seg) => seg !== '' && seg !== '.' && seg !== '..');
+  // Whether the file now at the converted path is the copy we made: anything
+  // else there is the user's and must not go.
+  async isOurCopy(st, file, copy) {
+    if (!copy || !sameFile(st, copy)) return false;
+    return (await fingerprint(file).catch(() => null)) === copy.hash;
   }
 
   // Puts a kept original back in its place; its converted copy goes. The copy
@@ -243,18 +258,39 @@ class Replacer {
   async putBack(original) {
     const entry = (await this.keptOriginals()).find((e) => e.original === original);
     if (!entry) return { ok: false, message: 'That original is not kept any more.' };
+    if (!(await this.workDirOk().catch(() => false)) && (await exists(this.dir))) return { ok: false, message: `${DATA_FOLDER}/${WORK} is a link, not a folder.` };
     await fsp.mkdir(this.dir, { recursive: true });
-    const id = crypto.randomUUID();
-    const held = path.join(this.dir, `${id}.held${path.extname(entry.converted)}`);
-    const journal = { kind: 'putback', original: entry.original, converted: entry.converted, aside: path.join(this.root, entry.aside), held };
-    if ((await exists(this.abs(entry.original))) && entry.original !== entry.converted) {
+    const converted = this.abs(entry.converted);
+    const target = this.abs(entry.original);
+    if ((await exists(target)) && entry.original !== entry.converted) {
       return { ok: false, message: `A file named ${entry.original} is already there.` };
     }
+    const st = await fsp.lstat(converted).catch(() => null);
+    if (st && !(await this.isOurCopy(st, converted, entry.copy))) {
+      return { ok: false, message: `${entry.converted} is not the converted copy any more (it was changed or replaced), so nothing was moved. Move it away to put the original back.` };
+    }
+    const id = crypto.randomUUID();
+    const held = path.join(this.dir, `${id}.held${path.extname(entry.converted)}`);
+    const journal = { kind: 'putback', original: entry.original, converted: entry.converted, aside: path.join(this.root, entry.aside), held, copy: entry.copy || null };
     await writeDurable(this.journalOf(id), journal);
-    if (await exists(this.abs(entry.converted))) await fsp.rename(this.abs(entry.converted), held);
-    await fsp.mkdir(path.dirname(this.abs(entry.original)), { recursive: true });
-    await fsp.rename(journal.aside, this.abs(entry.original));
-    await syncDir(path.dirname(this.abs(entry.original)));
+    let heldCopy = false;
+    try {
+      if (st) {
+        await moveNoReplace(converted, held);
+        heldCopy = true;
+        // Swapped for another file in the moment since the check: it goes back.
+        if (!sameFile(await fsp.lstat(held), entry.copy)) throw failure(`${entry.converted} changed as it was being put back`, 'ECHANGED');
+      }
+      await this.pause('held');
+      await fsp.mkdir(path.dirname(target), { recursive: true });
+      await moveNoReplace(journal.aside, target);
+      await syncDir(path.dirname(target));
+    } catch (err) {
+      if (heldCopy) await moveNoReplace(held, converted).catch(() => {});
+      if (!(await exists(held))) await fsp.rm(this.journalOf(id), { force: true }).catch(() => {});
+      return { ok: false, message: `Couldn't put ${entry.original} back: ${err.code === 'EEXIST' || err.code === 'ECHANGED' ? err.message : err.code || err.message}. Nothing was lost.` };
+    }
+    await this.pause('returned');
     await fsp.rm(held, { force: true });
     await this.forget((e) => e.original === entry.original);
     await fsp.rm(this.journalOf(id), { force: true });
@@ -262,67 +298,23 @@ class Replacer {
   }
 
   // Finishes or undoes what a killed run left, then removes every stray
-  // temporary file. Run before anything else touches the library.
-  async recover() {
-    const names = await fsp.readdir(this.dir).catch(() => []);
-    let touched = 0;
-    for (const name of names.filter((n) => /^[0-9a-f-]{36}\.json$/.test(n))) {
-      const file = path.join(this.dir, name);
-      const j = await readJson(file);
-      if (j) {
-        try {
-          await this.recoverOne(j);
-        } catch (err) {
-          // Leave the journal: a later start tries again, and nothing was lost.
-          this.log(`Couldn't finish an interrupted conversion of ${j.source || j.original} (${err.code || err.message})`);
-          continue;
-        }
-        touched++;
-      }
-      await fsp.rm(file, { force: true });
-    }
-    // Whatever is left in the work folder belongs to no journal.
-    for (const name of await fsp.readdir(this.dir).catch(() => [])) {
-      if (!/\.json$/.test(name)) await fsp.rm(path.join(this.dir, name), { force: true, recursive: true }).catch(() => {});
-    }
-    return touched;
+  // temporary file. Run before anything else touches the library, and only
+  // by the server that holds the folder's conversion lock.
+  // Resolves to { touched, unfinished: [{ path, reason, aside }] }.
+  recover() {
+    return recoverAll(this);
   }
 
-  async recoverOne(j) {
-    if (j.kind === 'putback') {
-      if (await exists(j.aside)) {
-        if ((await exists(j.held)) && !(await exists(this.abs(j.converted)))) await fsp.rename(j.held, this.abs(j.converted));
-        this.log(`Undid an interrupted put-back of ${j.original}`);
-      } else {
-        await fsp.rm(j.held, { force: true });
-        await this.forget((e) => e.original === j.original);
-        this.log(`Finished an interrupted put-back of ${j.original}`);
-      }
-      return;
+  // Originals whose journal is still open: recovery could not finish them,
+  // so they are the only copy and never count as deletable.
+  async pendingAsides() {
+    const out = new Set();
+    for (const name of await fsp.readdir(this.dir).catch(() => [])) {
+      if (!/^[0-9a-f-]{36}\.json$/.test(name)) continue;
+      const j = await readJson(path.join(this.dir, name));
+      if (j && typeof j.aside === 'string') out.add(path.resolve(j.aside));
     }
-    if (j.state === 'writing') {
-      killOrphan(j.pid, j.temp);
-      await fsp.rm(j.temp, { force: true });
-      this.log(`Discarded the unfinished conversion of ${j.source}`);
-      return;
-    }
-    const target = this.abs(j.target);
-    if (await exists(j.aside)) {
-      // The original is set aside: the checked copy belongs in its place.
-      if (await exists(j.temp)) {
-        if (await exists(target)) await fsp.rm(j.temp, { force: true });
-        else await fsp.rename(j.temp, target);
-      }
-      await this.remember(j);
-      this.log(`Finished the interrupted conversion of ${j.source}`);
-    } else if (await exists(this.abs(j.source))) {
-      await fsp.rm(j.temp, { force: true });
-      if (j.info) await fsp.rm(j.info, { force: true });
-      this.log(`Undid the interrupted conversion of ${j.source}`);
-    } else if ((await exists(j.temp)) && !(await exists(target))) {
-      // The original went elsewhere meanwhile; the checked copy is all there is.
-      await fsp.rename(j.temp, target);
-    }
+    return out;
   }
 }
 

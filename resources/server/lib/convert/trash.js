@@ -138,4 +138,4 @@ async function reserveTrashName(trash, file, now = new Date()) {
   throw new Error('no free name in the trash');
 }
 
-module.exports = { trashFor, reserveTrashName, homeTrashDir, encodePath, isNetworkFs };
+module.exports = { trashFor, reserveTrashName, homeTrashDir, topDirOf, encodePath, isNetworkFs };
