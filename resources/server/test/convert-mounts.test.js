@@ -3,30 +3,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { tempDir, startApp, request, convertAll } = require('./helpers');
 const { FFMPEG, FFPROBE, haveFfmpeg, makeClip } = require('./clips');
+const { mountTmpfs } = require('./mounts');
 
 const TOOLS = { FFMPEG_PATH: FFMPEG, FFPROBE_PATH: FFPROBE };
-
-// Mounts a tmpfs of `bytes` at a new folder; undefined when mounting is not permitted.
-function mountTmpfs(t, bytes) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tl-mount-'));
-  try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', `size=${bytes},mode=0755`, 'tmpfs', dir], { stdio: 'pipe' });
-  } catch (err) {
-    fs.rmdirSync(dir);
-    return { skip: `mounting a tmpfs is not permitted here (${String(err.stderr || err.message).trim()})` };
-  }
-  t.after(() => {
-    execFileSync('umount', ['-l', dir]);
-    fs.rmdirSync(dir);
-  });
-  return { dir };
-}
-
 
 test('a full disk fails the one conversion cleanly: the original stays, no partial file', { skip: !haveFfmpeg && 'no ffmpeg' }, async (t) => {
   const scratch = tempDir(t);
