@@ -36,7 +36,7 @@ test('changes while a video converts: a file at the converted name, the source r
     ['the source is replaced by another video while ffmpeg writes', 'writing', false, 'converted anew'],
     ['the source is still being written (appended to) while ffmpeg writes', 'writing', true, 'changing'],
   ];
-  for (const [name, step, every, outcome] of rows) {
+  for (const [name, step, every, outcome] of rows) await t.test(name, async (t) => {
     const root = tempDir(t);
     const source = makeClip(path.join(root, 'Show', 'v.mkv'), { seconds: 2 });
     const target = path.join(root, 'Show', 'v.mp4');
@@ -71,7 +71,7 @@ test('changes while a video converts: a file at the converted name, the source r
       assert.match(failed[0] && failed[0].reason, /changed while it was being converted/, name);
     }
     assert.deepEqual(work(root), [], `${name}: no temporary file is left`);
-  }
+  });
 });
 
 test('put back leaves a file at the converted name alone unless it is the copy the conversion made', { skip }, async (t) => {
@@ -82,7 +82,7 @@ test('put back leaves a file at the converted name alone unless it is the copy t
     }],
     ['the copy written to in place', (file) => fs.appendFileSync(file, 'more')],
   ];
-  for (const [name, change] of rows) {
+  for (const [name, change] of rows) await t.test(name, async (t) => {
     const root = tempDir(t);
     makeClip(path.join(root, 'Show', 'remux.mkv'));
     const app = await startApp(t, { mediaRoot: root, env: TOOLS });
@@ -100,7 +100,7 @@ test('put back leaves a file at the converted name alone unless it is the copy t
     fs.renameSync(converted, path.join(root, 'Show', 'mine.mp4'));
     assert.equal((await request(app.base, '/api/convert/putback', json({ path: 'Show/remux.mkv' }))).status, 200, name);
     assertNothingLost(users, root, { label: `${name}, put back` });
-  }
+  });
 });
 
 test('planted ledger entries, journals and links never bring a file from outside the folder in', { skip }, async (t) => {
@@ -130,7 +130,7 @@ test('planted ledger entries, journals and links never bring a file from outside
       plantJournal(root, uuid(3), { kind: 'putback', original: 'Show/secret.mkv', converted: 'Show/secret.mp4', aside: path.join(root, 'Telvane Originals', 'Show', 'secret.mkv'), held: secret });
     }],
   ];
-  for (const [name, plant] of rows) {
+  for (const [name, plant] of rows) await t.test(name, async (t) => {
     const root = tempDir(t);
     makeClip(path.join(root, 'Show', 'a.mp4'));
     const secret = makeClip(path.join(tempDir(t, 'tl-home-'), 'secret.mkv'));
@@ -144,7 +144,7 @@ test('planted ledger entries, journals and links never bring a file from outside
     assert.deepEqual(fs.readFileSync(secret), bytes, `${name}: the file outside is where it was`);
     assert.ok(!fs.existsSync(path.join(root, 'Show', 'secret.mkv')) && !fs.existsSync(path.join(root, 'Show', 'secret.mp4')), name);
     assert.deepEqual((await request(app.base, '/api/library')).json().videos.map((v) => v.path), ['Show/a.mp4'], name);
-  }
+  });
 });
 
 function plantLedger(root, entry) {
@@ -177,7 +177,7 @@ test('a drive that fills at each step of a conversion: converted with its ledger
     ['synced', 'left'], // the copy is checked, and the ledger cannot be written
     ['aside', 'converted'], // the ledger was written before the original moved
   ];
-  for (const [step, outcome] of rows) {
+  for (const [step, outcome] of rows) await t.test(`full at "${step}"`, async (t) => {
     const mount = mountTmpfs(t, 8 * 1024 * 1024);
     if (mount.skip) return t.skip(mount.skip);
     const root = mount.dir;
@@ -200,5 +200,5 @@ test('a drive that fills at each step of a conversion: converted with its ledger
       assert.deepEqual([old.status, old.headers.location], [307, '/media/Show/v.mp4'], step);
     }
     assert.deepEqual(work(root), [], `${step}: no temporary file is left`);
-  }
+  });
 });

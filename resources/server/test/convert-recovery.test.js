@@ -35,7 +35,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
       return ro.skip ? null : ro.undo;
     }],
   ];
-  for (const [name, change] of rows) {
+  for (const [name, change] of rows) await t.test(name, async (t) => {
     const servers = [];
     t.after(() => servers.forEach((s) => s.child.kill('SIGKILL')));
     const root = tempDir(t);
@@ -48,7 +48,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
     const undo = change(root);
     if (!undo) {
       t.diagnostic(`${name}: skipped, no bind mounts here`);
-      continue;
+      return;
     }
     const users = contents([root]);
 
@@ -76,7 +76,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
     assert.deepEqual(fs.readFileSync(kept), bytes, name);
     assert.deepEqual(fs.readdirSync(work), [], name);
     assert.deepEqual((await request(third.base, '/api/convert')).json().originals.map((e) => e.original), ['News/show.mkv'], name);
-  }
+  });
 });
 
 test('two servers on one folder: the second neither converts nor recovers there while the first converts', { skip }, async (t) => {
