@@ -10,7 +10,7 @@ const { DATA_FOLDER, writeJsonAtomic } = require('../files');
 const { probeStreams, planFor, checkCopy, durationOf } = require('./formats');
 const { runFfmpeg } = require('./ffmpeg');
 const { Replacer, keepFlushing } = require('./replace');
-const { FolderLock } = require('./folderlock');
+const { FolderLease } = require('./folderlease');
 const { identityOf } = require('./safefs');
 const { pausePoint } = require('./pause');
 
@@ -18,14 +18,6 @@ const CLASSIFY_PARALLEL = 2;
 // How long a request to convert everything waits for the formats pass before
 // it is answered and the batch starts once the pass is done.
 const ANSWER_WITHIN_MS = 2000;
-// How often the pages' questions may read who holds the folder's lock.
-const HOLDER_FRESH_MS = 2000;
-
-function busyError(holder) {
-  const who = holder && holder.host ? (holder.here ? 'Another Telvane server on this computer' : holder.host) : 'Another Telvane server';
-  return Object.assign(new Error(`${who} is converting videos in this folder. This server converts once it has finished.`), { holder });
-}
-
 class Converter {
   constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env), answerWithinMs = ANSWER_WITHIN_MS, lockOptions = {} }) {
     this.answerWithinMs = answerWithinMs;
@@ -36,11 +28,10 @@ class Converter {
     this.log = log;
     this.pause = pause;
     this.replacer = library.root ? new Replacer({ root: library.root, log, env, pause }) : null;
-    this.folderLock = library.root ? new FolderLock({ dir: path.join(library.root, DATA_FOLDER), log, ...lockOptions }) : null;
-    this.leases = 0; // what holds the folder lock now: the batch, and each exclusive step
-    this.taking = null;
-    this.elsewhere = null; // { host, pid, here, at } of the server converting here, when not this one
-    this.holderReadAt = 0;
+    // One server converts in a folder at a time.
+    this.folder = library.root
+      ? new FolderLease({ dir: path.join(library.root, DATA_FOLDER), recover: () => this.recoverHeld(), onHolder: () => this.events++, log, lockOptions })
+      : null;
     this.unfinished = []; // interrupted conversions recovery could not finish: [{ path, reason }]
     this.retried = new Set();
     this.formats = new Map(); // path → { size, mtimeMs, plan } or { …, error }
@@ -65,8 +56,7 @@ class Converter {
   // Moves on whenever the conversion card would read differently, its
   // percentages aside (the card redraws those itself).
   stateVersion() {
-    const elsewhere = this.elsewhere ? `${this.elsewhere.host}:${this.elsewhere.pid}` : '';
-    return `${this.changes}.${this.events}.${this.classified}.${this.classifying ? 1 : 0}.${elsewhere}.${this.unfinished.length}`;
+    return `${this.changes}.${this.events}.${this.classified}.${this.classifying ? 1 : 0}.${this.folder ? this.folder.key() : ''}.${this.unfinished.length}`;
   }
 
   get available() {
@@ -90,65 +80,20 @@ class Converter {
     return run;
   }
 
-  // Takes the folder's conversion lock, or another lease on it. Taken afresh,
-  // it first finishes or undoes whatever a killed run left: no other server
-  // is converting now, so every journal there is a leftover.
-  async takeFolder() {
-    if (!this.folderLock) return;
-    while (this.taking) await this.taking.catch(() => {});
-    if (this.leases > 0) {
-      this.leases++;
-      return;
-    }
-    this.taking = (async () => {
-      const got = await this.folderLock.acquire();
-      this.holderReadAt = Date.now();
-      if (!got.ok) {
-        this.noteHolder(got.holder);
-        throw busyError(got.holder);
-      }
-      this.noteHolder(null);
-      this.leases = 1;
-      try {
-        await this.recoverHeld();
-      } catch (err) {
-        this.log(`Couldn't check for interrupted conversions: ${err.message}`);
-      }
-    })();
-    try {
-      await this.taking;
-    } finally {
-      this.taking = null;
-    }
+  takeFolder() {
+    return this.folder ? this.folder.take() : Promise.resolve();
   }
 
-  async dropFolder() {
-    if (!this.folderLock || this.leases === 0) return;
-    if (--this.leases === 0) await this.folderLock.release().catch(() => {});
+  dropFolder() {
+    return this.folder ? this.folder.drop() : Promise.resolve();
   }
 
-  noteHolder(holder) {
-    const before = this.elsewhere ? `${this.elsewhere.host}:${this.elsewhere.pid}` : '';
-    this.elsewhere = holder ? { host: holder.host, pid: holder.pid, here: holder.here, at: holder.at } : null;
-    if (before !== (holder ? `${holder.host}:${holder.pid}` : '')) this.events++;
-  }
-
-  // Who converts in the folder when it is not this server, read now and then
-  // as pages ask, so that an idle server wakes for nothing.
-  readHolder() {
-    if (!this.folderLock || this.leases > 0 || this.taking || Date.now() - this.holderReadAt < HOLDER_FRESH_MS) return;
-    this.holderReadAt = Date.now();
-    this.folderLock
-      .inspect()
-      .then(({ holder, stale }) => this.leases === 0 && this.noteHolder(stale ? null : holder))
-      .catch(() => {});
-  }
-
+  // Finishes or undoes what a killed run left, once this server holds the folder.
   async recoverHeld() {
     const { touched, unfinished } = await this.replacer.recover();
     if (touched || unfinished.length !== this.unfinished.length) this.changes++;
-    this.unfinished = unfinished.map(({ path: p, reason, aside }) => ({ path: p, reason, aside }));
-    return touched;
+    this.unfinished = unfinished;
+    this.recovered = touched;
   }
 
   // Finishes or undoes what a killed run left. Called once, before the first
@@ -156,7 +101,7 @@ class Converter {
   // and looked at again when this one next takes the folder.
   async recover() {
     if (!this.replacer) return 0;
-    const before = this.changes;
+    this.recovered = 0;
     try {
       await this.exclusive(async () => {});
     } catch (err) {
@@ -164,7 +109,7 @@ class Converter {
       this.log(`${err.message} Its conversions are left to it.`);
       return 0;
     }
-    return this.changes - before;
+    return this.recovered;
   }
 
   // Originals that recovery could not finish: each is the only copy of its
@@ -176,7 +121,7 @@ class Converter {
   // Reads the streams of every video not read since it last changed, in the
   // background; the counts fill in as it goes.
   refresh() {
-    this.readHolder();
+    if (this.folder) this.folder.readHolder();
     if (!this.ffprobe || this.classifying || this.classified === this.library.version) return this.classifying || Promise.resolve();
     this.classifying = this.classify().finally(() => {
       this.classifying = null;
@@ -278,7 +223,7 @@ class Converter {
         current: this.current && { path: this.current.path, progress: this.current.progress },
       },
       failed: [...this.failures.values()],
-      elsewhere: this.elsewhere && { host: this.elsewhere.host, here: this.elsewhere.here },
+      elsewhere: this.folder && this.folder.elsewhere && { host: this.folder.elsewhere.host, here: this.folder.elsewhere.here },
       unfinished: this.unfinished.map(({ path: p, reason }) => ({ path: p, reason })),
     };
   }
@@ -450,7 +395,7 @@ class Converter {
       }
       this.abortCurrent = null;
       const mode = this.keepOriginals ? 'keep' : 'trash';
-      const stillOurs = () => (this.folderLock ? this.folderLock.stillHeld() : Promise.resolve(true));
+      const stillOurs = () => (this.folder ? this.folder.stillHeld() : Promise.resolve(true));
       await this.exclusive(() => this.replacer.replace({ id: prep.id, source: rel, target: plan.target, temp: prep.temp, mode, sourceId: identityOf(st), stillOurs }));
       this.changes++;
       this.formats.set(plan.target, { plan: { plays: true } });
