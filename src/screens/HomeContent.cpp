@@ -117,7 +117,14 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
                                   .arg(converting->total),
                               QStringLiteral("%1%").arg(converting->percent),
                               qBound(0, converting->percent, 100)};
-        } else if (stats.originals && stats.originals->files >= 1) {
+        } else if (const auto& host = stats.convertingElsewhere) {
+            content.convertingElsewhere =
+                (host->isEmpty() ? QStringLiteral("Another Telvane server on this computer")
+                                 : QStringLiteral("The computer “%1”").arg(*host)) +
+                QStringLiteral(" is converting videos in this folder. This server converts once "
+                               "it has finished.");
+        }
+        if (!stats.converting && stats.originals && stats.originals->files >= 1) {
             const auto& kept = *stats.originals;
             content.originals = OriginalsRow{
                 QStringLiteral("Originals kept: %1 %2 · %3")

@@ -68,6 +68,8 @@ struct HomeContent
     std::optional<FolderCard> folder;
     std::optional<ConversionRow> conversion;
     std::optional<OriginalsRow> originals;
+    // Which computer converts in the folder, when it is not this server.
+    std::optional<QString> convertingElsewhere;
     std::optional<WebCard> web;
     bool folderTile = false;
     bool webTile = false;

@@ -83,6 +83,7 @@ void HomeStats::noVideoFolder()
 {
     converting.reset();
     originals.reset();
+    convertingElsewhere.reset();
 }
 
 void HomeStats::takeSetupAnswer(const std::optional<QByteArray>& body)
@@ -101,9 +102,18 @@ void HomeStats::takeSetupAnswer(const std::optional<QByteArray>& body)
                   count(channels, QStringLiteral("channel"), QStringLiteral("channels"));
 
     converting.reset();
+    convertingElsewhere.reset();
     const QJsonValue convert = answer->value(QLatin1String("convert"));
     if (convert.isObject()) {
         const QJsonObject object = convert.toObject();
+        const QJsonValue elsewhere = object.value(QLatin1String("elsewhere"));
+        if (elsewhere.isObject()) {
+            const QJsonObject holder = elsewhere.toObject();
+            const QJsonValue host = holder.value(QLatin1String("host"));
+            convertingElsewhere = holder.value(QLatin1String("here")).toBool() || !host.isString()
+                                      ? QString()
+                                      : host.toString();
+        }
         const QJsonValue batch = object.value(QLatin1String("batch"));
         if (intOr0(object.value(QLatin1String("active"))) > 0 && batch.isObject()) {
             const QJsonObject running = batch.toObject();

@@ -30,6 +30,8 @@ struct HomeStats
     std::optional<QString> webStats;
     std::optional<Converting> converting;
     std::optional<Originals> originals;
+    // Another server converts in the folder: the name of its computer, empty when it is this one.
+    std::optional<QString> convertingElsewhere;
 
     bool operator==(const HomeStats&) const = default;
 

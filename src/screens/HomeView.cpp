@@ -299,6 +299,9 @@ QWidget* HomeView::buildFolderGroup()
         new CaptionLabel(HomeContent::conversionNote(), CaptionLabel::Size::caption, conversion));
     column->addWidget(conversion);
 
+    m_elsewhere = new CaptionLabel({}, CaptionLabel::Size::callout, m_folderGroup);
+    column->addWidget(m_elsewhere);
+
     auto* originals = new RoundedPanel(10, m_folderGroup);
     m_originalsRow = originals;
     auto* row = new QHBoxLayout(originals);
@@ -396,6 +399,9 @@ void HomeView::render()
         m_conversionBar->setValue(shown.conversion->percent);
         m_conversionBar->setAccessibleName(shown.conversion->title);
     }
+    m_elsewhere->setVisible(shown.folder && shown.convertingElsewhere);
+    if (shown.convertingElsewhere)
+        m_elsewhere->setText(*shown.convertingElsewhere);
     m_originalsRow->setVisible(shown.folder && shown.originals);
     if (shown.originals)
         m_originalsTitle->setText(shown.originals->title);

@@ -91,6 +91,7 @@ private:
     QProgressBar* m_conversionBar = nullptr;
     QWidget* m_originalsRow = nullptr;
     QLabel* m_originalsTitle = nullptr;
+    CaptionLabel* m_elsewhere = nullptr;
 
     SourceCard* m_webCard = nullptr;
     QPushButton* m_webOpen = nullptr;

@@ -277,6 +277,26 @@ private slots:
         QCOMPARE(content.originals ? content.originals->title : QString(), originals);
     }
 
+    void convertingElsewhere()
+    {
+        HomeStats stats;
+        stats.convertingElsewhere = QStringLiteral("living-room");
+        stats.originals = HomeStats::Originals{2, 1000};
+        HomeContent content = HomeContent::compute(inputs(Status::running(), true, false), stats);
+        QCOMPARE(content.convertingElsewhere,
+                 QStringLiteral("The computer “living-room” is converting videos in this folder. "
+                                "This server converts once it has finished."));
+        QVERIFY(content.originals);
+        stats.convertingElsewhere = QString();
+        content = HomeContent::compute(inputs(Status::running(), true, false), stats);
+        QVERIFY(content.convertingElsewhere->startsWith(
+            QStringLiteral("Another Telvane server on this computer is converting")));
+        // This server's own batch is what the folder group shows then.
+        stats.converting = HomeStats::Converting{1, 2, 50};
+        content = HomeContent::compute(inputs(Status::running(), true, false), stats);
+        QVERIFY(!content.convertingElsewhere && content.conversion && !content.originals);
+    }
+
     void statisticsLinesOnTheCards()
     {
         HomeStats stats;

@@ -11,6 +11,7 @@ using Originals = HomeStats::Originals;
 
 Q_DECLARE_METATYPE(telvane::HomeStats)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -125,6 +126,36 @@ private slots:
         }
         // The web library's line is another request's.
         QCOMPARE(stats.webStats, shown().webStats);
+    }
+
+    // Another server converting in the folder: its computer's name, empty for this computer.
+    void convertingElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("another computer")
+            << QByteArray(R"({"convert":{"elsewhere":{"host":"living-room","here":false}}})")
+            << std::optional<QString>(QStringLiteral("living-room"));
+        QTest::newRow("this computer")
+            << QByteArray(R"({"convert":{"elsewhere":{"host":"desk","here":true}}})")
+            << std::optional<QString>(QString());
+        QTest::newRow("no host") << QByteArray(R"({"convert":{"elsewhere":{}}})")
+                                 << std::optional<QString>(QString());
+        QTest::newRow("nobody") << QByteArray(R"({"convert":{"elsewhere":null}})")
+                                << std::optional<QString>();
+        QTest::newRow("an older server")
+            << QByteArray(R"({"convert":{"active":0}})") << std::optional<QString>();
+    }
+    void convertingElsewhere()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(std::optional<QString>, expected);
+        HomeStats stats = shown();
+        stats.convertingElsewhere = QStringLiteral("stale");
+        stats.takeSetupAnswer(answer);
+        QCOMPARE(stats.convertingElsewhere, expected);
+        stats.takeSetupAnswer(std::nullopt);
+        QVERIFY(!stats.convertingElsewhere);
     }
 
     void webChannelsAnswer_data()

@@ -29,7 +29,8 @@ namespace {
 
 enum class Scene { noSource, webOnly, runningConverting, runningOriginals, failed, offlineShare };
 
-QJsonObject setupAnswer(bool converting, int originals = 0)
+// `elsewhere`: the computer whose server converts in the folder, if any.
+QJsonObject setupAnswer(bool converting, int originals = 0, const QString& elsewhere = {})
 {
     QJsonObject answer{{"library", QJsonObject{{"total", 3}}},
                        {"channels", QJsonArray{QJsonObject{}, QJsonObject{}}},
@@ -39,6 +40,11 @@ QJsonObject setupAnswer(bool converting, int originals = 0)
             ? QJsonObject{{"active", 1},
                           {"batch", QJsonObject{{"progress", 0.25}, {"finished", 1}, {"total", 4}}}}
             : QJsonObject{{"active", 0}};
+    if (!elsewhere.isEmpty()) {
+        QJsonObject convert = answer["convert"].toObject();
+        convert["elsewhere"] = QJsonObject{{"host", elsewhere}, {"here", false}};
+        answer["convert"] = convert;
+    }
     return answer;
 }
 
@@ -184,7 +190,9 @@ private slots:
              Scene::runningOriginals,
              {"Stop Server", "Copy", "Open", "Show in File Manager", "Change Folder…", "Remove",
               "Show in File Manager", "Delete…", "Connect Web Server"},
-             {"Originals kept: 2 files · 1.5 GB", "· 3 videos · 2 channels"}},
+             {"Originals kept: 2 files · 1.5 GB", "· 3 videos · 2 channels",
+              "The computer “living-room” is converting videos in this folder. This server "
+              "converts once it has finished."}},
             {"failed",
              Scene::failed,
              {"Show Log", "Restart Server", "Open (off)", "Show in File Manager", "Change Folder…",
@@ -225,7 +233,7 @@ private slots:
             break;
         case Scene::runningOriginals:
             models.setFolder();
-            models.answer({{"setup", setupAnswer(false, 2)}});
+            models.answer({{"setup", setupAnswer(false, 2, QStringLiteral("living-room"))}});
             QVERIFY(models.startAndWait());
             break;
         case Scene::failed:
