@@ -45,7 +45,12 @@ for (const [step, mode, outcome] of cases) {
     assert.equal(asked.status, 202, asked.text);
     await untilOutput(first, new RegExp(`Conversion paused at ${step}`));
     const writers = writersIn(work);
-    if (step === 'started' || step === 'writing') assert.equal(writers.length, 1, 'ffmpeg is writing the copy');
+    // (At "writing" a short copy may be written out before the pause.)
+    if (step === 'started') assert.equal(writers.length, 1, 'ffmpeg is writing the copy');
+    if (step === 'writing') {
+      const journal = JSON.parse(fs.readFileSync(path.join(work, fs.readdirSync(work).find((n) => n.endsWith('.json'))), 'utf8'));
+      assert.ok(fs.statSync(journal.temp).size > 0, 'killed with half a copy written');
+    }
     first.child.kill('SIGKILL');
     await first.exited;
 
