@@ -80,3 +80,10 @@ test('a lock is released only by its holder, and holding it keeps no timer once 
   assert.ok(fs.existsSync(path.join(dir, 'convert.lock')));
   assert.equal((await b.acquire()).ok, false);
 });
+
+test('a folder that is not there (a share not mounted) is not made by taking its lock', async (t) => {
+  const root = path.join(tempDir(t), 'Share', 'Videos');
+  const lock = lockOf(path.join(root, '.telvane'), 'here', { t: Date.now() });
+  await assert.rejects(lock.acquire(), { code: 'ENOENT' });
+  assert.ok(!fs.existsSync(root));
+});

@@ -75,24 +75,29 @@ test('changes while a video converts: a file at the converted name, the source r
 });
 
 test('put back leaves a file at the converted name alone unless it is the copy the conversion made', { skip }, async (t) => {
+  const notTheCopy = /Show\/remux\.mp4 is not the converted copy any more/;
   const rows = [
+    // [what happened, (converted file, ledger file) → nothing, the reason given]
     ['another file put in its place', (file) => {
       fs.writeFileSync(`${file}.new`, 'the user\'s own file');
       fs.renameSync(`${file}.new`, file);
-    }],
-    ['the copy written to in place', (file) => fs.appendFileSync(file, 'more')],
+    }, notTheCopy],
+    ['the copy written to in place', (file) => fs.appendFileSync(file, 'more'), notTheCopy],
+    ['converted by a version that kept no record of the copy', (file, ledger) => {
+      fs.writeFileSync(ledger, JSON.stringify(JSON.parse(fs.readFileSync(ledger, 'utf8')).map(({ copy, ...e }) => e)));
+    }, /Nothing tells whether Show\/remux\.mp4 is still the converted copy/],
   ];
-  for (const [name, change] of rows) await t.test(name, async (t) => {
+  for (const [name, change, reason] of rows) await t.test(name, async (t) => {
     const root = tempDir(t);
     makeClip(path.join(root, 'Show', 'remux.mkv'));
     const app = await startApp(t, { mediaRoot: root, env: TOOLS });
     await convertAll(app);
     const converted = path.join(root, 'Show', 'remux.mp4');
-    change(converted);
+    change(converted, path.join(root, '.telvane', 'converted.json'));
     const users = contents([root]);
     const back = await request(app.base, '/api/convert/putback', json({ path: 'Show/remux.mkv' }));
     assert.equal(back.status, 409, `${name}: ${back.text}`);
-    assert.match(back.json().message, /Show\/remux\.mp4 is not the converted copy any more/, name);
+    assert.match(back.json().message, reason, name);
     assertNothingLost(users, root, { label: name });
     assert.ok(fs.existsSync(converted) && !fs.existsSync(path.join(root, 'Show', 'remux.mkv')), name);
     assert.deepEqual((await request(app.base, '/api/convert')).json().originals.map((e) => e.original), ['Show/remux.mkv'], `${name}: still offered`);

@@ -102,6 +102,8 @@ class Converter {
   async recover() {
     if (!this.replacer) return 0;
     this.recovered = 0;
+    // Nothing was left: no need to take the folder (nor to write in it) at every start.
+    if ((await fsp.readdir(this.replacer.dir).catch(() => [])).length === 0) return 0;
     try {
       await this.exclusive(async () => {});
     } catch (err) {
@@ -263,8 +265,8 @@ class Converter {
       try {
         await this.takeFolder();
       } catch (err) {
-        if (!err.holder) throw err;
-        return { ok: false, message: err.message, elsewhere: this.status().elsewhere };
+        if (err.holder) return { ok: false, message: err.message, elsewhere: this.status().elsewhere };
+        return { ok: false, message: `Couldn't start converting in the video folder (${err.code || err.message}).` };
       }
       if (this.running) await this.dropFolder();
     }

@@ -73,7 +73,9 @@ class FolderLock {
   // holder's { host, pid, here, at } while another server holds it.
   async acquire() {
     if (this.held) return { ok: true };
-    await fsp.mkdir(path.dirname(this.file), { recursive: true });
+    // Not recursive: a folder that is not there (a share not mounted) must
+    // not be made on the disk beneath it.
+    await fsp.mkdir(path.dirname(this.file)).catch((err) => (err.code === 'EEXIST' ? undefined : Promise.reject(err)));
     for (let attempt = 0; attempt < 3; attempt++) {
       this.token = crypto.randomUUID();
       this.beat = 0;
@@ -122,6 +124,8 @@ class FolderLock {
     holder.here = holder.host === this.host;
     const t = this.now();
     if (!this.seen || this.seen.text !== text) this.seen = { text, at: t };
+    // Ours, left by a release that could not remove it.
+    if (holder.here && rec.pid === this.pid && rec.start === this.start) return { holder, stale: true, text };
     if (holder.here && holder.pid !== null) return { holder, stale: !alive(holder.pid, rec.start), text };
     const written = Date.parse(holder.at);
     const stale = t - this.seen.at >= this.staleMs || (Number.isFinite(written) && t - written > LONG_STALE_MS);

@@ -266,6 +266,10 @@ class Replacer {
       return { ok: false, message: `A file named ${entry.original} is already there.` };
     }
     const st = await fsp.lstat(converted).catch(() => null);
+    if (st && !entry.copy) {
+      // Converted by an earlier version, which kept no record of its copy.
+      return { ok: false, message: `Nothing tells whether ${entry.converted} is still the converted copy, so nothing was moved. Move it away to put the original back.` };
+    }
     if (st && !(await this.isOurCopy(st, converted, entry.copy))) {
       return { ok: false, message: `${entry.converted} is not the converted copy any more (it was changed or replaced), so nothing was moved. Move it away to put the original back.` };
     }
