@@ -152,6 +152,21 @@ test('planted ledger entries, journals and links never bring a file from outside
   });
 });
 
+test('a link inside Telvane Originals never takes an original out of the folder', { skip }, async (t) => {
+  const root = tempDir(t);
+  const source = makeClip(path.join(root, 'Show', 'v.mkv'));
+  const outside = tempDir(t, 'tl-home-');
+  fs.mkdirSync(path.join(root, 'Telvane Originals'));
+  fs.symlinkSync(outside, path.join(root, 'Telvane Originals', 'Show'));
+  const before = contents([root]);
+  const app = await startApp(t, { mediaRoot: root, env: TOOLS });
+  await convertAll(app);
+  assertNothingLost(before, root);
+  assert.ok(fs.existsSync(source) && !fs.existsSync(path.join(root, 'Show', 'v.mp4')));
+  assert.deepEqual(fs.readdirSync(outside), []);
+  assert.match(app.converter.status().failed[0].reason, /Telvane Originals holds a link where the original would go/);
+});
+
 function plantLedger(root, entry) {
   fs.mkdirSync(path.join(root, '.telvane'), { recursive: true });
   fs.writeFileSync(path.join(root, '.telvane', 'converted.json'), JSON.stringify([{ at: new Date().toISOString(), ...entry }]));

@@ -171,7 +171,11 @@ class Replacer {
       // Put back and the old address need the ledger: if it cannot be
       // written, the original stays where it is.
       entry = await this.remember(journal);
+      // A link inside "Telvane Originals" would take the original out of the folder.
+      const linked = () => failure(`${ORIGINALS_FOLDER} holds a link where the original would go`, 'ELINK');
+      if (kept && !(await this.keptDirOk(path.dirname(aside)))) throw linked();
       await fsp.mkdir(path.dirname(aside), { recursive: true });
+      if (kept && !(await this.keptDirOk(path.dirname(aside)))) throw linked();
       await moveNoReplace(original, aside);
       moved = true;
       // Replaced or written to in the moment since the check: it goes back.
@@ -198,6 +202,16 @@ class Replacer {
     }
     await fsp.rm(this.journalOf(id), { force: true });
     return entry;
+  }
+
+  // Whether a folder in "Telvane Originals", or the part of it that exists,
+  // is reached through no link.
+  async keptDirOk(dir) {
+    const realRoot = await this.realRoot();
+    for (let d = dir; d.startsWith(this.root + path.sep); d = path.dirname(d)) {
+      if (await exists(d)) return plainDirUnder(realRoot, path.join(realRoot, path.relative(this.root, d)));
+    }
+    return true;
   }
 
   async ledger() {

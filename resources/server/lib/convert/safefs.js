@@ -3,6 +3,7 @@
 // never follow a link: the user may create, replace or link files in the
 // folder at any moment, and whatever they made must survive what we do.
 
+const fs = require('node:fs');
 const fsp = require('node:fs/promises');
 const path = require('node:path');
 const crypto = require('node:crypto');
@@ -26,8 +27,10 @@ async function syncDir(dir) {
   }
 }
 
+const NO_FOLLOW = fs.constants.O_NOFOLLOW;
+
 async function syncFile(file) {
-  const fh = await fsp.open(file, 'r+');
+  const fh = await fsp.open(file, fs.constants.O_RDWR | NO_FOLLOW);
   try {
     await fh.sync();
   } finally {
@@ -101,7 +104,7 @@ const EDGE = 1024 * 1024;
 // A hash of the first and the last MiB: cheap on a big video, and a file
 // written over in place or by another program reads differently there.
 async function fingerprint(file) {
-  const fh = await fsp.open(file, 'r');
+  const fh = await fsp.open(file, fs.constants.O_RDONLY | NO_FOLLOW);
   try {
     const { size } = await fh.stat();
     const hash = crypto.createHash('sha256');
