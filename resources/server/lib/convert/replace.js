@@ -163,6 +163,7 @@ class Replacer {
     }
     const changed = () => failure('It changed while it was being converted', 'ECHANGED');
     let entry;
+    let ledgerBefore;
     let moved = false;
     try {
       await this.pause('synced');
@@ -170,6 +171,7 @@ class Replacer {
       if (!sameFile(await fsp.lstat(original), sourceId)) throw changed();
       // Put back and the old address need the ledger: if it cannot be
       // written, the original stays where it is.
+      ledgerBefore = await this.ledger();
       entry = await this.remember(journal);
       // A link inside "Telvane Originals" would take the original out of the folder.
       const linked = () => failure(`${ORIGINALS_FOLDER} holds a link where the original would go`, 'ELINK');
@@ -190,7 +192,8 @@ class Replacer {
       const back = !moved || (await moveNoReplace(aside, original).then(() => true, () => false));
       if (back) {
         if (info) await fsp.rm(info, { force: true }).catch(() => {});
-        if (entry) await this.forget((e) => e.original === source && e.at === entry.at).catch(() => {});
+        // The entries this one replaced are still true: they come back with it gone.
+        if (entry) await writeDurable(this.ledgerFile, ledgerBefore).catch(() => {});
         await fsp.rm(this.journalOf(id), { force: true }).catch(() => {});
       } else {
         // Something took the original's name meanwhile: the original stays
