@@ -141,6 +141,7 @@ test('planted ledger entries, journals and links never bring a file from outside
     const secret = makeClip(path.join(tempDir(t, 'tl-home-'), 'secret.mkv'));
     const bytes = fs.readFileSync(secret);
     plant(root, secret);
+    const before = contents([root]);
     const app = await startApp(t, { mediaRoot: root, env: TOOLS });
     const offered = (await request(app.base, '/api/convert')).json().originals;
     assert.deepEqual(offered, [], `${name}: not offered`);
@@ -149,6 +150,7 @@ test('planted ledger entries, journals and links never bring a file from outside
     assert.deepEqual(fs.readFileSync(secret), bytes, `${name}: the file outside is where it was`);
     assert.ok(!fs.existsSync(path.join(root, 'Show', 'secret.mkv')) && !fs.existsSync(path.join(root, 'Show', 'secret.mp4')), name);
     assert.deepEqual((await request(app.base, '/api/library')).json().videos.map((v) => v.path), ['Show/a.mp4'], name);
+    assertNothingLost(before, root, { label: name });
   });
 });
 
