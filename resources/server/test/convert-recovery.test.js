@@ -106,6 +106,8 @@ test('two servers on one folder: the second neither converts nor recovers there 
   assert.deepEqual(setup.convert.elsewhere, { host: require('node:os').hostname(), here: true });
   assert.match((await request(second.base, '/studio/convert')).text, /Another Telvane server on this computer is converting videos in this folder/);
   assert.equal((await request(second.base, '/api/convert/putback', json({ path: 'News/show.mkv' }))).status, 409);
+  const deleting = await request(second.base, '/api/convert/originals', { method: 'DELETE' });
+  assert.match(deleting.json().message, /is converting videos in this folder/, 'nor deletes the originals meanwhile');
 
   // The first one dies: the second takes the folder over, ends its ffmpeg, and converts.
   first.child.kill('SIGKILL');
