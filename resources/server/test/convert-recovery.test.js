@@ -32,7 +32,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
     }],
     ['the channel folder was made read-only', (root) => {
       const ro = readOnly(t, path.join(root, 'News'));
-      return ro.skip ? null : ro.undo;
+      return ro.skip ? { skip: ro.skip } : ro.undo;
     }],
   ];
   for (const [name, change] of rows) await t.test(name, async (t) => {
@@ -46,10 +46,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
     const work = path.join(root, '.telvane', 'convert');
     const left = fs.readdirSync(work).sort();
     const undo = change(root);
-    if (!undo) {
-      t.diagnostic(`${name}: skipped, no bind mounts here`);
-      return;
-    }
+    if (undo.skip) return t.skip(undo.skip);
     const users = contents([root]);
 
     const second = await startServer(t, cwd, {});
