@@ -18,6 +18,7 @@ const CLASSIFY_PARALLEL = 2;
 // How long a request to convert everything waits for the formats pass before
 // it is answered and the batch starts once the pass is done.
 const ANSWER_WITHIN_MS = 2000;
+
 class Converter {
   constructor({ config, library, log = () => {}, env = process.env, pause = pausePoint(env), answerWithinMs = ANSWER_WITHIN_MS, lockOptions = {} }) {
     this.answerWithinMs = answerWithinMs;
