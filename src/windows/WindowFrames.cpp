@@ -1,6 +1,7 @@
 #include "windows/WindowFrames.h"
 
 #include "settings/Preferences.h"
+#include "windows/ScreenFit.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -65,11 +66,12 @@ void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const 
         window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, contentSize,
                                                 screen->availableGeometry()));
     const QByteArray saved = Preferences::openStore().value(key).toByteArray();
-    if (saved.isEmpty())
-        return;
-    window->restoreGeometry(saved);
-    // A window closed while a video filled the screen opens again at its frame.
-    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    if (!saved.isEmpty()) {
+        window->restoreGeometry(saved);
+        // A window closed while a video filled the screen opens again at its frame.
+        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    }
+    ScreenFit::fit(window);
 }
 
 void WindowFrames::saveFrame(const QWidget* window, const QString& key)
