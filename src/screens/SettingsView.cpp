@@ -93,18 +93,23 @@ QFormLayout* SettingsView::addSection(QVBoxLayout* column, const QString& title)
     column->addWidget(heading);
 
     auto* panel = new RoundedPanel(10);
-    auto* form = new QFormLayout(panel);
-    form->setContentsMargins(14, 10, 14, 10);
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(14, 10, 14, 10);
+    auto* form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    rows->addLayout(form);
     column->addWidget(panel);
     return form;
 }
 
 QLabel* SettingsView::addCaption(QFormLayout* form, const QString& text)
 {
+    // Under the form's rows, not in a row of its own: a form layout keeps a spanning row at the
+    // height of its earlier text when a wrapping text changes, and the caption is cut.
     auto* caption = new CaptionLabel(text);
-    form->addRow(caption);
+    static_cast<QVBoxLayout*>(form->parentWidget()->layout())->addWidget(caption);
     return caption;
 }
 

@@ -3,6 +3,7 @@
 #include "screens/ScreenPalettes.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
+#include "screens/TextFit.h"
 #include "screens/widgets/ButtonRole.h"
 #include "windows/AppRouter.h"
 #include "windows/AppWindow.h"
@@ -163,6 +164,57 @@ private slots:
             QVERIFY(m_window->grab().save(file));
             qInfo().noquote() << "screenshot:" << file;
         }
+    }
+
+    // Every text of the page whole, at every width, in the states that change its texts: the
+    // longer keep-awake note on a laptop, the web library's row, a running server's address.
+    void textsFitAtEveryWidth_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void textsFitAtEveryWidth()
+    {
+        QFETCH(bool, dark);
+        m_models = std::make_unique<SettingsModels>(true);
+        const QPalette original = QApplication::palette();
+        auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        showView();
+        auto* scroll = m_view->findChild<QScrollArea*>();
+        QStringList problems;
+        // Each text changes while the page is shown at that width, as the user sees it change.
+        const auto look = [&](const QString& name, const QString& at) {
+            for (const bool bottom : {false, true}) {
+                QApplication::processEvents();
+                scroll->verticalScrollBar()->setValue(
+                    bottom ? scroll->verticalScrollBar()->maximum() : 0);
+                problems << problemsHere(m_window.get(),
+                                         name + (bottom ? QStringLiteral("-bottom") : QString()),
+                                         at, dark);
+            }
+        };
+        FtpSettings ftp;
+        ftp.host = QStringLiteral("ftp.example.org");
+        ftp.user = QStringLiteral("me");
+        ftp.password = QStringLiteral("pw");
+        ftp.indexPath = QStringLiteral("/public_html/media/media-index.json");
+        ftp.publicURL = QStringLiteral("https://videos.example.com/k/abc123/media/");
+        for (int width : screenWidths()) {
+            const QString at = resizeTo(m_window.get(), width, 900);
+            settings().setFtp({});
+            for (KeepAwakeMode mode : allKeepAwakeModes()) {
+                settings().setKeepAwake(mode);
+                look(QStringLiteral("settings-fit-") + rawText(mode), at);
+            }
+            settings().setFtp(ftp);
+            look(QStringLiteral("settings-fit-web"), at);
+        }
+        startServer();
+        problems << layoutProblems(m_window.get(), QStringLiteral("settings-fit-running"), dark);
+        QVERIFY(reportProblems(problems));
     }
 
     // Only this platform's words: no other desktop's names in any text on the page.
