@@ -45,10 +45,14 @@ inline QPalette paletteNamed(const QString& name)
     return name == QLatin1String("dark") ? darkPalette() : lightPalette();
 }
 
-// Where the screenshots of the widget tests go, for a person to look at.
+// Where the screenshots of the widget tests go, for a person to look at; those taken at another
+// scale are named after it ("home-x2.png").
 inline QString screenshotPath(const QString& name)
 {
-    return QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/screens/") + name +
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+    const QString suffix =
+        scale.isEmpty() || scale == QLatin1String("1") ? QString() : QStringLiteral("-x") + scale;
+    return QStringLiteral(TELVANE_BUILD_BINDIR "/../tests/screens/") + name + suffix +
            QStringLiteral(".png");
 }
 

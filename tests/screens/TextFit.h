@@ -148,8 +148,9 @@ inline QStringList problemsHere(QWidget* window, const QString& name, const QStr
     QStringList problems;
     for (const QString& problem : textsThatDoNotFit(window))
         problems << QStringLiteral("%1 at %2: %3").arg(name, at, problem);
-    window->grab().save(screenshotPath(QStringLiteral("%1-%2-%3").arg(
-        name, at, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    window->grab().save(screenshotPath(
+        QStringLiteral("%1-%2-%3")
+            .arg(name, at, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     return problems;
 }
 

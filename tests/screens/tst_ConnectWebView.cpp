@@ -2,6 +2,7 @@
 #include "screens/ConnectWebView.h"
 #include "screens/LoopbackGreeter.h"
 #include "screens/ScreenShots.h"
+#include "screens/TextFit.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 
@@ -216,18 +217,24 @@ private slots:
 
     void screenshotsOfEveryPhase()
     {
+        // Each screen and state at every width: no text cut off or drawn over another.
+        QStringList problems;
+        const auto look = [&](QWidget* view, const char* name, bool dark) {
+            QVERIFY(saveScreenshot(view, QString::fromLatin1(name), dark));
+            problems << layoutProblems(view, QString::fromLatin1(name), dark, 600);
+        };
         for (const bool dark : {false, true}) {
             useTheme(dark);
             {
                 Page page;
-                QVERIFY(saveScreenshot(page.view.get(), "web-form-empty", dark));
+                look(page.view.get(), "web-form-empty", dark);
                 page.fill();
                 page.view->form().connect();
-                QVERIFY(saveScreenshot(page.view.get(), "web-testing", dark));
+                look(page.view.get(), "web-testing", dark);
                 QVERIFY(page.waitForResults());
-                QVERIFY(saveScreenshot(page.view.get(), "web-results-failed", dark));
+                look(page.view.get(), "web-results-failed", dark);
                 button(page.view.get(), "Edit Settings")->click();
-                QVERIFY(saveScreenshot(page.view.get(), "web-form-saved", dark));
+                look(page.view.get(), "web-form-saved", dark);
             }
             Page page;
             useBundledServer(page.harness);
@@ -242,9 +249,10 @@ private slots:
             page.view->form().connect();
             QVERIFY(page.waitForResults(60000));
             QCOMPARE(page.view->form().report().checks.size(), 3);
-            QVERIFY(saveScreenshot(page.view.get(), "web-results-checks", dark));
+            look(page.view.get(), "web-results-checks", dark);
         }
         useTheme(false);
+        QVERIFY(reportProblems(problems));
     }
 };
 

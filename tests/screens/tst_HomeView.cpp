@@ -1,6 +1,7 @@
 #include "screens/HomeTestModels.h"
 #include "screens/HomeView.h"
 #include "screens/ScreenPalettes.h"
+#include "screens/TextFit.h"
 #include "screens/widgets/AddTile.h"
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/SourceCard.h"
@@ -283,6 +284,9 @@ private slots:
         QTest::qWait(50);
         QVERIFY(page->grab().save(screenshotPath(QStringLiteral("home-narrow-") + name)));
         QVERIFY(!page->findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
+        const QString sceneName = name.left(name.lastIndexOf(QLatin1Char('-')));
+        QVERIFY(reportProblems(layoutProblems(page, QStringLiteral("home-fit-") + sceneName,
+                                              theme == QLatin1String("dark"))));
     }
 
     void copyRevealAndOpen()

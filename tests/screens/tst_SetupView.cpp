@@ -1,4 +1,5 @@
 #include "screens/ScreenShots.h"
+#include "screens/TextFit.h"
 #include "screens/SetupWizardView.h"
 #include "screens/widgets/StatusColors.h"
 #include "supervision/Harness.h"
@@ -256,38 +257,45 @@ private slots:
 
     void screenshotsOfEveryScreen()
     {
+        // Each screen and state at every width: no text cut off or drawn over another.
+        QStringList problems;
+        const auto look = [&](QWidget* view, const char* name, bool dark) {
+            QVERIFY(saveScreenshot(view, QString::fromLatin1(name), dark));
+            problems << layoutProblems(view, QString::fromLatin1(name), dark, 600);
+        };
         for (const bool dark : {false, true}) {
             useTheme(dark);
             Page page;
-            QVERIFY(saveScreenshot(page.view.get(), "setup-picker", dark));
+            look(page.view.get(), "setup-picker", dark);
             page.volumes = {};
             page.view->wizard().reloadVolumes();
-            QVERIFY(saveScreenshot(page.view.get(), "setup-empty", dark));
+            look(page.view.get(), "setup-empty", dark);
             page.view->wizard().inspect("/media/user/Films");
-            QVERIFY(saveScreenshot(page.view.get(), "setup-looking", dark));
+            look(page.view.get(), "setup-looking", dark);
             page.answer("/media/user/Films", true,
                         Suggestion{"/media/user/Films", "/media/user/Films/Movies", 95, 100});
-            QVERIFY(saveScreenshot(page.view.get(), "setup-confirm", dark));
+            look(page.view.get(), "setup-confirm", dark);
             page.view->wizard().perform(SetupContent::Action::back);
             page.view->wizard().inspect("/mnt/nas");
             page.answer("/mnt/nas", false);
-            QVERIFY(saveScreenshot(page.view.get(), "setup-cantwrite", dark));
+            look(page.view.get(), "setup-cantwrite", dark);
             page.view->wizard().perform(SetupContent::Action::back);
 
             page.harness.manager->start(false);
             page.view->wizard().choose(page.harness.media.path());
-            QVERIFY(saveScreenshot(page.view.get(), "setup-onair-starting", dark));
+            look(page.view.get(), "setup-onair-starting", dark);
             QVERIFY(page.harness.waitForStatus(Kind::running));
             AppRouter::shared().setPage(AppRouter::Page::setup());
-            QVERIFY(saveScreenshot(page.view.get(), "setup-onair-running", dark));
+            look(page.view.get(), "setup-onair-running", dark);
             QFile::remove(page.harness.resources.filePath("server/server.js"));
             page.harness.manager->stopAndWait();
             QVERIFY(page.harness.waitForStatus(Kind::stopped));
             page.harness.manager->start(false);
             QVERIFY(page.harness.manager->status().isFailed());
-            QVERIFY(saveScreenshot(page.view.get(), "setup-onair-failed", dark));
+            look(page.view.get(), "setup-onair-failed", dark);
         }
         useTheme(false);
+        QVERIFY(reportProblems(problems));
     }
 };
 
