@@ -15,6 +15,7 @@
 #include "platform/MountVolumeLookup.h"
 #include "platform/TrayWatch.h"
 #include "platform/X11TaskbarHints.h"
+#include "screens/widgets/ScreenStyle.h"
 #include "settings/Keychain.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
@@ -60,6 +61,7 @@ int TelvaneServerApp::run()
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new ScreenStyle);
     m_signals = std::make_unique<QuitSignals>();
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &TelvaneServerApp::quit);
 

@@ -32,15 +32,15 @@ QString portText(int port)
     return locale.toString(port);
 }
 
-QColor toneColor(ConnectWebContent::Tone tone)
+QColor toneColor(ConnectWebContent::Tone tone, const QPalette& palette)
 {
     switch (tone) {
     case ConnectWebContent::Tone::green:
-        return StatusColors::green();
+        return StatusColors::green(palette);
     case ConnectWebContent::Tone::orange:
-        return StatusColors::orange();
+        return StatusColors::orange(palette);
     case ConnectWebContent::Tone::red:
-        return StatusColors::red();
+        return StatusColors::red(palette);
     case ConnectWebContent::Tone::secondary:
         break;
     }
@@ -241,7 +241,7 @@ QWidget* ConnectWebView::makeResults(const ConnectWebContent& content)
             // A column 18 wide, so that the labels line up whatever the icon.
             const QColor color = row.tone == ConnectWebContent::Tone::secondary
                                      ? StatusColors::secondary(palette())
-                                     : toneColor(row.tone);
+                                     : toneColor(row.tone, palette());
             auto* iconColumn = new QWidget(group);
             iconColumn->setFixedWidth(18);
             auto* iconLayout = new QVBoxLayout(iconColumn);

@@ -157,11 +157,11 @@ QColor toneColor(HomeContent::Tone tone, const QPalette& palette)
     case HomeContent::Tone::secondary:
         return StatusColors::secondary(palette);
     case HomeContent::Tone::yellow:
-        return StatusColors::yellow();
+        return StatusColors::yellow(palette);
     case HomeContent::Tone::green:
-        return StatusColors::green();
+        return StatusColors::green(palette);
     case HomeContent::Tone::orange:
-        return StatusColors::orange();
+        return StatusColors::orange(palette);
     }
     return {};
 }

@@ -140,13 +140,13 @@ QWidget* spinner(QWidget* parent)
     return progress;
 }
 
-QColor toneColor(SetupContent::Tone tone)
+QColor toneColor(SetupContent::Tone tone, const QPalette& palette)
 {
     switch (tone) {
     case SetupContent::Tone::green:
-        return StatusColors::green();
+        return StatusColors::green(palette);
     case SetupContent::Tone::orange:
-        return StatusColors::orange();
+        return StatusColors::orange(palette);
     case SetupContent::Tone::secondary:
         break;
     }
@@ -160,7 +160,7 @@ QHBoxLayout* statusLine(const SetupContent::StatusLine& line, QWidget* parent)
     if (line.spinner)
         row->addWidget(spinner(parent), 0, Qt::AlignVCenter);
     auto* text = new CaptionLabel(line.text, CaptionLabel::Size::body, parent);
-    const QColor color = toneColor(line.tone);
+    const QColor color = toneColor(line.tone, parent->palette());
     // Starting reads in the text's own colour beside its spinner.
     if (color.isValid())
         text->setColor(color);

@@ -38,7 +38,7 @@ QHBoxLayout* labelWithSymbol(const QString& text, const QString& symbolName, QWi
 // A small spinning progress indicator.
 QWidget* spinner(QWidget* parent);
 QHBoxLayout* statusLine(const SetupContent::StatusLine& line, QWidget* parent);
-QColor toneColor(SetupContent::Tone tone);
+QColor toneColor(SetupContent::Tone tone, const QPalette& palette);
 // The rounded group behind a form's rows.
 RoundedPanel* group(QWidget* parent);
 // A button of a page's button row; the default one (Return) is drawn prominent.

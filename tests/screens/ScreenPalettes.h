@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/widgets/ScreenStyle.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QString>
@@ -38,6 +40,13 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::Mid, QColor(70, 70, 74));
     dark.setColor(QPalette::Dark, QColor(20, 20, 22));
     return dark;
+}
+
+// The style the application draws with: the desktop's default with the plain focus ring and
+// edges of the screens.
+inline QStyle* screenStyle()
+{
+    return new ScreenStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 inline QPalette paletteNamed(const QString& name)

@@ -11,7 +11,7 @@ namespace telvane::test {
 // Light or dark for the widgets made from now on.
 inline void useTheme(bool dark)
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(screenStyle());
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/ScreenPalettes.h"
+#include "screens/TextContrast.h"
 #include "screens/widgets/ElidedLabel.h"
 
 #include <QAbstractButton>
@@ -146,7 +147,7 @@ inline QStringList problemsHere(QWidget* window, const QString& name, const QStr
         QTest::qWait(10);
     }
     QStringList problems;
-    for (const QString& problem : textsThatDoNotFit(window))
+    for (const QString& problem : textsThatDoNotFit(window) + textsThatDoNotRead(window))
         problems << QStringLiteral("%1 at %2: %3").arg(name, at, problem);
     window->grab().save(screenshotPath(
         QStringLiteral("%1-%2-%3")

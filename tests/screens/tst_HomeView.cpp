@@ -145,7 +145,7 @@ class HomeViewTest : public QObject
     }
 
 private slots:
-    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+    void initTestCase() { QApplication::setStyle(screenStyle()); }
     void init()
     {
         QApplication::setPalette(lightPalette());
@@ -264,14 +264,14 @@ private slots:
         // The dot carries the status colour; a problem status on a card is orange.
         const QColor dot = page->findChild<StatusDot*>()->color();
         if (scene == Scene::failed)
-            QCOMPARE(dot, StatusColors::orange());
+            QCOMPARE(dot, StatusColors::orange(page->palette()));
         if (scene == Scene::runningConverting) {
-            QCOMPARE(dot, StatusColors::green());
+            QCOMPARE(dot, StatusColors::green(page->palette()));
             QVERIFY(visibleLabel(page, models.server->lanURL()));
         }
         if (scene == Scene::offlineShare) {
             QCOMPARE(visibleLabel(page, texts.first())->palette().color(QPalette::WindowText),
-                     StatusColors::orange());
+                     StatusColors::orange(page->palette()));
         }
         QTest::qWait(50);
         const QString name = QString::fromLatin1(QTest::currentDataTag())

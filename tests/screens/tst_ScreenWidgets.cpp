@@ -1,16 +1,21 @@
 #include "screens/ScreenPalettes.h"
 #include "screens/widgets/AddTile.h"
 #include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/Contrast.h"
 #include "screens/widgets/ElidedLabel.h"
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/StatusDot.h"
 #include "screens/widgets/SymbolIcons.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,7 +84,7 @@ private slots:
         const SymbolIcons::Entry entry = SymbolIcons::entry(symbol);
         QCOMPARE(entry.symbol, symbol);
         QVERIFY(!entry.themeName.isEmpty());
-        const QColor green = StatusColors::green();
+        const QColor green = StatusColors::green(lightPalette());
         const QImage drawn = SymbolIcons::bundledIcon(symbol, green).pixmap(32, 32).toImage();
         const Ink ink = inkOf(drawn, green);
         // A missing or unreadable SVG draws nothing; a drawing is a real shape in the one colour.
@@ -132,7 +137,8 @@ private slots:
         QCOMPARE(card.findChild<ElidedLabel*>()->fullText(), QStringLiteral("/srv/videos/Movies"));
         auto* status =
             static_cast<CaptionLabel*>(labelWithText(&card, QStringLiteral("Connected")));
-        QVERIFY(status->palette().color(QPalette::WindowText) != StatusColors::orange());
+        QVERIFY(status->palette().color(QPalette::WindowText) !=
+                StatusColors::orange(card.palette()));
 
         content.stats.reset();
         content.status = QStringLiteral("Offline: is the drive plugged in?");
@@ -141,7 +147,8 @@ private slots:
         for (const QLabel* label : card.findChildren<QLabel*>())
             QVERIFY(!label->isVisible() || !label->text().startsWith(QStringLiteral("·")));
         QCOMPARE(status->text(), content.status);
-        QCOMPARE(status->palette().color(QPalette::WindowText), StatusColors::orange());
+        QCOMPARE(status->palette().color(QPalette::WindowText),
+                 StatusColors::orange(card.palette()));
         // setContent leaves the buttons alone.
         QCOMPARE(card.findChildren<QPushButton*>().size(), 2);
     }
@@ -194,9 +201,126 @@ private slots:
         QVERIFY(light.lightness() > lightPalette().color(QPalette::WindowText).lightness());
         QVERIFY(dark.lightness() > darkPalette().color(QPalette::Window).lightness());
         QVERIFY(dark.lightness() < darkPalette().color(QPalette::WindowText).lightness());
-        caption->setColor(StatusColors::orange());
+        caption->setColor(StatusColors::orange(lightPalette()));
         holder.setPalette(lightPalette());
-        QCOMPARE(caption->palette().color(QPalette::WindowText), StatusColors::orange());
+        QCOMPARE(caption->palette().color(QPalette::WindowText),
+                 StatusColors::orange(lightPalette()));
+    }
+
+    // The four meaning colours and the secondary colour as text, in each theme's tone: on the
+    // window and on a card, at 4.5:1 at least.
+    void statusColoursReadInBothThemes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void statusColoursReadInBothThemes()
+    {
+        QFETCH(QString, theme);
+        const QPalette palette = paletteNamed(theme);
+        const QColor window = palette.color(QPalette::Window);
+        const QColor text = palette.color(QPalette::WindowText);
+        const auto tint = [&](double share) {
+            return QColor::fromRgbF(window.redF() * (1 - share) + text.redF() * share,
+                                    window.greenF() * (1 - share) + text.greenF() * share,
+                                    window.blueF() * (1 - share) + text.blueF() * share);
+        };
+        const struct
+        {
+            const char* name;
+            QColor colour;
+        } colours[] = {{"green", StatusColors::green(palette)},
+                       {"yellow", StatusColors::yellow(palette)},
+                       {"orange", StatusColors::orange(palette)},
+                       {"red", StatusColors::red(palette)},
+                       {"secondary", StatusColors::secondary(palette)}};
+        for (const auto& [name, colour] : colours)
+            for (const QColor& under : {window, tint(0.06)})
+                QVERIFY2(Contrast::ratio(colour, under) >= Contrast::kText,
+                         qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
+                                        .arg(QLatin1String(name), colour.name(), under.name())
+                                        .arg(Contrast::ratio(colour, under))));
+    }
+
+    // Every control's edge and its focus ring, as drawn: the edge stands out at 3:1 from what is
+    // beside it, and the ring, once the focus came by the keyboard, is a band at least two pixels
+    // wide round the control, drawn at 3:1 against the window.
+    void focusRingsAndEdgesAreSeen_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void focusRingsAndEdgesAreSeen()
+    {
+        QFETCH(QString, theme);
+        QApplication::setStyle(screenStyle());
+        QWidget page;
+        page.setPalette(paletteNamed(theme));
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(20, 20, 20, 20);
+        column->setSpacing(14);
+        auto* button = new QPushButton(QStringLiteral("Show Log"));
+        auto* prominent = new QPushButton(QStringLiteral("Save"));
+        applyButtonRole(prominent, ButtonRole::prominent);
+        auto* check = new QCheckBox(QStringLiteral("Use FTPS"));
+        auto* field = new QLineEdit(QStringLiteral("ftp.example.org"));
+        auto* choice = new QComboBox;
+        choice->addItem(QStringLiteral("While serving"));
+        auto* port = new QSpinBox;
+        port->setRange(0, 65535);
+        const QList<QWidget*> controls{button, prominent, check, field, choice, port};
+        for (QWidget* control : controls) {
+            control->setFocusPolicy(Qt::StrongFocus);
+            column->addWidget(control, 0, Qt::AlignLeft);
+        }
+        page.resize(320, page.sizeHint().height());
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QColor window = page.palette().color(QPalette::Window);
+
+        // The edge: the strongest pixel crossing the control's left side, through its middle.
+        const QImage unfocused = page.grab().toImage();
+        for (QWidget* control : QList<QWidget*>{button, check, field, choice, port}) {
+            QRect edge = control->geometry();
+            if (control == check)
+                edge.setWidth(edge.height()); // its box
+            double strongest = 1;
+            for (int x = edge.left(); x < edge.left() + 4; ++x)
+                strongest = qMax(
+                    strongest, Contrast::ratio(unfocused.pixelColor(x, edge.center().y()), window));
+            QVERIFY2(strongest >= Contrast::kIndicator,
+                     qPrintable(QStringLiteral("%1: %2:1")
+                                    .arg(QString::fromLatin1(control->metaObject()->className()))
+                                    .arg(strongest)));
+        }
+
+        // The ring: Tab moves the focus as a keyboard user does.
+        page.setFocus();
+        for (QWidget* control : controls) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+            QTest::qWait(20);
+            const QImage focused = page.grab().toImage();
+            const QRect around = control->geometry().adjusted(-3, -3, 3, 3);
+            int changed = 0;
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x)
+                    changed +=
+                        focused.pixel(x, y) != unfocused.pixel(x, y) &&
+                        Contrast::ratio(focused.pixelColor(x, y), window) >= Contrast::kIndicator;
+            const QSize size = control->size();
+            // A line one pixel wide round the control would be 2 × (width + height); two deep,
+            // well above it. (A field's text may change too: only more.)
+            QVERIFY2(changed >= 3 * (size.width() + size.height()),
+                     qPrintable(QStringLiteral("%1: %2 pixels changed")
+                                    .arg(QString::fromLatin1(control->metaObject()->className()))
+                                    .arg(changed)));
+        }
+        QVERIFY(page.grab().save(screenshotPath(QStringLiteral("focus-") + theme)));
     }
 
     void screenshots_data()
@@ -215,8 +339,9 @@ private slots:
         column->setContentsMargins(28, 28, 28, 28);
         column->setSpacing(12);
         auto* statusRow = new QHBoxLayout;
-        for (const QColor& colour : {StatusColors::green(), StatusColors::yellow(),
-                                     StatusColors::orange(), StatusColors::red()}) {
+        for (const QColor& colour :
+             {StatusColors::green(page.palette()), StatusColors::yellow(page.palette()),
+              StatusColors::orange(page.palette()), StatusColors::red(page.palette())}) {
             auto* dot = new StatusDot;
             dot->setColor(colour);
             statusRow->addWidget(dot);

@@ -136,7 +136,7 @@ private slots:
         m_models = std::make_unique<SettingsModels>(true);
         const QPalette original = QApplication::palette();
         auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(screenStyle());
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         FtpSettings ftp;
         ftp.host = QStringLiteral("ftp.example.org");
@@ -180,7 +180,7 @@ private slots:
         m_models = std::make_unique<SettingsModels>(true);
         const QPalette original = QApplication::palette();
         auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setStyle(screenStyle());
         QApplication::setPalette(dark ? darkPalette() : lightPalette());
         showView();
         auto* scroll = m_view->findChild<QScrollArea*>();

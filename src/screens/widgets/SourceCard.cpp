@@ -60,7 +60,6 @@ SourceCard::SourceCard(QWidget* parent) : RoundedPanel(12, parent)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(m_location->font().pointSizeF() * 0.93);
     m_location->setFont(mono);
-    m_location->setForegroundRole(QPalette::PlaceholderText);
     QPalette secondary = m_location->palette();
     secondary.setColor(QPalette::WindowText, StatusColors::secondary(palette()));
     m_location->setPalette(secondary);
@@ -94,7 +93,7 @@ void SourceCard::setContent(const Content& content)
     m_kind->setText(content.kind);
     m_location->setFullText(content.location);
     m_status->setText(content.status);
-    m_status->setColor(content.statusIsProblem ? StatusColors::orange() : QColor());
+    m_status->setColor(content.statusIsProblem ? StatusColors::orange(palette()) : QColor());
     m_stats->setVisible(content.stats.has_value());
     m_stats->setText(content.stats ? QStringLiteral("· ") + *content.stats : QString());
     if (iconChanged)
