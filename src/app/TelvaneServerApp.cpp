@@ -17,6 +17,7 @@
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
 #include "settings/Keychain.h"
+#include "windows/AccessibleControls.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
 #include "windows/Dock.h"
@@ -62,6 +63,7 @@ int TelvaneServerApp::run()
 
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ScreenStyle);
+    AccessibleControls::install();
     m_signals = std::make_unique<QuitSignals>();
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &TelvaneServerApp::quit);
 

@@ -77,6 +77,7 @@ void SettingsView::addClaudeSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Claude"));
     m_claudeState = new QLabel;
+    m_claudeState->setTextFormat(Qt::PlainText);
     m_claudeState->setAccessibleName(QStringLiteral("Claude"));
     form->addRow(QStringLiteral("Claude"), m_claudeState);
     m_anthropicKey =

@@ -1,9 +1,14 @@
 #include "screens/ConnectWebView.h"
+#include "screens/HomeView.h"
+#include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
 #include "supervision/Harness.h"
+#include "windows/AccessibleControls.h"
 #include "windows/AppRouter.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +173,105 @@ private slots:
              {"push button|Use All of Tom & Jerry", "push button|Use “Films & TV”"})
             QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(lines.join(" / ")));
     }
+
+    void settingsReadsEachControlByItsLabelAndItsValue()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            QSKIP("no accessibility bus (at-spi2-core) on this machine");
+        Harness harness;
+        harness.settings->setKeepAwake(KeepAwakeMode::always);
+        SettingsView view(*harness.settings, *harness.manager, nullptr);
+        view.resize(700, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto shown = [&](const QString& name) {
+            for (const QLabel* label : view.findChildren<QLabel*>())
+                if (label->accessibleName() == name)
+                    return label->text();
+            return QString();
+        };
+        QVERIFY(!shown("Claude").isEmpty());
+        QStringList lines;
+        QVERIFY(waitUntil(
+            [&] {
+                lines = readOut();
+                return lines.contains("combo box|Keep this computer awake");
+            },
+            20000));
+        for (const QString& line :
+             {QStringLiteral("value|combo box|Keep this computer awake|While serving"),
+              QStringLiteral("combo box|After converting, the originals"),
+              QStringLiteral("value|label|Claude|") + shown("Claude")})
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        // The address, once the server gives one.
+        const QString address = shown("This computer on your network");
+        if (!address.isEmpty())
+            QVERIFY(lines.contains("value|label|This computer on your network|" + address));
+        else
+            QVERIFY(lines.contains("label|This computer on your network"));
+    }
+
+    void homeButtonsSayWhichSourceTheyActOn()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            QSKIP("no accessibility bus (at-spi2-core) on this machine");
+        Harness harness;
+        QDir(harness.media.path()).mkpath("Movies");
+        harness.settings->setMediaRoot(harness.media.filePath("Movies"));
+        FtpSettings ftp;
+        ftp.host = "ftp.example.org";
+        ftp.user = "me";
+        ftp.password = "secret";
+        ftp.indexPath = "/tv/media-index.json";
+        ftp.publicURL = "https://videos.example.org/tv/";
+        harness.settings->setFtp(ftp);
+        HomeView view(*harness.settings, *harness.manager, nullptr, [](const QString&) {});
+        view.resize(800, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStringList lines;
+        QVERIFY(waitUntil(
+            [&] {
+                lines = readOut();
+                return lines.contains("push button|Change Folder…");
+            },
+            20000));
+        for (const char* button : {"Open", "Remove"}) {
+            const QString name = QString::fromUtf8(button);
+            QVERIFY2(lines.contains("description|push button|" + name +
+                                    "|Movies · Folder on this computer"),
+                     button);
+            QVERIFY2(lines.contains("description|push button|" + name +
+                                    "|videos.example.org · Web server"),
+                     button);
+        }
+    }
+
+    void windowsAreFramesAndTheWebEnginesHelpersStayHidden()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+            QSKIP("no accessibility bus (at-spi2-core) on this machine");
+        Harness harness;
+        AppWindow::shared().show(*harness.settings, *harness.manager, AppRouter::Page::home());
+        QVERIFY(QTest::qWaitForWindowExposed(AppWindow::shared().window()));
+        PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
+        QWidget* admin = PageWindows::shared().windows().value("admin").window;
+        QVERIFY(admin);
+        QVERIFY(QTest::qWaitForWindowExposed(admin));
+        QStringList windows;
+        QVERIFY(waitUntil(
+            [&] {
+                windows = readOut().filter(QRegularExpression("^window\\|"));
+                return windows.contains("window|frame|Telvane Admin");
+            },
+            20000));
+        // Each of the application's windows a frame by its title, and nothing else.
+        windows.sort();
+
+        QCOMPARE(windows, (QStringList{"window|frame|Telvane", "window|frame|Telvane Admin"}));
+        admin->close();
+        AppWindow::shared().window()->close();
+    }
 };
 
 int main(int argc, char** argv)
@@ -180,8 +284,15 @@ int main(int argc, char** argv)
     launcher.waitForStarted(5000);
     QThread::msleep(500);
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    EngineWebViews::registerAppScheme();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tst_screenreadout"));
+    app.setQuitOnLastWindowClosed(false);
+    // As the application does before its first window.
+    AccessibleControls::install();
+    AppWindow::shared().setWebViews(&testWebViews());
+    PageWindows::shared().setWebViews(&testWebViews());
     TestScreenReadOut test;
     const int status = QTest::qExec(&test, argc, argv);
     launcher.terminate();

@@ -98,6 +98,7 @@ void SourceCard::setContent(const Content& content)
     m_stats->setText(content.stats ? QStringLiteral("· ") + *content.stats : QString());
     if (iconChanged)
         updateIcon();
+    describeButtons();
 }
 
 QPushButton* SourceCard::addButton(const QString& label, ButtonRole role)
@@ -106,7 +107,19 @@ QPushButton* SourceCard::addButton(const QString& label, ButtonRole role)
     button->setAutoDefault(false);
     applyButtonRole(button, role);
     m_buttons->insertWidget(m_buttons->count(), button);
+    describeButtons();
     return button;
+}
+
+void SourceCard::describeButtons()
+{
+    // Two cards each have an "Open" and a "Remove": a screen reader tells them apart by the
+    // source the card is about.
+    const QString source = m_content.kind.isEmpty()
+                               ? m_content.name
+                               : m_content.name + QStringLiteral(" · ") + m_content.kind;
+    for (QPushButton* button : findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        button->setAccessibleDescription(source);
 }
 
 void SourceCard::changeEvent(QEvent* event)

@@ -50,6 +50,7 @@ protected:
 
 private:
     void updateIcon();
+    void describeButtons();
 
     Content m_content;
     QLabel* m_icon;
