@@ -4,6 +4,7 @@
 #include "screens/HomeView.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
+#include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/ScrollToFocus.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
@@ -70,8 +71,11 @@ QWidget* makeStartingPlaceholder()
     progress->setRange(0, 0);
     progress->setMaximumWidth(200);
     progress->setTextVisible(false);
-    auto* text = new QLabel(QStringLiteral("Starting the server…"), holder);
-    text->setForegroundRole(QPalette::PlaceholderText);
+    // In the secondary colour, which reads in either theme (the placeholder colour is a faint
+    // grey on a light one).
+    auto* text =
+        new CaptionLabel(QStringLiteral("Starting the server…"), CaptionLabel::Size::body, holder);
+    text->setWordWrap(false);
     column->addWidget(progress, 0, Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch();
@@ -85,7 +89,8 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener),
       m_webViews(webViews), m_appMenu(appMenu)
 {
-    setMinimumSize(620, 480);
+    // No minimum of its own: the window holds the smallest size, and lowers it on a screen with
+    // less room, where a body larger than the window would be cut off at its edge.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -227,8 +232,15 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
         scroll->setWidget(limitWidth(new SetupWizardView(m_settings, m_server), 560, 24));
         return scroll;
     }
-    case AppWindowContent::Body::connectWeb:
-        return limitWidth(new ConnectWebView(m_settings, m_server), 560);
+    case AppWindowContent::Body::connectWeb: {
+        // The form scrolls when the window is lower than it (a small screen at a large scale)
+        // rather than squeeze its rows together.
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(limitWidth(new ConnectWebView(m_settings, m_server), 560));
+        return scroll;
+    }
     case AppWindowContent::Body::starting:
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:

@@ -160,8 +160,17 @@ inline QStringList layoutProblems(QWidget* window, const QString& name, bool dar
 {
     QStringList problems;
     const QSize before = window->size();
-    for (int width : screenWidths())
-        problems << problemsHere(window, name, resizeTo(window, width, height), dark);
+    for (int width : screenWidths()) {
+        const QString at = resizeTo(window, width, height);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // A window that will not shrink to the screen has its edge off it.
+        if (window->width() > screen.width() || window->height() > screen.height())
+            problems << QStringLiteral("%1 at %2: the window is %3×%4, larger than the screen")
+                            .arg(name, at)
+                            .arg(window->width())
+                            .arg(window->height());
+        problems << problemsHere(window, name, at, dark);
+    }
     window->resize(before);
     QApplication::processEvents();
     return problems;

@@ -1,6 +1,6 @@
 #include "screens/ScreenShots.h"
-#include "screens/TextFit.h"
 #include "screens/SetupWizardView.h"
+#include "screens/TextFit.h"
 #include "screens/widgets/StatusColors.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace telvane;
@@ -293,6 +294,46 @@ private slots:
             page.harness.manager->start(false);
             QVERIFY(page.harness.manager->status().isFailed());
             look(page.view.get(), "setup-onair-failed", dark);
+        }
+        useTheme(false);
+        QVERIFY(reportProblems(problems));
+    }
+
+    // The main window's own parts around the pages: the page frame, the "Starting the server…"
+    // placeholder, and the port and offline banners over the studio page.
+    void mainWindowTextsFitAtEveryWidth()
+    {
+        QStringList problems;
+        for (const bool dark : {false, true}) {
+            useTheme(dark);
+            Harness harness;
+            // The folder is on a share that has gone, and the port is taken.
+            harness.volumes.remount.insert(harness.media.path(), QUrl("smb://nas/videos"));
+            harness.settings->refreshFolderStatus();
+            harness.volumes.online.clear();
+            harness.settings->refreshFolderStatus();
+            QTcpServer taken;
+            QVERIFY(taken.listen(QHostAddress::Any, quint16(harness.settings->port())));
+            AppWindowView window(*harness.settings, *harness.manager, nullptr, testWebViews(),
+                                 nullptr);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QList<std::pair<const char*, AppRouter::Page>> pages{
+                {"home", AppRouter::Page::home()},
+                {"settings", AppRouter::Page::settings()},
+                {"setup", AppRouter::Page::setup()},
+                {"connect", AppRouter::Page::connectWeb()},
+                {"starting", AppRouter::Page::sourcePage("local")}};
+            for (const auto& [name, page] : pages) {
+                AppRouter::shared().setPage(page);
+                problems << layoutProblems(&window, QStringLiteral("window-") + name, dark);
+            }
+            harness.manager->start(false);
+            QVERIFY(harness.waitForStatus(Kind::running));
+            QVERIFY(harness.manager->portNotice().has_value());
+            AppRouter::shared().setPage(AppRouter::Page::sourcePage("local"));
+            problems << layoutProblems(&window, QStringLiteral("window-banners"), dark);
+            AppRouter::shared().setPage(AppRouter::Page::home());
         }
         useTheme(false);
         QVERIFY(reportProblems(problems));
