@@ -3,6 +3,7 @@
 #include "screens/ScreenParts.h"
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/LiteralLabel.h"
+#include "screens/widgets/ScreenStyle.h"
 #include "screens/widgets/StatusColors.h"
 
 #include <QEvent>
@@ -53,7 +54,7 @@ void VolumeRowButton::paintEvent(QPaintEvent*)
     fill.setAlphaF(isDown() ? 0.14 : underMouse() ? 0.10 : 0.06);
     painter.setBrush(fill);
     if (hasFocus()) {
-        QPen outline(palette().color(QPalette::Highlight));
+        QPen outline(ScreenStyle::focusColor(palette()));
         outline.setWidthF(2);
         painter.setPen(outline);
     } else {

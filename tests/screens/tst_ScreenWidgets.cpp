@@ -3,6 +3,7 @@
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/Contrast.h"
 #include "screens/widgets/ElidedLabel.h"
+#include "screens/widgets/ScreenStyle.h"
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/StatusDot.h"
@@ -241,6 +242,38 @@ private slots:
                          qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
                                         .arg(QLatin1String(name), colour.name(), under.name())
                                         .arg(Contrast::ratio(colour, under))));
+    }
+
+    // The indicators and the prominent button against a desktop accent as light as #70C3F7,
+    // which white text reads on at 2:1: every colour drawn from it is moved until it reads.
+    void indicatorsReadOnALightAccent_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QPalette lightAccent = lightPalette();
+        lightAccent.setColor(QPalette::Highlight, QColor(0x70, 0xC3, 0xF7));
+        lightAccent.setColor(QPalette::HighlightedText, Qt::white);
+        QPalette darkAccent = darkPalette();
+        darkAccent.setColor(QPalette::Highlight, QColor(0x70, 0xC3, 0xF7));
+        darkAccent.setColor(QPalette::HighlightedText, Qt::white);
+        QTest::newRow("light") << lightPalette();
+        QTest::newRow("dark") << darkPalette();
+        QTest::newRow("light, light accent") << lightAccent;
+        QTest::newRow("dark, light accent") << darkAccent;
+    }
+    void indicatorsReadOnALightAccent()
+    {
+        QFETCH(QPalette, palette);
+        for (const QColor& indicator :
+             {ScreenStyle::focusColor(palette), ScreenStyle::edgeColor(palette)})
+            for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+                QVERIFY2(Contrast::ratio(indicator, palette.color(role)) >= Contrast::kIndicator,
+                         qPrintable(indicator.name() + " on " + palette.color(role).name()));
+        QPushButton button(QStringLiteral("Save"));
+        button.setPalette(palette);
+        applyButtonRole(&button, ButtonRole::prominent);
+        const QPalette drawn = button.palette();
+        QVERIFY(Contrast::ratio(drawn.color(QPalette::ButtonText), drawn.color(QPalette::Button)) >=
+                Contrast::kText);
     }
 
     // Every control's edge and its focus ring, as drawn: the edge stands out at 3:1 from what is

@@ -1,6 +1,7 @@
 #include "screens/widgets/AddTile.h"
 
 #include "screens/widgets/CaptionLabel.h"
+#include "screens/widgets/ScreenStyle.h"
 #include "screens/widgets/SymbolIcons.h"
 
 #include <QEvent>
@@ -71,8 +72,10 @@ void AddTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::WindowText);
     fill.setAlphaF(isDown() ? 0.16 : underMouse() ? 0.11 : 0.07);
-    QPen outline(palette().color(QPalette::Highlight));
-    outline.setWidthF(hasFocus() ? 2.5 : 1.5);
+    // The accent outline, deep enough to stand out from the window; the focus makes it a ring
+    // twice as wide.
+    QPen outline(ScreenStyle::focusColor(palette()));
+    outline.setWidthF(hasFocus() ? 3 : 1.5);
     painter.setPen(outline);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), radius, radius);
