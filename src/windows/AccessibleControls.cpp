@@ -4,6 +4,7 @@
 #include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -37,6 +38,24 @@ public:
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
+    }
+
+    // A choice holds its list of options, as the toolkit's own reading has it.
+    int childCount() const override
+    {
+        return qobject_cast<QComboBox*>(widget()) ? 1 : QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(widget()))
+            return index == 0 ? QAccessible::queryAccessibleInterface(box->view()) : nullptr;
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(widget()))
+            return child && child->object() == box->view() ? 0 : -1;
+        return QAccessibleWidget::indexOfChild(child);
     }
 
     QStringList actionNames() const override
