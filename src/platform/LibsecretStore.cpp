@@ -4,15 +4,16 @@
 #include "platform/LibsecretStore.h"
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
 #include <QDebug>
 #include <QStringDecoder>
+#include <QtEndian>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -118,11 +119,34 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
     return waitFor(start(std::move(work)), timeoutMs, what, account);
 }
 
+// The (account, text) pairs of a search travel back as one block of bytes, each field a 32-bit
+// length and its bytes. No QDataStream: its buffer is a QObject, and the start's early search
+// runs before the application object exists, when the first thread to make a QObject is taken
+// for the main thread.
+void appendField(QByteArray* into, const char* bytes, qsizetype length)
+{
+    const quint32 size = qToBigEndian(static_cast<quint32>(length));
+    into->append(reinterpret_cast<const char*>(&size), sizeof size);
+    into->append(bytes, length);
+}
+
+// The next field at `*offset`, moving past it; none at the end or in a truncated block.
+std::optional<QByteArray> takeField(const QByteArray& from, qsizetype* offset)
+{
+    if (from.size() - *offset < qsizetype(sizeof(quint32)))
+        return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(from.constData() + *offset);
+    *offset += sizeof(quint32);
+    if (from.size() - *offset < qsizetype(length))
+        return std::nullopt;
+    QByteArray field = from.mid(*offset, length);
+    *offset += length;
+    return field;
+}
+
 // One search of the service's items with their secrets, instead of a round trip per account.
-// The items travel back as (account, text) pairs of byte arrays.
 bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into)
 {
-    QDataStream out(into, QIODevice::WriteOnly);
     GList* found = secret_password_search_sync(
         schema(),
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
@@ -131,15 +155,15 @@ bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into
     for (GList* item = found; item; item = item->next) {
         auto* retrievable = static_cast<SecretRetrievable*>(item->data);
         GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
-        const auto* account =
-            static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
+        const auto* account = static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
         SecretValue* data =
             account ? secret_retrievable_retrieve_secret_sync(retrievable, cancellable, nullptr)
                     : nullptr;
         if (data) {
             gsize length = 0;
             const gchar* bytes = secret_value_get(data, &length);
-            out << QByteArray(account) << QByteArray(bytes, static_cast<qsizetype>(length));
+            appendField(into, account, qsizetype(strlen(account)));
+            appendField(into, bytes, static_cast<qsizetype>(length));
             secret_value_unref(data);
         }
         g_hash_table_unref(attributes);
@@ -230,19 +254,19 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     noteAnswered(call != nullptr);
     if (!call || !call->ok)
         return false;
-    QDataStream in(call->value);
-    while (!in.atEnd()) {
-        QByteArray name;
-        QByteArray bytes;
-        in >> name >> bytes;
-        if (in.status() != QDataStream::Ok)
+    qsizetype offset = 0;
+    for (;;) {
+        const std::optional<QByteArray> name = takeField(call->value, &offset);
+        const std::optional<QByteArray> bytes =
+            name ? takeField(call->value, &offset) : std::nullopt;
+        if (!bytes)
             break;
-        const QString account = QString::fromUtf8(name);
+        const QString account = QString::fromUtf8(*name);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
+        const QString text = decoder(*bytes);
         // The first item of an account counts, as a lookup's would; an empty text, or one that is
         // not UTF-8, is no item.
-        if (decoder.hasError() || bytes.isEmpty() || !accounts.contains(account) ||
+        if (decoder.hasError() || bytes->isEmpty() || !accounts.contains(account) ||
             values->contains(account))
             continue;
         values->insert(account, text);
