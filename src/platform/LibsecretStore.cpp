@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QtEndian>
 #include <chrono>
 #include <condition_variable>
@@ -91,6 +93,20 @@ std::shared_ptr<Call> start(Work work)
     return call;
 }
 
+void warnGivenUp(int timeoutMs, const char* what, const QString& account)
+{
+    qWarning().noquote() << QStringLiteral("Secret store did not answer within %1 ms: %2 of %3 "
+                                           "given up")
+                                .arg(timeoutMs)
+                                .arg(QLatin1String(what), account);
+}
+
+void warnFailed(const char* what, const QString& account, const QString& error)
+{
+    qWarning().noquote() << QStringLiteral("Secret store %1 of %2 failed: %3")
+                                .arg(QLatin1String(what), account, error);
+}
+
 // Waits at most `timeoutMs` for `call`. On timeout the call is cancelled; its thread ends by
 // itself once libsecret gives up.
 std::shared_ptr<Call> waitFor(std::shared_ptr<Call> call, int timeoutMs, const char* what,
@@ -101,16 +117,11 @@ std::shared_ptr<Call> waitFor(std::shared_ptr<Call> call, int timeoutMs, const c
                                  [&] { return call->done; })) {
         lock.unlock();
         g_cancellable_cancel(call->cancellable);
-        qWarning().noquote() << QStringLiteral("Secret store did not answer within %1 ms: %2 of %3 "
-                                               "given up")
-                                    .arg(timeoutMs)
-                                    .arg(QLatin1String(what), account);
+        warnGivenUp(timeoutMs, what, account);
         return nullptr;
     }
-    if (!call->error.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Secret store %1 of %2 failed: %3")
-                                    .arg(QLatin1String(what), account, call->error);
-    }
+    if (!call->error.isEmpty())
+        warnFailed(what, account, call->error);
     return call;
 }
 
@@ -254,11 +265,18 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     noteAnswered(call != nullptr);
     if (!call || !call->ok)
         return false;
+    takeSearch(*call, accounts, values);
+    return true;
+}
+
+void LibsecretStore::takeSearch(const SecretCall& call, const QStringList& accounts,
+                                QHash<QString, QString>* values)
+{
     qsizetype offset = 0;
     for (;;) {
-        const std::optional<QByteArray> name = takeField(call->value, &offset);
+        const std::optional<QByteArray> name = takeField(call.value, &offset);
         const std::optional<QByteArray> bytes =
-            name ? takeField(call->value, &offset) : std::nullopt;
+            name ? takeField(call.value, &offset) : std::nullopt;
         if (!bytes)
             break;
         const QString account = QString::fromUtf8(*name);
@@ -271,7 +289,45 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
             continue;
         values->insert(account, text);
     }
-    return true;
+}
+
+void LibsecretStore::lookupAllLater(const QStringList& accounts, QObject* context, Answer done)
+{
+    const std::shared_ptr<Call> call = start(searchEveryItem);
+    const int timeoutMs = currentTimeoutMs();
+    // The worker cannot post to the event loop safely once `context` may be gone: the loop looks
+    // at the call instead, a few times a second, which is short beside a keyring's answer.
+    auto* poll = new QTimer(context);
+    poll->setInterval(20);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, context,
+                     [this, call, poll, clock, timeoutMs, accounts, done = std::move(done)] {
+                         std::unique_lock lock(call->mutex);
+                         const bool finished = call->done;
+                         lock.unlock();
+                         if (!finished && clock->elapsed() < timeoutMs)
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         if (!finished) {
+                             g_cancellable_cancel(call->cancellable);
+                             warnGivenUp(timeoutMs, "load", QStringLiteral("every account"));
+                             noteAnswered(false);
+                             done(std::nullopt);
+                             return;
+                         }
+                         noteAnswered(true);
+                         if (!call->ok) {
+                             warnFailed("load", QStringLiteral("every account"), call->error);
+                             done(std::nullopt);
+                             return;
+                         }
+                         QHash<QString, QString> values;
+                         takeSearch(*call, accounts, &values);
+                         done(values);
+                     });
+    poll->start();
 }
 
 bool LibsecretStore::remove(const QString& account)

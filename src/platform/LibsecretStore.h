@@ -31,10 +31,16 @@ public:
     // while the application object is being made; that lookupAll takes its answer, waiting at
     // most its bound for the rest. Once only: later lookups search again.
     void startSearch();
+    // The same search on its worker thread, watched from `context`'s event loop and given up
+    // after the same bound: the main thread never waits for it.
+    void lookupAllLater(const QStringList& accounts, QObject* context, Answer done) override;
     bool remove(const QString& account) override;
 
 private:
     int currentTimeoutMs() const;
+    // The pairs of an answered search that belong to `accounts`.
+    static void takeSearch(const SecretCall& call, const QStringList& accounts,
+                           QHash<QString, QString>* values);
     void noteAnswered(bool answered);
 
     int m_timeoutMs;

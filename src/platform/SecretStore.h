@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace telvane {
@@ -45,6 +49,26 @@ public:
             answered = answered && result != Lookup::unanswered;
         }
         return answered;
+    }
+
+    // What lookupAllLater answers: the texts of the accounts that have an item, or none when the
+    // store could not be asked.
+    using Answer = std::function<void(std::optional<QHash<QString, QString>>)>;
+
+    // lookupAll without waiting for the store: `done` runs in a later turn of `context`'s event
+    // loop, and not at all once `context` is gone. This one asks in that later turn.
+    virtual void lookupAllLater(const QStringList& accounts, QObject* context, Answer done)
+    {
+        QMetaObject::invokeMethod(
+            context,
+            [this, accounts, done = std::move(done)] {
+                QHash<QString, QString> values;
+                if (lookupAll(accounts, &values))
+                    done(values);
+                else
+                    done(std::nullopt);
+            },
+            Qt::QueuedConnection);
     }
 
     // Removes every item of the account; true when none is left (also when there was none).

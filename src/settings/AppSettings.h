@@ -8,14 +8,18 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
 
+class QTimer;
+
 namespace telvane {
 
 class Keychain;
+class SecretServiceWatch;
 class SecretWriter;
 class LoginItem;
 class VolumeLookup;
@@ -38,6 +42,12 @@ struct SettingsPlatform
     // One second between the checks of a reconnect; tests may shorten it.
     int reconnectIntervalMs = 1000;
     int reconnectChecks = 30;
+    // Tells when the secret store's owner comes onto the bus; may be null.
+    SecretServiceWatch* secretServiceWatch = nullptr;
+    // Secrets the store did not answer for are asked again after this delay, doubled each time
+    // up to the longest.
+    int secretRetryFirstMs = 1000;
+    int secretRetryLongestMs = 30000;
 };
 
 // The one settings model: loads every preference at construction and every secret, in one round
@@ -45,6 +55,10 @@ struct SettingsPlatform
 // store has answered); publishes each setting, and writes every assignment straight through to the
 // store it came from. An assignment notifies and writes through even when the value does not
 // change.
+//
+// A secret the store did not answer for is unread, not empty: it reads as the empty text but is
+// never written back, and it is asked for again when the store's owner comes onto the bus and
+// after a growing delay, until it is read or assigned.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -98,10 +112,20 @@ public:
     QString aiToken() const { return withSecrets().m_aiToken; }
     void setAiToken(const QString& value);
 
+    // Whether the account's secret is known: read from the store, or assigned since. Asks the
+    // store first when no secret has been asked for yet.
+    bool secretKnown(const QString& account) const;
+    // Asks the store again now for the unread secrets, without waiting for its answer; nothing
+    // when every secret is known or a request is under way. secretsRead() tells the outcome.
+    void readSecretsAgain();
+
     FtpSettings ftp() const { return withSecrets().m_ftp; }
     // The FTP server's name, which is no secret: read without asking the secret store.
     QString ftpHost() const { return m_ftp.host; }
     void setFtp(const FtpSettings& ftp);
+    // Stores every field of the record but the password, which stays as the model has it: for a
+    // form that never read the password.
+    void setFtpKeepingPassword(const FtpSettings& ftp);
 
     bool launchAtLogin() const { return m_launchAtLogin; }
     void setLaunchAtLogin(bool enabled);
@@ -136,6 +160,8 @@ signals:
     void showInDockChanged();
     void keepAwakeChanged();
     void keepOriginalsChanged();
+    // Secrets that were unread have been read after all; their own signals have been emitted.
+    void secretsRead();
 
 private:
     void writeMediaConfig();
@@ -154,6 +180,10 @@ private:
     }
     // `lookup` and `stored`: what the store said of the account at start.
     void loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored);
+    // Takes the answer of a later read for the secrets still unread.
+    void takeSecretsRead(const QHash<QString, QString>& secrets);
+    void scheduleSecretRetry();
+    void markSecretKnown(const QString& account);
     QString configPath() const;
     QString originalsPath() const;
 
@@ -179,6 +209,11 @@ private:
     bool m_keepOriginals = true;
     QString m_nextAuthSecret;
     bool m_secretsLoaded = false;
+    // Accounts whose secret the store has not answered for and that were not assigned since.
+    QStringList m_unreadSecrets;
+    bool m_secretReadUnderWay = false;
+    QTimer* m_secretRetry = nullptr;
+    int m_secretRetryDelayMs = 0;
 };
 
 } // namespace telvane

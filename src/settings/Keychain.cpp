@@ -40,6 +40,23 @@ std::optional<QHash<QString, QString>> Keychain::loadAll(const QStringList& acco
     return values;
 }
 
+void Keychain::loadAllLater(const QStringList& accounts, QObject* context,
+                            SecretStore::Answer done) const
+{
+    // An empty value is no item.
+    SecretStore::Answer withoutEmpty = [done = std::move(done)](auto values) {
+        if (values)
+            values->removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+        done(std::move(values));
+    };
+    if (!m_store) {
+        QMetaObject::invokeMethod(
+            context, [withoutEmpty] { withoutEmpty(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    m_store->lookupAllLater(accounts, context, std::move(withoutEmpty));
+}
+
 SecretStore::Lookup Keychain::lookup(const QString& account, QString* value) const
 {
     if (!m_store)

@@ -23,6 +23,9 @@ public:
     // The accounts' texts in one round trip where the store allows it; accounts without an item
     // are absent. None when the store could not be asked.
     std::optional<QHash<QString, QString>> loadAll(const QStringList& accounts) const;
+    // loadAll without waiting: `done` runs later on `context`'s thread (see SecretStore).
+    void loadAllLater(const QStringList& accounts, QObject* context,
+                      SecretStore::Answer done) const;
 
 private:
     SecretStore* m_store;
