@@ -80,6 +80,11 @@ std::shared_ptr<Call> start(Work work)
         GError* error = nullptr;
         QByteArray value;
         const bool ok = work(call->cancellable, &error, &value);
+        // libsecret keeps talking to the daemon it first found, by its unique name on the bus:
+        // once that one has died, every later call would fail. After a failure the next call
+        // finds the service again.
+        if (error)
+            secret_service_disconnect();
         const std::lock_guard lock(call->mutex);
         call->ok = ok && !error;
         call->value = std::move(value);
@@ -156,13 +161,16 @@ std::optional<QByteArray> takeField(const QByteArray& from, qsizetype* offset)
 }
 
 // One search of the service's items with their secrets, instead of a round trip per account.
-bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into)
+// `unlock`: a locked keyring is asked to unlock, which may show the desktop's prompt. An item
+// whose secret cannot be had (a keyring left locked) fails the search: the accounts are not
+// known to be empty.
+bool searchEveryItem(bool unlock, GCancellable* cancellable, GError** error, QByteArray* into)
 {
-    GList* found = secret_password_search_sync(
-        schema(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                       SECRET_SEARCH_LOAD_SECRETS),
-        cancellable, error, "service", kService, nullptr);
+    const int flags =
+        SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
+    GList* found = secret_password_search_sync(schema(), static_cast<SecretSearchFlags>(flags),
+                                               cancellable, error, "service", kService, nullptr);
+    bool complete = true;
     for (GList* item = found; item; item = item->next) {
         auto* retrievable = static_cast<SecretRetrievable*>(item->data);
         GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
@@ -176,11 +184,24 @@ bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into
             appendField(into, account, qsizetype(strlen(account)));
             appendField(into, bytes, static_cast<qsizetype>(length));
             secret_value_unref(data);
+        } else {
+            // A locked keyring hides even the attributes: which account is unknown.
+            complete = false;
         }
         g_hash_table_unref(attributes);
     }
     g_list_free_full(found, g_object_unref);
-    return true;
+    if (!complete && error && !*error)
+        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                            "the keyring is locked");
+    return complete;
+}
+
+Work searchWork(bool unlock)
+{
+    return [unlock](GCancellable* cancellable, GError** error, QByteArray* into) {
+        return searchEveryItem(unlock, cancellable, error, into);
+    };
 }
 
 } // namespace
@@ -251,7 +272,7 @@ SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* valu
 void LibsecretStore::startSearch()
 {
     if (!m_search)
-        m_search = start(searchEveryItem);
+        m_search = start(searchWork(true));
 }
 
 bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
@@ -259,7 +280,7 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     // An early search is taken once: later loads ask the store again.
     std::shared_ptr<Call> search = std::exchange(m_search, nullptr);
     if (!search)
-        search = start(searchEveryItem);
+        search = start(searchWork(true));
     const std::shared_ptr<Call> call =
         waitFor(std::move(search), currentTimeoutMs(), "load", QStringLiteral("every account"));
     noteAnswered(call != nullptr);
@@ -293,7 +314,9 @@ void LibsecretStore::takeSearch(const SecretCall& call, const QStringList& accou
 
 void LibsecretStore::lookupAllLater(const QStringList& accounts, QObject* context, Answer done)
 {
-    const std::shared_ptr<Call> call = start(searchEveryItem);
+    // Asked again while the application runs: no unlock prompt comes up by itself, again and
+    // again, while the keyring stays locked. A keyring the user unlocks is read at the next try.
+    const std::shared_ptr<Call> call = start(searchWork(false));
     const int timeoutMs = currentTimeoutMs();
     // The worker cannot post to the event loop safely once `context` may be gone: the loop looks
     // at the call instead, a few times a second, which is short beside a keyring's answer.

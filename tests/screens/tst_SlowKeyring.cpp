@@ -87,9 +87,9 @@ private slots:
         m_keyring.resume();
         QVERIFY(waitUntil([this] { return m_models->running(); }, 20000));
         const QByteArray environment = environmentOf(m_models->serverPid());
-        for (const QByteArray& variable : {QByteArray("VIEWER_PASSWORD=door"),
-                                          QByteArray("ANTHROPIC_API_KEY=sk-own"),
-                                          QByteArray("TMDB_API_KEY=tmdb-token")})
+        for (const QByteArray& variable :
+             {QByteArray("VIEWER_PASSWORD=door"), QByteArray("ANTHROPIC_API_KEY=sk-own"),
+              QByteArray("TMDB_API_KEY=tmdb-token")})
             QVERIFY2(environment.split('\0').contains(variable), variable.constData());
         QCOMPARE(homeStatus(server), QStringLiteral("On the air"));
     }
@@ -114,9 +114,9 @@ private slots:
         // Going away finishes every save still waiting.
         m_models.reset();
         for (const auto& [account, value] : kStored)
-            QCOMPARE(secretToolLookup(account),
-                     account == QStringLiteral("tl_tmdbKey") ? QByteArray("typed")
-                                                             : value.toUtf8());
+            QCOMPARE(secretToolLookup(account), account == QStringLiteral("tl_tmdbKey")
+                                                    ? QByteArray("typed")
+                                                    : value.toUtf8());
     }
 
     // A keyring that stays away: the wait says so as a failure with a Retry, and the start still
