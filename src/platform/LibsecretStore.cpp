@@ -135,6 +135,45 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
     return waitFor(start(std::move(work)), timeoutMs, what, account);
 }
 
+// Whether an item found for an account is the one this store writes: the two attributes and
+// the schema's name, nothing else.
+bool isOwnItem(GHashTable* attributes)
+{
+    GHashTableIter iter;
+    gpointer key = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&iter, attributes);
+    while (g_hash_table_iter_next(&iter, &key, &value)) {
+        const auto* name = static_cast<const gchar*>(key);
+        if (g_str_equal(name, "xdg:schema")) {
+            if (!g_str_equal(static_cast<const gchar*>(value), schema()->name))
+                return false;
+        } else if (!g_str_equal(name, "service") && !g_str_equal(name, "account")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Another client may have stored the account's secret with attributes of its own, which the
+// store's replace does not match: such an item would stay beside the new one, and a lookup could
+// find either. Once the new value is stored, those go. A failure here loses nothing.
+void removeOtherItems(const gchar* account, GCancellable* cancellable)
+{
+    GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, cancellable, nullptr,
+                                               "service", kService, "account", account, nullptr);
+    for (GList* item = found; item; item = item->next) {
+        if (!SECRET_IS_ITEM(item->data))
+            continue;
+        auto* secretItem = SECRET_ITEM(item->data);
+        GHashTable* attributes = secret_item_get_attributes(secretItem);
+        if (!isOwnItem(attributes))
+            secret_item_delete_sync(secretItem, cancellable, nullptr);
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(found, g_object_unref);
+}
+
 // The (account, text) pairs of a search travel back as one block of bytes, each field a 32-bit
 // length and its bytes. No QDataStream: its buffer is a QObject, and the start's early search
 // runs before the application object exists, when the first thread to make a QObject is taken
@@ -220,23 +259,36 @@ void LibsecretStore::noteAnswered(bool answered)
     m_unresponsive = !answered;
 }
 
-bool LibsecretStore::save(const QString& account, const QString& value)
+bool LibsecretStore::changed(const std::shared_ptr<SecretCall>& call, QString* error)
+{
+    noteAnswered(call != nullptr);
+    if (call && call->ok)
+        return true;
+    if (error)
+        *error = call ? call->error : QStringLiteral("the keyring did not answer");
+    return false;
+}
+
+bool LibsecretStore::save(const QString& account, const QString& value, QString* error)
 {
     const QByteArray name = account.toUtf8();
     const QByteArray label = QStringLiteral("Telvane Server: %1").arg(account).toUtf8();
     const QByteArray secret = value.toUtf8();
     const Work work = [name, label, secret](GCancellable* cancellable, GError** error,
                                             QByteArray*) {
+        // One call: the store replaces the item that has exactly these attributes, so there is
+        // no moment at which the account has no item.
         SecretValue* data = secret_value_new(secret.constData(), secret.size(), "text/plain");
         const gboolean stored = secret_password_store_binary_sync(
             schema(), SECRET_COLLECTION_DEFAULT, label.constData(), data, cancellable, error,
             "service", kService, "account", name.constData(), nullptr);
         secret_value_unref(data);
-        return stored == TRUE;
+        if (!stored)
+            return false;
+        removeOtherItems(name.constData(), cancellable);
+        return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "save", account);
-    noteAnswered(call != nullptr);
-    return call && call->ok;
+    return changed(runBounded(work, currentTimeoutMs(), "save", account), error);
 }
 
 SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* value)
@@ -353,7 +405,7 @@ void LibsecretStore::lookupAllLater(const QStringList& accounts, QObject* contex
     poll->start();
 }
 
-bool LibsecretStore::remove(const QString& account)
+bool LibsecretStore::remove(const QString& account, QString* error)
 {
     const QByteArray name = account.toUtf8();
     const Work work = [name](GCancellable* cancellable, GError** error, QByteArray*) {
@@ -362,9 +414,7 @@ bool LibsecretStore::remove(const QString& account)
                                    name.constData(), nullptr);
         return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "remove", account);
-    noteAnswered(call != nullptr);
-    return call && call->ok;
+    return changed(runBounded(work, currentTimeoutMs(), "remove", account), error);
 }
 
 } // namespace telvane

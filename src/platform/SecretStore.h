@@ -18,8 +18,10 @@ class SecretStore
 public:
     virtual ~SecretStore() = default;
 
-    // Stores `value` as the account's only item; false when the store did not take it.
-    virtual bool save(const QString& account, const QString& value) = 0;
+    // Stores `value` as the account's only item, in one call that replaces the item it held: a
+    // store that fails or dies on the way keeps the old value. False when the store did not take
+    // it, with the store's reason in `error` when one is given.
+    virtual bool save(const QString& account, const QString& value, QString* error = nullptr) = 0;
     // What a lookup found. `unanswered` covers a store that cannot be reached, fails or does not
     // answer in time: the account may well hold an item.
     enum class Lookup { found, missing, unanswered };
@@ -72,7 +74,7 @@ public:
     }
 
     // Removes every item of the account; true when none is left (also when there was none).
-    virtual bool remove(const QString& account) = 0;
+    virtual bool remove(const QString& account, QString* error = nullptr) = 0;
 };
 
 } // namespace telvane

@@ -16,7 +16,15 @@ namespace telvane {
 
 AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     : QObject(parent), m_platform(platform),
-      m_secretWriter(std::make_unique<SecretWriter>(platform.keychain)),
+      m_secretWriter(std::make_unique<SecretWriter>(
+          platform.keychain, std::chrono::seconds(5),
+          [this](const QString& account, bool saved, const QString& error) {
+              // Told on the writer's thread; the model hears it in its own.
+              QMetaObject::invokeMethod(
+                  this,
+                  [this, account, saved, error] { secretSaveFinished(account, saved, error); },
+                  Qt::QueuedConnection);
+          })),
       m_defaults(Preferences::openStore()), m_secretRetry(new QTimer(this))
 {
     m_secretRetry->setSingleShot(true);

@@ -119,6 +119,11 @@ public:
     // when every secret is known or a request is under way. secretsRead() tells the outcome.
     void readSecretsAgain();
 
+    // Why the last write of a setting or a secret failed, for the user; none while every write
+    // since has gone through. A failed value stays in the model and is written again with the
+    // next change.
+    std::optional<QString> saveProblem() const;
+
     FtpSettings ftp() const { return withSecrets().m_ftp; }
     // The FTP server's name, which is no secret: read without asking the secret store.
     QString ftpHost() const { return m_ftp.host; }
@@ -162,6 +167,7 @@ signals:
     void keepOriginalsChanged();
     // Secrets that were unread have been read after all; their own signals have been emitted.
     void secretsRead();
+    void saveProblemChanged();
 
 private:
     void writeMediaConfig();
@@ -184,6 +190,9 @@ private:
     void takeSecretsRead(const QHash<QString, QString>& secrets);
     void scheduleSecretRetry();
     void markSecretKnown(const QString& account);
+    // Records how a write of `what` (an account, the preference file, a data file) ended.
+    void noteWrite(const QString& what, const std::optional<QString>& problem);
+    void secretSaveFinished(const QString& account, bool saved, const QString& error);
     QString configPath() const;
     QString originalsPath() const;
 
@@ -212,6 +221,10 @@ private:
     // Accounts whose secret the store has not answered for and that were not assigned since.
     QStringList m_unreadSecrets;
     bool m_secretReadUnderWay = false;
+    // The writes that failed and have not gone through since, by what was written, with the
+    // text the user is shown; the latest is the one shown.
+    QHash<QString, QString> m_writeProblems;
+    QString m_latestProblem;
     QTimer* m_secretRetry = nullptr;
     int m_secretRetryDelayMs = 0;
 };

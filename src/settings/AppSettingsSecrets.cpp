@@ -134,6 +134,44 @@ void AppSettings::takeSecretsRead(const QHash<QString, QString>& secrets)
     emit secretsRead();
 }
 
+void AppSettings::secretSaveFinished(const QString& account, bool saved, const QString& error)
+{
+    if (saved) {
+        noteWrite(account, std::nullopt);
+        return;
+    }
+    static const QHash<QString, QString> names{
+        {Preferences::Accounts::viewerPassword, QStringLiteral("the viewer password")},
+        {Preferences::Accounts::anthropicKey, QStringLiteral("your Anthropic API key")},
+        {Preferences::Accounts::tmdbKey, QStringLiteral("the TMDB token")},
+        {Preferences::Accounts::aiToken, QStringLiteral("the built-in Claude token")},
+        {Preferences::Accounts::ftpPassword, QStringLiteral("the FTP password")},
+        {Preferences::Accounts::nextAuthSecret, QStringLiteral("the server's sign-in secret")}};
+    noteWrite(account, QStringLiteral("Couldn't save %1 in your keyring: %2")
+                           .arg(names.value(account, account),
+                                error.isEmpty() ? QStringLiteral("it did not say why") : error));
+}
+
+std::optional<QString> AppSettings::saveProblem() const
+{
+    if (m_writeProblems.isEmpty())
+        return std::nullopt;
+    return m_writeProblems.value(m_latestProblem, m_writeProblems.cbegin().value());
+}
+
+void AppSettings::noteWrite(const QString& what, const std::optional<QString>& problem)
+{
+    const std::optional<QString> before = saveProblem();
+    if (problem) {
+        m_writeProblems.insert(what, *problem);
+        m_latestProblem = what;
+    } else {
+        m_writeProblems.remove(what);
+    }
+    if (saveProblem() != before)
+        emit saveProblemChanged();
+}
+
 void AppSettings::saveSecret(const QString& value, const QString& account)
 {
     m_secretWriter->save(value, account);

@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(keychain.load(QStringLiteral("tl_nextAuthSecret")), std::nullopt);
         const qint64 loadMs = clock.elapsed();
 
-        // A save removes first: one bounded call that fails, no second wait. The service has
-        // not answered, so the save waits only the short bound.
+        // A save is one bounded call that fails. The service has not answered, so the save waits
+        // only the short bound.
         clock.restart();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
         QVERIFY(!keychain.save(QStringLiteral("secret"), QStringLiteral("tl_aiToken")));
