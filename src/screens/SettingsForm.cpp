@@ -63,7 +63,7 @@ SettingsForm SettingsForm::cleaned() const
     return saved;
 }
 
-void SettingsForm::save(AppSettings& settings, ServerManager& server) const
+bool SettingsForm::save(AppSettings& settings, ServerManager& server) const
 {
     const SettingsForm saved = cleaned();
     settings.setPort(saved.port);
@@ -80,9 +80,15 @@ void SettingsForm::save(AppSettings& settings, ServerManager& server) const
         settings.setFtp(saved.ftp);
     else
         settings.setFtpKeepingPassword(saved.ftp);
+    // Values that did not reach the disk would be gone at the next start: the server is not
+    // moved onto them, and the page stays with the values and the banner that says why. Saving
+    // again writes them again.
+    if (!settings.settingsSaved())
+        return false;
     // The server reads its configuration only when it starts.
     server.restart();
     AppRouter::shared().setPage(AppRouter::Page::home());
+    return true;
 }
 
 void SettingsForm::removeWebLibrary(AppSettings& settings, ServerManager& server)

@@ -37,7 +37,8 @@ struct SettingsForm
 
     // Writes the cleaned values into the model in the screen's order, restarts the server (or
     // starts it when none runs, also when nothing changed) and returns the window to home.
-    void save(AppSettings& settings, ServerManager& server) const;
+    // False, with neither, when a setting could not be written to disk.
+    bool save(AppSettings& settings, ServerManager& server) const;
 
     // Clears the web server library from the form and the model (its password leaves the secret
     // store) and restarts the server.

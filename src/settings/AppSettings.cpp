@@ -10,6 +10,7 @@
 #include "settings/SecretWriter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace telvane {
@@ -52,7 +53,7 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     m_mediaRoot = fileRoot ? fileRoot : preferenceRoot;
     if (fileRoot && preferenceRoot != fileRoot) {
         m_defaults.setValue(Preferences::mediaRoot, *fileRoot);
-        m_defaults.sync();
+        writePreferences();
     }
 
     const QString remountText = m_defaults.value(Preferences::remountURL).toString();
@@ -90,6 +91,25 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
 
 AppSettings::~AppSettings() = default;
 
+void AppSettings::writePreferences()
+{
+    m_defaults.sync();
+    // QSettings keeps the first error it met for good, and keeps every value it could not write
+    // to write it with the next sync. After an error, a second QSettings on the same file (which
+    // shares those values) writes them again and tells afresh whether that went through.
+    bool written = m_defaults.status() == QSettings::NoError;
+    if (!written) {
+        QSettings again(m_defaults.fileName(), QSettings::IniFormat);
+        again.sync();
+        written = again.status() == QSettings::NoError;
+    }
+    noteWrite(QStringLiteral("preferences"),
+              written ? std::nullopt
+                      : std::optional<QString>(
+                            settingsProblem(whyNotWritable(QFileInfo(m_defaults.fileName())))));
+    retryDataFiles();
+}
+
 bool AppSettings::hasMediaRoot() const
 {
     return m_mediaRoot && !m_mediaRoot->isEmpty();
@@ -119,7 +139,7 @@ void AppSettings::setMediaRoot(const std::optional<QString>& root)
         m_defaults.setValue(Preferences::mediaRoot, *root);
     else
         m_defaults.remove(Preferences::mediaRoot);
-    m_defaults.sync();
+    writePreferences();
     writeMediaConfig();
     refreshFolderStatus();
 }
@@ -129,7 +149,7 @@ void AppSettings::setPort(int port)
     m_port = port;
     emit portChanged();
     m_defaults.setValue(Preferences::port, port);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setViewerPassword(const QString& value)
@@ -182,7 +202,7 @@ void AppSettings::setFtpKeepingPassword(const FtpSettings& ftp)
     FtpSettings stored = ftp;
     stored.password.clear();
     m_defaults.setValue(Preferences::ftp, stored.encode());
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setLaunchAtLogin(bool enabled)
@@ -205,7 +225,7 @@ void AppSettings::setShowInDock(bool show)
     m_showInDock = show;
     emit showInDockChanged();
     m_defaults.setValue(Preferences::showInDock, show);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setKeepAwake(KeepAwakeMode mode)
@@ -213,7 +233,7 @@ void AppSettings::setKeepAwake(KeepAwakeMode mode)
     m_keepAwake = mode;
     emit keepAwakeChanged();
     m_defaults.setValue(Preferences::keepAwake, rawText(mode));
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setKeepOriginals(bool keep)
@@ -221,7 +241,7 @@ void AppSettings::setKeepOriginals(bool keep)
     m_keepOriginals = keep;
     emit keepOriginalsChanged();
     m_defaults.setValue(Preferences::keepOriginals, keep);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setRemountURL(const std::optional<QUrl>& url)
@@ -232,7 +252,7 @@ void AppSettings::setRemountURL(const std::optional<QUrl>& url)
         m_defaults.setValue(Preferences::remountURL, url->toString(QUrl::FullyEncoded));
     else
         m_defaults.remove(Preferences::remountURL);
-    m_defaults.sync();
+    writePreferences();
 }
 
 } // namespace telvane

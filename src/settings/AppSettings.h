@@ -14,6 +14,7 @@
 #include <optional>
 #include <qcorotask.h>
 
+class QFileInfo;
 class QTimer;
 
 namespace telvane {
@@ -123,6 +124,8 @@ public:
     // since has gone through. A failed value stays in the model and is written again with the
     // next change.
     std::optional<QString> saveProblem() const;
+    // Whether every preference and data file write has gone through (secrets aside).
+    bool settingsSaved() const;
 
     FtpSettings ftp() const { return withSecrets().m_ftp; }
     // The FTP server's name, which is no secret: read without asking the secret store.
@@ -193,6 +196,13 @@ private:
     // Records how a write of `what` (an account, the preference file, a data file) ended.
     void noteWrite(const QString& what, const std::optional<QString>& problem);
     void secretSaveFinished(const QString& account, bool saved, const QString& error);
+    // Writes the preference store to its file and records whether it went through; also tries
+    // again the data files that could not be written.
+    void writePreferences();
+    void retryDataFiles();
+    static QString settingsProblem(const QString& reason);
+    // The system's reason why `file` cannot be written, found by writing beside it.
+    static QString whyNotWritable(const QFileInfo& file);
     QString configPath() const;
     QString originalsPath() const;
 
@@ -225,6 +235,9 @@ private:
     // text the user is shown; the latest is the one shown.
     QHash<QString, QString> m_writeProblems;
     QString m_latestProblem;
+    // Data files whose last write failed, written again with the next change.
+    bool m_mediaConfigUnsaved = false;
+    std::optional<QString> m_originalsUnsaved;
     QTimer* m_secretRetry = nullptr;
     int m_secretRetryDelayMs = 0;
 };

@@ -159,6 +159,15 @@ std::optional<QString> AppSettings::saveProblem() const
     return m_writeProblems.value(m_latestProblem, m_writeProblems.cbegin().value());
 }
 
+bool AppSettings::settingsSaved() const
+{
+    for (const QLatin1String what : {QLatin1String("preferences"), QLatin1String("config.json"),
+                                     QLatin1String("originals.json")})
+        if (m_writeProblems.contains(what))
+            return false;
+    return true;
+}
+
 void AppSettings::noteWrite(const QString& what, const std::optional<QString>& problem)
 {
     const std::optional<QString> before = saveProblem();
@@ -194,7 +203,7 @@ void AppSettings::loadNextAuthSecret(SecretStore::Lookup lookup, const QString& 
         if (storeAnswered &&
             m_platform.keychain->save(preference, Preferences::Accounts::nextAuthSecret)) {
             m_defaults.remove(Preferences::nextAuthSecret);
-            m_defaults.sync();
+            writePreferences();
         }
         return;
     }
