@@ -4,6 +4,9 @@
 #include "platform/LibsecretStore.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QStringDecoder>
@@ -243,6 +246,22 @@ Work searchWork(bool unlock)
     };
 }
 
+// Whether this session has no Secret Service at all: no session bus, or no daemon on it and none
+// that the bus could start. Such a store holds nothing, which is not the same as one that does
+// not answer now. Asked of the bus daemon, only after a call failed.
+bool serviceAbsent()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    const QDBusConnectionInterface* daemon = bus.interface();
+    if (daemon->isServiceRegistered(name).value())
+        return false;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    return activatable.isValid() && !activatable.value().contains(name);
+}
+
 } // namespace
 
 LibsecretStore::LibsecretStore(int timeoutMs, int unresponsiveTimeoutMs)
@@ -336,6 +355,8 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     const std::shared_ptr<Call> call =
         waitFor(std::move(search), currentTimeoutMs(), "load", QStringLiteral("every account"));
     noteAnswered(call != nullptr);
+    if (call && !call->ok && serviceAbsent())
+        return true;
     if (!call || !call->ok)
         return false;
     takeSearch(*call, accounts, values);
@@ -395,7 +416,10 @@ void LibsecretStore::lookupAllLater(const QStringList& accounts, QObject* contex
                          noteAnswered(true);
                          if (!call->ok) {
                              warnFailed("load", QStringLiteral("every account"), call->error);
-                             done(std::nullopt);
+                             if (serviceAbsent())
+                                 done(QHash<QString, QString>());
+                             else
+                                 done(std::nullopt);
                              return;
                          }
                          QHash<QString, QString> values;

@@ -25,7 +25,8 @@ public:
 
     bool save(const QString& account, const QString& value, QString* error = nullptr) override;
     Lookup lookup(const QString& account, QString* value) override;
-    // One search for every item of the service.
+    // One search for every item of the service. A session without any Secret Service (no bus,
+    // no daemon and none the bus could start) answers that nothing is stored.
     bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values) override;
     // Starts the search the next lookupAll makes now, on its worker thread, so that it runs
     // while the application object is being made; that lookupAll takes its answer, waiting at

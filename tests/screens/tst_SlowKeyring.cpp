@@ -1,10 +1,14 @@
 // A keyring that is slow at login: the real daemon of the test's bus stopped with SIGSTOP while
 // the server starts and while the settings are saved, then resumed.
 #include "screens/HomeContent.h"
+#include "screens/SettingsContent.h"
 #include "screens/SettingsForm.h"
 #include "screens/SettingsModels.h"
+#include "screens/SettingsView.h"
 #include "support/KeyringDaemon.h"
 
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace telvane;
@@ -25,6 +29,14 @@ QByteArray environmentOf(const QByteArray& pid)
 {
     QFile file(QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid.trimmed())));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QLineEdit* field(QWidget* root, const QString& name)
+{
+    for (QLineEdit* line : root->findChildren<QLineEdit*>())
+        if (line->accessibleName() == name)
+            return line;
+    return nullptr;
 }
 
 QString homeStatus(const ServerManager& server)
@@ -119,6 +131,29 @@ private slots:
                                                     : value.toUtf8());
     }
 
+    // The settings page says which secrets it could not read; what the user types counts, and
+    // secrets that arrive later fill the fields still waiting for them.
+    void theSettingsPageShowsUnreadSecrets()
+    {
+        QVERIFY(m_keyring.stop());
+        SettingsView view(*m_models->settings, *m_models->server, nullptr);
+        QLineEdit* viewer = field(&view, QStringLiteral("Viewer password (optional)"));
+        QLineEdit* tmdb = field(&view, QStringLiteral("TMDB API Read Access Token"));
+        QVERIFY(viewer && tmdb);
+        QCOMPARE(viewer->placeholderText(), SettingsContent::unreadSecretPlaceholder());
+        QCOMPARE(tmdb->placeholderText(), SettingsContent::unreadSecretPlaceholder());
+        QTest::keyClicks(viewer, QStringLiteral("typed"));
+        QVERIFY(view.form().secretRead(QStringLiteral("tl_viewerPassword")));
+        QVERIFY(!view.form().secretRead(QStringLiteral("tl_tmdbKey")));
+
+        QSignalSpy read(m_models->settings.get(), &AppSettings::secretsRead);
+        m_keyring.resume();
+        QVERIFY(read.wait(15000));
+        QCOMPARE(tmdb->text(), QStringLiteral("tmdb-token"));
+        QCOMPARE(tmdb->placeholderText(), QString());
+        QCOMPARE(viewer->text(), QStringLiteral("typed"));
+    }
+
     // A keyring that stays away: the wait says so as a failure with a Retry, and the start still
     // goes ahead when the keyring answers later.
     void aWaitThatGivesUpStillStartsLater()
@@ -143,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSlowKeyring)
+QTEST_MAIN(TestSlowKeyring)
 #include "tst_SlowKeyring.moc"
