@@ -42,7 +42,8 @@ QString MenuModel::statusText(const State& state)
     case Server::stopped:
         return state.hasMediaRoot ? QStringLiteral("Stopped") : QStringLiteral("Not set up yet");
     case Server::starting:
-        return QStringLiteral("Starting…");
+        return state.waitingForKeyring ? QStringLiteral("Waiting for the keyring…")
+                                       : QStringLiteral("Starting…");
     case Server::running:
         return QStringLiteral("On the air — ") + state.mediaRoot.value_or(QString());
     case Server::failed:
@@ -123,6 +124,8 @@ QList<MenuItem> MenuModel::items(const State& state)
 
     if (running || state.server == Server::starting)
         items << button(QStringLiteral("Stop Server"), MenuAction::stopServer);
+    else if (state.server == Server::failed && state.keyringFailed)
+        items << button(QStringLiteral("Retry"), MenuAction::startServer);
     else
         items << button(QStringLiteral("Start Server"), MenuAction::startServer,
                         state.hasMediaRoot);

@@ -56,6 +56,9 @@ struct MenuModel
     {
         Server server = Server::stopped;
         QString failureMessage;
+        // The start waits for the keyring (starting), or that wait gave up (failed).
+        bool waitingForKeyring = false;
+        bool keyringFailed = false;
         std::optional<QString> mediaRoot;
         bool hasMediaRoot = false;
         bool folderOnline = false;

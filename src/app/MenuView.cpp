@@ -63,6 +63,10 @@ MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager* s
         state.failureMessage = status.message();
         break;
     }
+    if (server) {
+        state.waitingForKeyring = server->keyringWait() == ServerManager::KeyringWait::waiting;
+        state.keyringFailed = server->keyringWait() == ServerManager::KeyringWait::failed;
+    }
     state.mediaRoot = settings.mediaRoot();
     state.hasMediaRoot = settings.hasMediaRoot();
     state.folderOnline = settings.folderOnline();

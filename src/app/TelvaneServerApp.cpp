@@ -13,6 +13,7 @@
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountMonitor.h"
 #include "platform/MountVolumeLookup.h"
+#include "platform/SecretServiceWatch.h"
 #include "platform/TrayWatch.h"
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
@@ -71,6 +72,7 @@ int TelvaneServerApp::run()
     if (!m_secretStore)
         m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
+    m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
     m_loginItem = std::make_unique<AutostartLoginItem>();
     m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
     // One reading of the mount table per change, for the monitor and the folder's status.
@@ -81,6 +83,7 @@ int TelvaneServerApp::run()
     m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
     SettingsPlatform platform;
     platform.keychain = m_keychain.get();
+    platform.secretServiceWatch = m_secretServiceWatch.get();
     platform.loginItem = m_loginItem.get();
     platform.volumes = m_volumes.get();
     platform.workspace = m_workspace.get();

@@ -19,6 +19,7 @@ class LinuxWorkspaceNotifications;
 class MenuView;
 class MountVolumeLookup;
 class QuitSignals;
+class SecretServiceWatch;
 class SingleInstance;
 class StationNotifier;
 class TrayIconView;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
+    std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
     // The lookup reads the notifications' mount monitor: they outlive it.
     std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;

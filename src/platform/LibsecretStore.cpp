@@ -4,15 +4,21 @@
 #include "platform/LibsecretStore.h"
 
 #include <QByteArray>
-#include <QDataStream>
-#include <QIODevice>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QStringDecoder>
+#include <QTimer>
+#include <QtEndian>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -77,6 +83,11 @@ std::shared_ptr<Call> start(Work work)
         GError* error = nullptr;
         QByteArray value;
         const bool ok = work(call->cancellable, &error, &value);
+        // libsecret keeps talking to the daemon it first found, by its unique name on the bus:
+        // once that one has died, every later call would fail. After a failure the next call
+        // finds the service again.
+        if (error)
+            secret_service_disconnect();
         const std::lock_guard lock(call->mutex);
         call->ok = ok && !error;
         call->value = std::move(value);
@@ -90,6 +101,20 @@ std::shared_ptr<Call> start(Work work)
     return call;
 }
 
+void warnGivenUp(int timeoutMs, const char* what, const QString& account)
+{
+    qWarning().noquote() << QStringLiteral("Secret store did not answer within %1 ms: %2 of %3 "
+                                           "given up")
+                                .arg(timeoutMs)
+                                .arg(QLatin1String(what), account);
+}
+
+void warnFailed(const char* what, const QString& account, const QString& error)
+{
+    qWarning().noquote() << QStringLiteral("Secret store %1 of %2 failed: %3")
+                                .arg(QLatin1String(what), account, error);
+}
+
 // Waits at most `timeoutMs` for `call`. On timeout the call is cancelled; its thread ends by
 // itself once libsecret gives up.
 std::shared_ptr<Call> waitFor(std::shared_ptr<Call> call, int timeoutMs, const char* what,
@@ -100,16 +125,11 @@ std::shared_ptr<Call> waitFor(std::shared_ptr<Call> call, int timeoutMs, const c
                                  [&] { return call->done; })) {
         lock.unlock();
         g_cancellable_cancel(call->cancellable);
-        qWarning().noquote() << QStringLiteral("Secret store did not answer within %1 ms: %2 of %3 "
-                                               "given up")
-                                    .arg(timeoutMs)
-                                    .arg(QLatin1String(what), account);
+        warnGivenUp(timeoutMs, what, account);
         return nullptr;
     }
-    if (!call->error.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Secret store %1 of %2 failed: %3")
-                                    .arg(QLatin1String(what), account, call->error);
-    }
+    if (!call->error.isEmpty())
+        warnFailed(what, account, call->error);
     return call;
 }
 
@@ -118,34 +138,128 @@ std::shared_ptr<Call> runBounded(Work work, int timeoutMs, const char* what, con
     return waitFor(start(std::move(work)), timeoutMs, what, account);
 }
 
-// One search of the service's items with their secrets, instead of a round trip per account.
-// The items travel back as (account, text) pairs of byte arrays.
-bool searchEveryItem(GCancellable* cancellable, GError** error, QByteArray* into)
+// Whether an item found for an account is the one this store writes: the two attributes and
+// the schema's name, nothing else.
+bool isOwnItem(GHashTable* attributes)
 {
-    QDataStream out(into, QIODevice::WriteOnly);
-    GList* found = secret_password_search_sync(
-        schema(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
-                                       SECRET_SEARCH_LOAD_SECRETS),
-        cancellable, error, "service", kService, nullptr);
+    GHashTableIter iter;
+    gpointer key = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&iter, attributes);
+    while (g_hash_table_iter_next(&iter, &key, &value)) {
+        const auto* name = static_cast<const gchar*>(key);
+        if (g_str_equal(name, "xdg:schema")) {
+            if (!g_str_equal(static_cast<const gchar*>(value), schema()->name))
+                return false;
+        } else if (!g_str_equal(name, "service") && !g_str_equal(name, "account")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Another client may have stored the account's secret with attributes of its own, which the
+// store's replace does not match: such an item would stay beside the new one, and a lookup could
+// find either. Once the new value is stored, those go. A failure here loses nothing.
+void removeOtherItems(const gchar* account, GCancellable* cancellable)
+{
+    GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, cancellable, nullptr,
+                                               "service", kService, "account", account, nullptr);
+    for (GList* item = found; item; item = item->next) {
+        if (!SECRET_IS_ITEM(item->data))
+            continue;
+        auto* secretItem = SECRET_ITEM(item->data);
+        GHashTable* attributes = secret_item_get_attributes(secretItem);
+        if (!isOwnItem(attributes))
+            secret_item_delete_sync(secretItem, cancellable, nullptr);
+        g_hash_table_unref(attributes);
+    }
+    g_list_free_full(found, g_object_unref);
+}
+
+// The (account, text) pairs of a search travel back as one block of bytes, each field a 32-bit
+// length and its bytes. No QDataStream: its buffer is a QObject, and the start's early search
+// runs before the application object exists, when the first thread to make a QObject is taken
+// for the main thread.
+void appendField(QByteArray* into, const char* bytes, qsizetype length)
+{
+    const quint32 size = qToBigEndian(static_cast<quint32>(length));
+    into->append(reinterpret_cast<const char*>(&size), sizeof size);
+    into->append(bytes, length);
+}
+
+// The next field at `*offset`, moving past it; none at the end or in a truncated block.
+std::optional<QByteArray> takeField(const QByteArray& from, qsizetype* offset)
+{
+    if (from.size() - *offset < qsizetype(sizeof(quint32)))
+        return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(from.constData() + *offset);
+    *offset += sizeof(quint32);
+    if (from.size() - *offset < qsizetype(length))
+        return std::nullopt;
+    QByteArray field = from.mid(*offset, length);
+    *offset += length;
+    return field;
+}
+
+// One search of the service's items with their secrets, instead of a round trip per account.
+// `unlock`: a locked keyring is asked to unlock, which may show the desktop's prompt. An item
+// whose secret cannot be had (a keyring left locked) fails the search: the accounts are not
+// known to be empty.
+bool searchEveryItem(bool unlock, GCancellable* cancellable, GError** error, QByteArray* into)
+{
+    const int flags =
+        SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS | (unlock ? SECRET_SEARCH_UNLOCK : 0);
+    GList* found = secret_password_search_sync(schema(), static_cast<SecretSearchFlags>(flags),
+                                               cancellable, error, "service", kService, nullptr);
+    bool complete = true;
     for (GList* item = found; item; item = item->next) {
         auto* retrievable = static_cast<SecretRetrievable*>(item->data);
         GHashTable* attributes = secret_retrievable_get_attributes(retrievable);
-        const auto* account =
-            static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
+        const auto* account = static_cast<const gchar*>(g_hash_table_lookup(attributes, "account"));
         SecretValue* data =
             account ? secret_retrievable_retrieve_secret_sync(retrievable, cancellable, nullptr)
                     : nullptr;
         if (data) {
             gsize length = 0;
             const gchar* bytes = secret_value_get(data, &length);
-            out << QByteArray(account) << QByteArray(bytes, static_cast<qsizetype>(length));
+            appendField(into, account, qsizetype(strlen(account)));
+            appendField(into, bytes, static_cast<qsizetype>(length));
             secret_value_unref(data);
+        } else {
+            // A locked keyring hides even the attributes: which account is unknown.
+            complete = false;
         }
         g_hash_table_unref(attributes);
     }
     g_list_free_full(found, g_object_unref);
-    return true;
+    if (!complete && error && !*error)
+        g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
+                            "the keyring is locked");
+    return complete;
+}
+
+Work searchWork(bool unlock)
+{
+    return [unlock](GCancellable* cancellable, GError** error, QByteArray* into) {
+        return searchEveryItem(unlock, cancellable, error, into);
+    };
+}
+
+// Whether this session has no Secret Service at all: no session bus, or no daemon on it and none
+// that the bus could start. Such a store holds nothing, which is not the same as one that does
+// not answer now. Asked of the bus daemon, only after a call failed.
+bool serviceAbsent()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    const QDBusConnectionInterface* daemon = bus.interface();
+    if (daemon->isServiceRegistered(name).value())
+        return false;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    return activatable.isValid() && !activatable.value().contains(name);
 }
 
 } // namespace
@@ -164,23 +278,36 @@ void LibsecretStore::noteAnswered(bool answered)
     m_unresponsive = !answered;
 }
 
-bool LibsecretStore::save(const QString& account, const QString& value)
+bool LibsecretStore::changed(const std::shared_ptr<SecretCall>& call, QString* error)
+{
+    noteAnswered(call != nullptr);
+    if (call && call->ok)
+        return true;
+    if (error)
+        *error = call ? call->error : QStringLiteral("the keyring did not answer");
+    return false;
+}
+
+bool LibsecretStore::save(const QString& account, const QString& value, QString* error)
 {
     const QByteArray name = account.toUtf8();
     const QByteArray label = QStringLiteral("Telvane Server: %1").arg(account).toUtf8();
     const QByteArray secret = value.toUtf8();
     const Work work = [name, label, secret](GCancellable* cancellable, GError** error,
                                             QByteArray*) {
+        // One call: the store replaces the item that has exactly these attributes, so there is
+        // no moment at which the account has no item.
         SecretValue* data = secret_value_new(secret.constData(), secret.size(), "text/plain");
         const gboolean stored = secret_password_store_binary_sync(
             schema(), SECRET_COLLECTION_DEFAULT, label.constData(), data, cancellable, error,
             "service", kService, "account", name.constData(), nullptr);
         secret_value_unref(data);
-        return stored == TRUE;
+        if (!stored)
+            return false;
+        removeOtherItems(name.constData(), cancellable);
+        return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "save", account);
-    noteAnswered(call != nullptr);
-    return call && call->ok;
+    return changed(runBounded(work, currentTimeoutMs(), "save", account), error);
 }
 
 SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* value)
@@ -216,7 +343,7 @@ SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* valu
 void LibsecretStore::startSearch()
 {
     if (!m_search)
-        m_search = start(searchEveryItem);
+        m_search = start(searchWork(true));
 }
 
 bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
@@ -224,33 +351,85 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     // An early search is taken once: later loads ask the store again.
     std::shared_ptr<Call> search = std::exchange(m_search, nullptr);
     if (!search)
-        search = start(searchEveryItem);
+        search = start(searchWork(true));
     const std::shared_ptr<Call> call =
         waitFor(std::move(search), currentTimeoutMs(), "load", QStringLiteral("every account"));
     noteAnswered(call != nullptr);
+    if (call && !call->ok && serviceAbsent())
+        return true;
     if (!call || !call->ok)
         return false;
-    QDataStream in(call->value);
-    while (!in.atEnd()) {
-        QByteArray name;
-        QByteArray bytes;
-        in >> name >> bytes;
-        if (in.status() != QDataStream::Ok)
+    takeSearch(*call, accounts, values);
+    return true;
+}
+
+void LibsecretStore::takeSearch(const SecretCall& call, const QStringList& accounts,
+                                QHash<QString, QString>* values)
+{
+    qsizetype offset = 0;
+    for (;;) {
+        const std::optional<QByteArray> name = takeField(call.value, &offset);
+        const std::optional<QByteArray> bytes =
+            name ? takeField(call.value, &offset) : std::nullopt;
+        if (!bytes)
             break;
-        const QString account = QString::fromUtf8(name);
+        const QString account = QString::fromUtf8(*name);
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
+        const QString text = decoder(*bytes);
         // The first item of an account counts, as a lookup's would; an empty text, or one that is
         // not UTF-8, is no item.
-        if (decoder.hasError() || bytes.isEmpty() || !accounts.contains(account) ||
+        if (decoder.hasError() || bytes->isEmpty() || !accounts.contains(account) ||
             values->contains(account))
             continue;
         values->insert(account, text);
     }
-    return true;
 }
 
-bool LibsecretStore::remove(const QString& account)
+void LibsecretStore::lookupAllLater(const QStringList& accounts, QObject* context, Answer done)
+{
+    // Asked again while the application runs: no unlock prompt comes up by itself, again and
+    // again, while the keyring stays locked. A keyring the user unlocks is read at the next try.
+    const std::shared_ptr<Call> call = start(searchWork(false));
+    const int timeoutMs = currentTimeoutMs();
+    // The worker cannot post to the event loop safely once `context` may be gone: the loop looks
+    // at the call instead, a few times a second, which is short beside a keyring's answer.
+    auto* poll = new QTimer(context);
+    poll->setInterval(20);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, context,
+                     [this, call, poll, clock, timeoutMs, accounts, done = std::move(done)] {
+                         std::unique_lock lock(call->mutex);
+                         const bool finished = call->done;
+                         lock.unlock();
+                         if (!finished && clock->elapsed() < timeoutMs)
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         if (!finished) {
+                             g_cancellable_cancel(call->cancellable);
+                             warnGivenUp(timeoutMs, "load", QStringLiteral("every account"));
+                             noteAnswered(false);
+                             done(std::nullopt);
+                             return;
+                         }
+                         noteAnswered(true);
+                         if (!call->ok) {
+                             warnFailed("load", QStringLiteral("every account"), call->error);
+                             if (serviceAbsent())
+                                 done(QHash<QString, QString>());
+                             else
+                                 done(std::nullopt);
+                             return;
+                         }
+                         QHash<QString, QString> values;
+                         takeSearch(*call, accounts, &values);
+                         done(values);
+                     });
+    poll->start();
+}
+
+bool LibsecretStore::remove(const QString& account, QString* error)
 {
     const QByteArray name = account.toUtf8();
     const Work work = [name](GCancellable* cancellable, GError** error, QByteArray*) {
@@ -259,9 +438,7 @@ bool LibsecretStore::remove(const QString& account)
                                    name.constData(), nullptr);
         return true;
     };
-    const std::shared_ptr<Call> call = runBounded(work, currentTimeoutMs(), "remove", account);
-    noteAnswered(call != nullptr);
-    return call && call->ok;
+    return changed(runBounded(work, currentTimeoutMs(), "remove", account), error);
 }
 
 } // namespace telvane

@@ -23,18 +23,27 @@ class LibsecretStore : public SecretStore
 public:
     explicit LibsecretStore(int timeoutMs = 2000, int unresponsiveTimeoutMs = 250);
 
-    bool save(const QString& account, const QString& value) override;
+    bool save(const QString& account, const QString& value, QString* error = nullptr) override;
     Lookup lookup(const QString& account, QString* value) override;
-    // One search for every item of the service.
+    // One search for every item of the service. A session without any Secret Service (no bus,
+    // no daemon and none the bus could start) answers that nothing is stored.
     bool lookupAll(const QStringList& accounts, QHash<QString, QString>* values) override;
     // Starts the search the next lookupAll makes now, on its worker thread, so that it runs
     // while the application object is being made; that lookupAll takes its answer, waiting at
     // most its bound for the rest. Once only: later lookups search again.
     void startSearch();
-    bool remove(const QString& account) override;
+    // The same search on its worker thread, watched from `context`'s event loop and given up
+    // after the same bound: the main thread never waits for it.
+    void lookupAllLater(const QStringList& accounts, QObject* context, Answer done) override;
+    bool remove(const QString& account, QString* error = nullptr) override;
 
 private:
     int currentTimeoutMs() const;
+    // The outcome of a call that changes the store, its reason in `error`.
+    bool changed(const std::shared_ptr<SecretCall>& call, QString* error);
+    // The pairs of an answered search that belong to `accounts`.
+    static void takeSearch(const SecretCall& call, const QStringList& accounts,
+                           QHash<QString, QString>* values);
     void noteAnswered(bool answered);
 
     int m_timeoutMs;

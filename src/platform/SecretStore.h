@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace telvane {
@@ -14,8 +18,10 @@ class SecretStore
 public:
     virtual ~SecretStore() = default;
 
-    // Stores `value` as the account's only item; false when the store did not take it.
-    virtual bool save(const QString& account, const QString& value) = 0;
+    // Stores `value` as the account's only item, in one call that replaces the item it held: a
+    // store that fails or dies on the way keeps the old value. False when the store did not take
+    // it, with the store's reason in `error` when one is given.
+    virtual bool save(const QString& account, const QString& value, QString* error = nullptr) = 0;
     // What a lookup found. `unanswered` covers a store that cannot be reached, fails or does not
     // answer in time: the account may well hold an item.
     enum class Lookup { found, missing, unanswered };
@@ -47,8 +53,28 @@ public:
         return answered;
     }
 
+    // What lookupAllLater answers: the texts of the accounts that have an item, or none when the
+    // store could not be asked.
+    using Answer = std::function<void(std::optional<QHash<QString, QString>>)>;
+
+    // lookupAll without waiting for the store: `done` runs in a later turn of `context`'s event
+    // loop, and not at all once `context` is gone. This one asks in that later turn.
+    virtual void lookupAllLater(const QStringList& accounts, QObject* context, Answer done)
+    {
+        QMetaObject::invokeMethod(
+            context,
+            [this, accounts, done = std::move(done)] {
+                QHash<QString, QString> values;
+                if (lookupAll(accounts, &values))
+                    done(values);
+                else
+                    done(std::nullopt);
+            },
+            Qt::QueuedConnection);
+    }
+
     // Removes every item of the account; true when none is left (also when there was none).
-    virtual bool remove(const QString& account) = 0;
+    virtual bool remove(const QString& account, QString* error = nullptr) = 0;
 };
 
 } // namespace telvane

@@ -74,7 +74,9 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
         break;
     case Kind::starting:
         content.serverControl = ServerControl::progress;
-        content.statusText = QStringLiteral("Starting…");
+        content.statusText = inputs.keyringWait == ServerManager::KeyringWait::waiting
+                                 ? QStringLiteral("Waiting for the keyring…")
+                                 : QStringLiteral("Starting…");
         content.statusTone = Tone::yellow;
         break;
     case Kind::running:
@@ -84,7 +86,10 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
         content.lanURL = inputs.lanURL;
         break;
     case Kind::failed:
-        content.serverControl = ServerControl::showLogAndRestart;
+        // The keyring's failure is no server's: there is no log to show, only asking again.
+        content.serverControl = inputs.keyringWait == ServerManager::KeyringWait::failed
+                                    ? ServerControl::retry
+                                    : ServerControl::showLogAndRestart;
         content.statusText = inputs.status.message();
         content.statusTone = Tone::orange;
         break;

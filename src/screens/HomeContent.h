@@ -20,6 +20,7 @@ struct HomeContent
     struct Inputs
     {
         ServerManager::Status status;
+        ServerManager::KeyringWait keyringWait = ServerManager::KeyringWait::none;
         QString lanURL;
         std::optional<QString> mediaRoot;
         QString folderName;
@@ -28,7 +29,7 @@ struct HomeContent
         FtpSettings ftp;
     };
 
-    enum class ServerControl { none, start, progress, stop, showLogAndRestart };
+    enum class ServerControl { none, start, progress, stop, showLogAndRestart, retry };
     enum class Tone { secondary, yellow, green, orange };
 
     struct FolderCard

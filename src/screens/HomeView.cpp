@@ -104,6 +104,7 @@ HomeContent HomeView::content() const
 {
     HomeContent::Inputs inputs;
     inputs.status = m_server.status();
+    inputs.keyringWait = m_server.keyringWait();
     inputs.lanURL = m_server.lanURL();
     inputs.mediaRoot = m_settings.mediaRoot();
     inputs.folderName = m_settings.folderName();
@@ -198,9 +199,11 @@ QWidget* HomeView::buildHeader()
     connect(m_showLog, &QPushButton::clicked, this, &HomeView::showLog);
     m_restart = button(QStringLiteral("Restart Server"), header);
     connect(m_restart, &QPushButton::clicked, this, &HomeView::restartServer);
+    m_retry = button(QStringLiteral("Retry"), header);
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_server.start(true); });
     for (QWidget* control : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_starting),
                              static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_showLog),
-                             static_cast<QWidget*>(m_restart)})
+                             static_cast<QWidget*>(m_restart), static_cast<QWidget*>(m_retry)})
         top->addWidget(control, 0, Qt::AlignBottom);
     column->addLayout(top);
 
@@ -379,6 +382,7 @@ void HomeView::render()
     m_stop->setVisible(shown.serverControl == Control::stop);
     m_showLog->setVisible(shown.serverControl == Control::showLogAndRestart);
     m_restart->setVisible(shown.serverControl == Control::showLogAndRestart);
+    m_retry->setVisible(shown.serverControl == Control::retry);
     m_dot->setColor(toneColor(shown.statusTone, palette()));
     m_statusText->setText(shown.statusText);
     m_lanRow->setVisible(shown.lanURL.has_value());

@@ -74,6 +74,7 @@ private:
     QPushButton* m_stop = nullptr;
     QPushButton* m_showLog = nullptr;
     QPushButton* m_restart = nullptr;
+    QPushButton* m_retry = nullptr;
     StatusDot* m_dot = nullptr;
     CaptionLabel* m_statusText = nullptr;
     QWidget* m_lanRow = nullptr;

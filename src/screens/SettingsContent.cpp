@@ -55,6 +55,11 @@ QString SettingsContent::webLocation(const FtpSettings& ftp)
     return location.replace(keySegment, QStringLiteral("/k/…"));
 }
 
+QString SettingsContent::unreadSecretPlaceholder()
+{
+    return QStringLiteral("Couldn't be read from your keyring: kept as it is unless you type");
+}
+
 QString SettingsContent::claudeStateFor(const QString& anthropicKey, const QString& aiToken)
 {
     if (!anthropicKey.trimmed().isEmpty())

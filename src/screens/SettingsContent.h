@@ -82,6 +82,8 @@ struct SettingsContent
     static QString claudeStateFor(const QString& anthropicKey, const QString& aiToken);
     static QString keepAwakeNoteFor(KeepAwakeMode mode, bool hasBattery);
     static QString originalsNoteFor(const QString& originalsMode);
+    // Shown in the field of a secret the keyring did not give.
+    static QString unreadSecretPlaceholder();
 
     friend bool operator==(const SettingsContent&, const SettingsContent&) = default;
 };

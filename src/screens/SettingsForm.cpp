@@ -1,10 +1,12 @@
 #include "screens/SettingsForm.h"
 
 #include "settings/AppSettings.h"
+#include "settings/Preferences.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppRouter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace telvane {
 
@@ -17,7 +19,31 @@ SettingsForm SettingsForm::load(const AppSettings& settings)
     form.tmdbKey = settings.tmdbKey();
     form.originalsMode = settings.originalsMode();
     form.ftp = settings.ftp();
+    for (const QLatin1String account :
+         {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
+          Preferences::Accounts::tmdbKey, Preferences::Accounts::ftpPassword})
+        if (!settings.secretKnown(account))
+            form.unreadSecrets << account;
     return form;
+}
+
+void SettingsForm::takeSecretsRead(const AppSettings& settings)
+{
+    const QStringList unread = std::exchange(unreadSecrets, {});
+    for (const QString& account : unread) {
+        if (!settings.secretKnown(account)) {
+            unreadSecrets << account;
+            continue;
+        }
+        if (account == Preferences::Accounts::viewerPassword)
+            viewerPassword = settings.viewerPassword();
+        else if (account == Preferences::Accounts::anthropicKey)
+            anthropicKey = settings.anthropicKey();
+        else if (account == Preferences::Accounts::tmdbKey)
+            tmdbKey = settings.tmdbKey();
+        else if (account == Preferences::Accounts::ftpPassword)
+            ftp.password = settings.ftp().password;
+    }
 }
 
 SettingsForm SettingsForm::cleaned() const
@@ -37,18 +63,32 @@ SettingsForm SettingsForm::cleaned() const
     return saved;
 }
 
-void SettingsForm::save(AppSettings& settings, ServerManager& server) const
+bool SettingsForm::save(AppSettings& settings, ServerManager& server) const
 {
     const SettingsForm saved = cleaned();
     settings.setPort(saved.port);
-    settings.setViewerPassword(saved.viewerPassword);
-    settings.setAnthropicKey(saved.anthropicKey);
-    settings.setTmdbKey(saved.tmdbKey);
+    // A secret the keyring did not give is not known to be empty: writing the empty field would
+    // delete it from the store.
+    if (secretRead(Preferences::Accounts::viewerPassword))
+        settings.setViewerPassword(saved.viewerPassword);
+    if (secretRead(Preferences::Accounts::anthropicKey))
+        settings.setAnthropicKey(saved.anthropicKey);
+    if (secretRead(Preferences::Accounts::tmdbKey))
+        settings.setTmdbKey(saved.tmdbKey);
     settings.setOriginalsMode(saved.originalsMode);
-    settings.setFtp(saved.ftp);
+    if (secretRead(Preferences::Accounts::ftpPassword))
+        settings.setFtp(saved.ftp);
+    else
+        settings.setFtpKeepingPassword(saved.ftp);
+    // Values that did not reach the disk would be gone at the next start: the server is not
+    // moved onto them, and the page stays with the values and the banner that says why. Saving
+    // again writes them again.
+    if (!settings.settingsSaved())
+        return false;
     // The server reads its configuration only when it starts.
     server.restart();
     AppRouter::shared().setPage(AppRouter::Page::home());
+    return true;
 }
 
 void SettingsForm::removeWebLibrary(AppSettings& settings, ServerManager& server)

@@ -3,6 +3,7 @@
 #include "settings/FtpSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace telvane {
 
@@ -19,6 +20,9 @@ struct SettingsForm
     QString tmdbKey;
     QString originalsMode = QStringLiteral("keep");
     FtpSettings ftp;
+    // The secret-store accounts of the fields whose secret the keyring did not give and that the
+    // user has not typed into: Save leaves them as the store has them.
+    QStringList unreadSecrets;
 
     static SettingsForm load(const AppSettings& settings);
 
@@ -26,9 +30,15 @@ struct SettingsForm
     // of white space and line breaks, an FTP port outside 1…65535 replaced by 21.
     SettingsForm cleaned() const;
 
+    // Whether the field of `account` holds what the store has, or what the user typed.
+    bool secretRead(const QString& account) const { return !unreadSecrets.contains(account); }
+    // The secrets the model has read since the form was loaded, in the fields still unread.
+    void takeSecretsRead(const AppSettings& settings);
+
     // Writes the cleaned values into the model in the screen's order, restarts the server (or
     // starts it when none runs, also when nothing changed) and returns the window to home.
-    void save(AppSettings& settings, ServerManager& server) const;
+    // False, with neither, when a setting could not be written to disk.
+    bool save(AppSettings& settings, ServerManager& server) const;
 
     // Clears the web server library from the form and the model (its password leaves the secret
     // store) and restarts the server.

@@ -77,6 +77,12 @@ SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Workspa
           &AppSettings::aiTokenChanged, &AppSettings::launchAtLoginChanged,
           &AppSettings::showInDockChanged, &AppSettings::keepAwakeChanged})
         connect(&m_settings, signal, this, &SettingsView::redraw);
+    // Secrets the keyring gives late fill the fields that still wait for them.
+    connect(&m_settings, &AppSettings::secretsRead, this, [this] {
+        m_form.takeSecretsRead(m_settings);
+        showFormValues();
+        redraw();
+    });
     for (auto signal : {&ServerManager::addressChanged, &ServerManager::powerSourceChanged})
         connect(&m_server, signal, this, &SettingsView::redraw);
     redraw();

@@ -83,6 +83,8 @@ private:
     // Puts the form values into the fields, as when the page is shown.
     void showFormValues();
     void formEdited();
+    // A field of a secret shows when its secret could not be read.
+    void followSecretField(QLineEdit* field, const QString& account);
     void act(SettingsContent::Action action);
     void confirmRemoval(const QString& message, std::function<void()> remove);
 
@@ -117,6 +119,7 @@ private:
     QLabel* m_originalsNote = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_saveButton = nullptr;
+    QList<std::pair<QLineEdit*, QString>> m_secretFields;
     QPointer<QMessageBox> m_confirmation;
     bool m_shown = false;
 };

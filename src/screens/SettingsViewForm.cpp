@@ -4,6 +4,7 @@
 #include "screens/widgets/ButtonRole.h"
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/WheelGuard.h"
+#include "settings/Preferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,7 @@ void SettingsView::addViewersSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Viewers"));
     m_viewerPassword = addTextField(form, QStringLiteral("Viewer password (optional)"), true);
+    followSecretField(m_viewerPassword, Preferences::Accounts::viewerPassword);
     addCaption(form, QStringLiteral("If set, the Apple TV app and web player ask for it. Leave "
                                     "blank for an open home network."));
 }
@@ -82,6 +84,7 @@ void SettingsView::addClaudeSection(QVBoxLayout* column)
     form->addRow(QStringLiteral("Claude"), m_claudeState);
     m_anthropicKey =
         addTextField(form, QStringLiteral("Your own Anthropic API key (optional)"), true);
+    followSecretField(m_anthropicKey, Preferences::Accounts::anthropicKey);
     addCaption(form, QStringLiteral("Claude is built in: channel ideas, Fill details and the guide "
                                     "host need nothing set up, within a daily allowance. Add a key "
                                     "only to use your own Anthropic account instead."));
@@ -91,6 +94,7 @@ void SettingsView::addMovieSearchSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Movie search (optional)"));
     m_tmdbKey = addTextField(form, QStringLiteral("TMDB API Read Access Token"), true);
+    followSecretField(m_tmdbKey, Preferences::Accounts::tmdbKey);
     addCaption(form, QStringLiteral("For Find in the admin: movie search, posters and where to "
                                     "watch. Free at %1 → Settings → API. Kept in your keyring.")
                          .arg(kTmdbWebsite));
@@ -103,6 +107,7 @@ void SettingsView::addWebLibrarySection(QVBoxLayout* column)
     m_ftpPort = addPortField(form, QStringLiteral("Port"));
     m_ftpUser = addTextField(form, QStringLiteral("Username"), false);
     m_ftpPassword = addTextField(form, QStringLiteral("Password"), true);
+    followSecretField(m_ftpPassword, Preferences::Accounts::ftpPassword);
     m_ftpIndexPath = addTextField(form, QStringLiteral("Index file path"), false);
     m_ftpIndexPath->setPlaceholderText(QStringLiteral("/public_html/media/media-index.json"));
     m_ftpPublicURL = addTextField(form, QStringLiteral("Public URL"), false);
@@ -129,6 +134,14 @@ void SettingsView::addConvertingSection(QVBoxLayout* column)
     m_originalsNote = addCaption(form, {});
 }
 
+void SettingsView::followSecretField(QLineEdit* field, const QString& account)
+{
+    m_secretFields.append({field, account});
+    // What the user types replaces the secret, read or not.
+    connect(field, &QLineEdit::textEdited, this,
+            [this, account] { m_form.unreadSecrets.removeAll(account); });
+}
+
 void SettingsView::showFormValues()
 {
     const QList<QObject*> fields = {m_port,         m_viewerPassword, m_anthropicKey, m_tmdbKey,
@@ -148,6 +161,9 @@ void SettingsView::showFormValues()
     m_ftpIndexPath->setText(m_form.ftp.indexPath);
     m_ftpPublicURL->setText(m_form.ftp.publicURL);
     m_ftpSecure->setChecked(m_form.ftp.secure);
+    for (const auto& [field, account] : m_secretFields)
+        field->setPlaceholderText(
+            m_form.secretRead(account) ? QString() : SettingsContent::unreadSecretPlaceholder());
     // A mode the choice does not offer shows no option; it stays the form value until picked.
     m_originals->setCurrentIndex(m_originals->findData(m_form.originalsMode));
 }

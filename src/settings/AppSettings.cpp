@@ -2,6 +2,7 @@
 
 #include "platform/Directories.h"
 #include "platform/LoginItem.h"
+#include "platform/SecretServiceWatch.h"
 #include "platform/SecretStore.h"
 #include "platform/WorkspaceNotifications.h"
 #include "settings/Keychain.h"
@@ -9,30 +10,29 @@
 #include "settings/SecretWriter.h"
 
 #include <QDir>
-#include <QRandomGenerator>
+#include <QFileInfo>
+#include <QTimer>
 
 namespace telvane {
 
-namespace {
-
-QString newAuthSecret()
-{
-    QString secret;
-    secret.reserve(64);
-    for (int i = 0; i < 32; ++i) {
-        const quint32 byte = QRandomGenerator::system()->generate() & 0xffu;
-        secret += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
-    }
-    return secret;
-}
-
-} // namespace
-
 AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     : QObject(parent), m_platform(platform),
-      m_secretWriter(std::make_unique<SecretWriter>(platform.keychain)),
-      m_defaults(Preferences::openStore())
+      m_secretWriter(std::make_unique<SecretWriter>(
+          platform.keychain, std::chrono::seconds(5),
+          [this](const QString& account, bool saved, const QString& error) {
+              // Told on the writer's thread; the model hears it in its own.
+              QMetaObject::invokeMethod(
+                  this,
+                  [this, account, saved, error] { secretSaveFinished(account, saved, error); },
+                  Qt::QueuedConnection);
+          })),
+      m_defaults(Preferences::openStore()), m_secretRetry(new QTimer(this))
 {
+    m_secretRetry->setSingleShot(true);
+    connect(m_secretRetry, &QTimer::timeout, this, &AppSettings::readSecretsAgain);
+    if (m_platform.secretServiceWatch)
+        connect(m_platform.secretServiceWatch, &SecretServiceWatch::appeared, this,
+                &AppSettings::readSecretsAgain);
     const QString dataHome =
         m_platform.dataHome.isEmpty() ? Directories::dataHome() : m_platform.dataHome;
     const QString stateHome =
@@ -53,7 +53,7 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     m_mediaRoot = fileRoot ? fileRoot : preferenceRoot;
     if (fileRoot && preferenceRoot != fileRoot) {
         m_defaults.setValue(Preferences::mediaRoot, *fileRoot);
-        m_defaults.sync();
+        writePreferences();
     }
 
     const QString remountText = m_defaults.value(Preferences::remountURL).toString();
@@ -91,66 +91,23 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
 
 AppSettings::~AppSettings() = default;
 
-void AppSettings::loadSecretsOnce() const
+void AppSettings::writePreferences()
 {
-    if (m_secretsLoaded)
-        return;
-    // The secrets are the model's state like any other, only read late: loading them changes
-    // nothing a caller of a const accessor could have seen before.
-    auto* self = const_cast<AppSettings*>(this);
-    self->m_secretsLoaded = true;
-    // Every secret in one round trip to the store.
-    const std::optional<QHash<QString, QString>> secrets =
-        m_platform.keychain
-            ? m_platform.keychain->loadAll(
-                  {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
-                   Preferences::Accounts::aiToken, Preferences::Accounts::tmdbKey,
-                   Preferences::Accounts::ftpPassword, Preferences::Accounts::nextAuthSecret})
-            : std::nullopt;
-    const auto secret = [&secrets](const QString& account) {
-        return secrets ? secrets->value(account) : QString();
-    };
-    self->m_viewerPassword = secret(Preferences::Accounts::viewerPassword);
-    self->m_anthropicKey = secret(Preferences::Accounts::anthropicKey);
-    self->m_aiToken = secret(Preferences::Accounts::aiToken);
-    self->m_tmdbKey = secret(Preferences::Accounts::tmdbKey);
-    self->m_ftp.password = secret(Preferences::Accounts::ftpPassword);
-    self->loadNextAuthSecret(!secrets ? SecretStore::Lookup::unanswered
-                             : secrets->contains(Preferences::Accounts::nextAuthSecret)
-                                 ? SecretStore::Lookup::found
-                                 : SecretStore::Lookup::missing,
-                             secret(Preferences::Accounts::nextAuthSecret));
-}
-
-void AppSettings::saveSecret(const QString& value, const QString& account)
-{
-    m_secretWriter->save(value, account);
-}
-
-void AppSettings::loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored)
-{
-    if (lookup == SecretStore::Lookup::found) {
-        m_nextAuthSecret = stored;
-        return;
+    m_defaults.sync();
+    // QSettings keeps the first error it met for good, and keeps every value it could not write
+    // to write it with the next sync. After an error, a second QSettings on the same file (which
+    // shares those values) writes them again and tells afresh whether that went through.
+    bool written = m_defaults.status() == QSettings::NoError;
+    if (!written) {
+        QSettings again(m_defaults.fileName(), QSettings::IniFormat);
+        again.sync();
+        written = again.status() == QSettings::NoError;
     }
-    // A store that did not answer may hold the secret all the same: nothing is written over it
-    // then, and whatever is used stands for this run only.
-    const bool storeAnswered = lookup == SecretStore::Lookup::missing;
-    const QString preference = m_defaults.value(Preferences::nextAuthSecret).toString();
-    if (!preference.isEmpty()) {
-        m_nextAuthSecret = preference;
-        // The preference is the only copy until the secret store holds it: drop it only then,
-        // or the server's secret would change at the next start.
-        if (storeAnswered &&
-            m_platform.keychain->save(preference, Preferences::Accounts::nextAuthSecret)) {
-            m_defaults.remove(Preferences::nextAuthSecret);
-            m_defaults.sync();
-        }
-        return;
-    }
-    m_nextAuthSecret = newAuthSecret();
-    if (storeAnswered)
-        saveSecret(m_nextAuthSecret, Preferences::Accounts::nextAuthSecret);
+    noteWrite(QStringLiteral("preferences"),
+              written ? std::nullopt
+                      : std::optional<QString>(
+                            settingsProblem(whyNotWritable(QFileInfo(m_defaults.fileName())))));
+    retryDataFiles();
 }
 
 bool AppSettings::hasMediaRoot() const
@@ -182,7 +139,7 @@ void AppSettings::setMediaRoot(const std::optional<QString>& root)
         m_defaults.setValue(Preferences::mediaRoot, *root);
     else
         m_defaults.remove(Preferences::mediaRoot);
-    m_defaults.sync();
+    writePreferences();
     writeMediaConfig();
     refreshFolderStatus();
 }
@@ -192,12 +149,12 @@ void AppSettings::setPort(int port)
     m_port = port;
     emit portChanged();
     m_defaults.setValue(Preferences::port, port);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setViewerPassword(const QString& value)
 {
-    loadSecretsOnce();
+    markSecretKnown(Preferences::Accounts::viewerPassword);
     m_viewerPassword = value;
     emit viewerPasswordChanged();
     saveSecret(value, Preferences::Accounts::viewerPassword);
@@ -205,7 +162,7 @@ void AppSettings::setViewerPassword(const QString& value)
 
 void AppSettings::setAnthropicKey(const QString& value)
 {
-    loadSecretsOnce();
+    markSecretKnown(Preferences::Accounts::anthropicKey);
     m_anthropicKey = value;
     emit anthropicKeyChanged();
     saveSecret(value, Preferences::Accounts::anthropicKey);
@@ -213,7 +170,7 @@ void AppSettings::setAnthropicKey(const QString& value)
 
 void AppSettings::setTmdbKey(const QString& value)
 {
-    loadSecretsOnce();
+    markSecretKnown(Preferences::Accounts::tmdbKey);
     m_tmdbKey = value;
     emit tmdbKeyChanged();
     saveSecret(value, Preferences::Accounts::tmdbKey);
@@ -221,7 +178,7 @@ void AppSettings::setTmdbKey(const QString& value)
 
 void AppSettings::setAiToken(const QString& value)
 {
-    loadSecretsOnce();
+    markSecretKnown(Preferences::Accounts::aiToken);
     m_aiToken = value;
     emit aiTokenChanged();
     saveSecret(value, Preferences::Accounts::aiToken);
@@ -229,14 +186,23 @@ void AppSettings::setAiToken(const QString& value)
 
 void AppSettings::setFtp(const FtpSettings& ftp)
 {
+    markSecretKnown(Preferences::Accounts::ftpPassword);
+    m_ftp.password = ftp.password;
+    setFtpKeepingPassword(ftp);
+    saveSecret(ftp.password, Preferences::Accounts::ftpPassword);
+}
+
+void AppSettings::setFtpKeepingPassword(const FtpSettings& ftp)
+{
     loadSecretsOnce();
+    const QString password = m_ftp.password;
     m_ftp = ftp;
+    m_ftp.password = password;
     emit ftpChanged();
     FtpSettings stored = ftp;
     stored.password.clear();
     m_defaults.setValue(Preferences::ftp, stored.encode());
-    m_defaults.sync();
-    saveSecret(ftp.password, Preferences::Accounts::ftpPassword);
+    writePreferences();
 }
 
 void AppSettings::setLaunchAtLogin(bool enabled)
@@ -259,7 +225,7 @@ void AppSettings::setShowInDock(bool show)
     m_showInDock = show;
     emit showInDockChanged();
     m_defaults.setValue(Preferences::showInDock, show);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setKeepAwake(KeepAwakeMode mode)
@@ -267,7 +233,7 @@ void AppSettings::setKeepAwake(KeepAwakeMode mode)
     m_keepAwake = mode;
     emit keepAwakeChanged();
     m_defaults.setValue(Preferences::keepAwake, rawText(mode));
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setKeepOriginals(bool keep)
@@ -275,7 +241,7 @@ void AppSettings::setKeepOriginals(bool keep)
     m_keepOriginals = keep;
     emit keepOriginalsChanged();
     m_defaults.setValue(Preferences::keepOriginals, keep);
-    m_defaults.sync();
+    writePreferences();
 }
 
 void AppSettings::setRemountURL(const std::optional<QUrl>& url)
@@ -286,7 +252,7 @@ void AppSettings::setRemountURL(const std::optional<QUrl>& url)
         m_defaults.setValue(Preferences::remountURL, url->toString(QUrl::FullyEncoded));
     else
         m_defaults.remove(Preferences::remountURL);
-    m_defaults.sync();
+    writePreferences();
 }
 
 } // namespace telvane

@@ -8,14 +8,19 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
 
+class QFileInfo;
+class QTimer;
+
 namespace telvane {
 
 class Keychain;
+class SecretServiceWatch;
 class SecretWriter;
 class LoginItem;
 class VolumeLookup;
@@ -38,6 +43,12 @@ struct SettingsPlatform
     // One second between the checks of a reconnect; tests may shorten it.
     int reconnectIntervalMs = 1000;
     int reconnectChecks = 30;
+    // Tells when the secret store's owner comes onto the bus; may be null.
+    SecretServiceWatch* secretServiceWatch = nullptr;
+    // Secrets the store did not answer for are asked again after this delay, doubled each time
+    // up to the longest.
+    int secretRetryFirstMs = 1000;
+    int secretRetryLongestMs = 30000;
 };
 
 // The one settings model: loads every preference at construction and every secret, in one round
@@ -45,6 +56,10 @@ struct SettingsPlatform
 // store has answered); publishes each setting, and writes every assignment straight through to the
 // store it came from. An assignment notifies and writes through even when the value does not
 // change.
+//
+// A secret the store did not answer for is unread, not empty: it reads as the empty text but is
+// never written back, and it is asked for again when the store's owner comes onto the bus and
+// after a growing delay, until it is read or assigned.
 class AppSettings : public QObject
 {
     Q_OBJECT
@@ -98,10 +113,27 @@ public:
     QString aiToken() const { return withSecrets().m_aiToken; }
     void setAiToken(const QString& value);
 
+    // Whether the account's secret is known: read from the store, or assigned since. Asks the
+    // store first when no secret has been asked for yet.
+    bool secretKnown(const QString& account) const;
+    // Asks the store again now for the unread secrets, without waiting for its answer; nothing
+    // when every secret is known or a request is under way. secretsRead() tells the outcome.
+    void readSecretsAgain();
+
+    // Why the last write of a setting or a secret failed, for the user; none while every write
+    // since has gone through. A failed value stays in the model and is written again with the
+    // next change.
+    std::optional<QString> saveProblem() const;
+    // Whether every preference and data file write has gone through (secrets aside).
+    bool settingsSaved() const;
+
     FtpSettings ftp() const { return withSecrets().m_ftp; }
     // The FTP server's name, which is no secret: read without asking the secret store.
     QString ftpHost() const { return m_ftp.host; }
     void setFtp(const FtpSettings& ftp);
+    // Stores every field of the record but the password, which stays as the model has it: for a
+    // form that never read the password.
+    void setFtpKeepingPassword(const FtpSettings& ftp);
 
     bool launchAtLogin() const { return m_launchAtLogin; }
     void setLaunchAtLogin(bool enabled);
@@ -136,6 +168,9 @@ signals:
     void showInDockChanged();
     void keepAwakeChanged();
     void keepOriginalsChanged();
+    // Secrets that were unread have been read after all; their own signals have been emitted.
+    void secretsRead();
+    void saveProblemChanged();
 
 private:
     void writeMediaConfig();
@@ -154,6 +189,20 @@ private:
     }
     // `lookup` and `stored`: what the store said of the account at start.
     void loadNextAuthSecret(SecretStore::Lookup lookup, const QString& stored);
+    // Takes the answer of a later read for the secrets still unread.
+    void takeSecretsRead(const QHash<QString, QString>& secrets);
+    void scheduleSecretRetry();
+    void markSecretKnown(const QString& account);
+    // Records how a write of `what` (an account, the preference file, a data file) ended.
+    void noteWrite(const QString& what, const std::optional<QString>& problem);
+    void secretSaveFinished(const QString& account, bool saved, const QString& error);
+    // Writes the preference store to its file and records whether it went through; also tries
+    // again the data files that could not be written.
+    void writePreferences();
+    void retryDataFiles();
+    static QString settingsProblem(const QString& reason);
+    // The system's reason why `file` cannot be written, found by writing beside it.
+    static QString whyNotWritable(const QFileInfo& file);
     QString configPath() const;
     QString originalsPath() const;
 
@@ -179,6 +228,18 @@ private:
     bool m_keepOriginals = true;
     QString m_nextAuthSecret;
     bool m_secretsLoaded = false;
+    // Accounts whose secret the store has not answered for and that were not assigned since.
+    QStringList m_unreadSecrets;
+    bool m_secretReadUnderWay = false;
+    // The writes that failed and have not gone through since, by what was written, with the
+    // text the user is shown; the latest is the one shown.
+    QHash<QString, QString> m_writeProblems;
+    QString m_latestProblem;
+    // Data files whose last write failed, written again with the next change.
+    bool m_mediaConfigUnsaved = false;
+    std::optional<QString> m_originalsUnsaved;
+    QTimer* m_secretRetry = nullptr;
+    int m_secretRetryDelayMs = 0;
 };
 
 } // namespace telvane

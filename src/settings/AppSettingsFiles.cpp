@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <algorithm>
 
 namespace telvane {
 
@@ -24,18 +26,24 @@ std::optional<QJsonObject> readObject(const QString& path)
 }
 
 // QJsonObject keeps its keys sorted, so the indented form is also the sorted one. The server
-// reads these files at any time: it must never see a half-written one.
-void writeObject(const QString& path, const QJsonObject& object)
+// reads these files at any time: it must never see a half-written one. The system's reason when
+// the file could not be written.
+std::optional<QString> writeObject(const QString& path, const QJsonObject& object)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
+    // Unbuffered: a full disk fails the write itself. Buffered, the failure came only with the
+    // flush inside commit, which still put an empty file in the old one's place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return;
+        return reason;
     }
-    file.commit();
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
 }
 
 } // namespace
@@ -65,6 +73,8 @@ void AppSettings::writeMediaConfig()
 {
     if (!hasMediaRoot()) {
         QFile::remove(configPath());
+        m_mediaConfigUnsaved = false;
+        noteWrite(QStringLiteral("config.json"), std::nullopt);
         return;
     }
     // Every member but these two belongs to the server and is kept as the file holds it.
@@ -72,7 +82,10 @@ void AppSettings::writeMediaConfig()
     object.insert(QStringLiteral("mediaRoot"), *m_mediaRoot);
     if (!object.contains(QLatin1String("coversFolder")))
         object.insert(QStringLiteral("coversFolder"), QJsonValue::Null);
-    writeObject(configPath(), object);
+    const std::optional<QString> failure = writeObject(configPath(), object);
+    m_mediaConfigUnsaved = failure.has_value();
+    noteWrite(QStringLiteral("config.json"),
+              failure ? std::optional<QString>(settingsProblem(*failure)) : std::nullopt);
 }
 
 void AppSettings::syncFromServerConfig()
@@ -98,7 +111,43 @@ void AppSettings::setOriginalsMode(const QString& mode)
     setKeepOriginals(mode == QLatin1String("keep"));
     const QJsonObject object{{QStringLiteral("mode"), mode}, {QStringLiteral("chosen"), true}};
     QDir().mkpath(m_dataDir + QStringLiteral("/local"));
-    writeObject(originalsPath(), object);
+    const std::optional<QString> failure = writeObject(originalsPath(), object);
+    m_originalsUnsaved = failure ? std::optional<QString>(mode) : std::nullopt;
+    noteWrite(QStringLiteral("originals.json"),
+              failure ? std::optional<QString>(settingsProblem(*failure)) : std::nullopt);
+}
+
+void AppSettings::retryDataFiles()
+{
+    if (m_mediaConfigUnsaved)
+        writeMediaConfig();
+    if (const std::optional<QString> mode = m_originalsUnsaved) {
+        // Only the file: the preference that goes with it is written already.
+        const QJsonObject object{{QStringLiteral("mode"), *mode}, {QStringLiteral("chosen"), true}};
+        const std::optional<QString> failure = writeObject(originalsPath(), object);
+        if (!failure)
+            m_originalsUnsaved.reset();
+        noteWrite(QStringLiteral("originals.json"),
+                  failure ? std::optional<QString>(settingsProblem(*failure)) : std::nullopt);
+    }
+}
+
+QString AppSettings::settingsProblem(const QString& reason)
+{
+    return QStringLiteral("Couldn't save your settings: %1").arg(reason);
+}
+
+QString AppSettings::whyNotWritable(const QFileInfo& file)
+{
+    // QSettings says only that it could not write. Writing as much beside the file tells why.
+    QDir().mkpath(file.absolutePath());
+    QTemporaryFile probe(file.absolutePath() + QStringLiteral("/.write-test-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    const QByteArray bytes(std::max<qint64>(file.size(), 4096), '\n');
+    if (probe.write(bytes) != bytes.size() || !probe.flush())
+        return probe.errorString();
+    return QStringLiteral("the file could not be written");
 }
 
 } // namespace telvane

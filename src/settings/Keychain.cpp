@@ -6,18 +6,18 @@ namespace telvane {
 
 Keychain::Keychain(SecretStore* store) : m_store(store) {}
 
-bool Keychain::save(const QString& value, const QString& account)
+bool Keychain::save(const QString& value, const QString& account, QString* error)
 {
-    if (!m_store)
+    if (!m_store) {
+        if (error)
+            *error = QStringLiteral("there is no keyring");
         return false;
-    // The store's own replace only matches an item with exactly the same attributes; one that
-    // another client stored for the account with further attributes would stay beside the new
-    // one. Removing every item of the account first leaves exactly one.
-    if (!m_store->remove(account))
-        return false;
+    }
+    // Never a removal before the new value is stored: a keyring that dies between the two calls
+    // would leave the account with nothing.
     if (value.isEmpty())
-        return true;
-    return m_store->save(account, value);
+        return m_store->remove(account, error);
+    return m_store->save(account, value, error);
 }
 
 std::optional<QString> Keychain::load(const QString& account) const
@@ -38,6 +38,23 @@ std::optional<QHash<QString, QString>> Keychain::loadAll(const QStringList& acco
     // An empty value is no item.
     values.removeIf([](const auto& entry) { return entry.value().isEmpty(); });
     return values;
+}
+
+void Keychain::loadAllLater(const QStringList& accounts, QObject* context,
+                            SecretStore::Answer done) const
+{
+    // An empty value is no item.
+    SecretStore::Answer withoutEmpty = [done = std::move(done)](auto values) {
+        if (values)
+            values->removeIf([](const auto& entry) { return entry.value().isEmpty(); });
+        done(std::move(values));
+    };
+    if (!m_store) {
+        QMetaObject::invokeMethod(
+            context, [withoutEmpty] { withoutEmpty(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    m_store->lookupAllLater(accounts, context, std::move(withoutEmpty));
 }
 
 SecretStore::Lookup Keychain::lookup(const QString& account, QString* value) const

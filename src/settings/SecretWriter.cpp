@@ -4,8 +4,9 @@
 
 namespace telvane {
 
-SecretWriter::SecretWriter(Keychain* keychain, std::chrono::milliseconds finishBound)
-    : m_keychain(keychain), m_finishBound(finishBound)
+SecretWriter::SecretWriter(Keychain* keychain, std::chrono::milliseconds finishBound,
+                           Finished finished)
+    : m_keychain(keychain), m_finishBound(finishBound), m_finished(std::move(finished))
 {
     if (m_keychain)
         m_thread = std::thread([this] { run(); });
@@ -55,8 +56,10 @@ void SecretWriter::run()
         m_waiting.pop_front();
         m_busy = true;
         lock.unlock();
-        // Failures stay silent, as for every secret-store save; the store warns by itself.
-        m_keychain->save(job.value, job.account);
+        QString error;
+        const bool saved = m_keychain->save(job.value, job.account, &error);
+        if (m_finished)
+            m_finished(job.account, saved, error);
         lock.lock();
         m_busy = false;
         m_changed.notify_all();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,9 +20,14 @@ class Keychain;
 class SecretWriter
 {
 public:
+    // How a save ended: the account, whether the store took it, and the store's reason when not.
+    // Called on the writer's own thread.
+    using Finished = std::function<void(const QString& account, bool saved, const QString& error)>;
+
     // A null keychain drops every save.
     explicit SecretWriter(Keychain* keychain,
-                          std::chrono::milliseconds finishBound = std::chrono::seconds(5));
+                          std::chrono::milliseconds finishBound = std::chrono::seconds(5),
+                          Finished finished = {});
     // Makes the saves still waiting, for at most the finish bound, and then waits for the one
     // under way, which the store itself bounds; saves not begun by then are lost.
     ~SecretWriter();
@@ -41,6 +47,7 @@ private:
 
     Keychain* m_keychain;
     std::chrono::milliseconds m_finishBound;
+    Finished m_finished;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Job> m_waiting;

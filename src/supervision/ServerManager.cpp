@@ -23,7 +23,8 @@ ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platfo
                              const ServerTimings& timings, QObject* parent)
     : QObject(parent), m_settings(settings), m_platform(platform), m_timings(timings),
       m_network(new QNetworkAccessManager(this)),
-      m_power(std::make_unique<Power>(platform.powerSource)), m_restartTimer(new QTimer(this))
+      m_power(std::make_unique<Power>(platform.powerSource)), m_restartTimer(new QTimer(this)),
+      m_keyringTimer(new QTimer(this))
 {
     m_resourceDir = platform.resourceDir;
     if (m_resourceDir.isEmpty())
@@ -34,6 +35,8 @@ ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platfo
     m_restartTimer->setSingleShot(true);
     m_restartTimer->setTimerType(Qt::PreciseTimer);
     connect(m_restartTimer, &QTimer::timeout, this, [this] { start(true); });
+    m_keyringTimer->setSingleShot(true);
+    connect(m_keyringTimer, &QTimer::timeout, this, &ServerManager::keyringGaveUp);
     if (m_platform.sleepAssertion)
         connect(m_platform.sleepAssertion, &SleepAssertion::heldChanged, this,
                 [this](bool held) { setKeepingAwake(held); });
@@ -84,6 +87,7 @@ void ServerManager::setKeepingAwake(bool awake)
 void ServerManager::subscribe()
 {
     connect(&m_settings, &AppSettings::portChanged, this, &ServerManager::addressChanged);
+    connect(&m_settings, &AppSettings::secretsRead, this, &ServerManager::keyringAnswered);
     // Reactions run in a later turn of the event loop than the change that caused them.
     connect(&m_settings, &AppSettings::keepAwakeChanged, this, &ServerManager::applyKeepAwake,
             Qt::QueuedConnection);

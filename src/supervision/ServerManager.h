@@ -55,6 +55,8 @@ struct ServerTimings
     int stopBoundMs = 5000;
     int quitSliceMs = 100;
     int httpTimeoutMs = 60000;
+    // How long a start waits for the keyring to give the secrets before it says it failed.
+    int keyringWaitMs = 60000;
 };
 
 // The supervisor of the media server: launches it, waits for it to answer, announces it, keeps
@@ -103,6 +105,11 @@ public:
     ~ServerManager() override;
 
     Status status() const { return m_status; }
+    // A start held back because the keyring has not given the viewer password: `waiting` while
+    // the status is starting, `failed` once the wait gave up (the status is failed then). The
+    // status signal tells its changes.
+    enum class KeyringWait { none, waiting, failed };
+    KeyringWait keyringWait() const { return m_keyringWait; }
     std::optional<QString> portNotice() const { return m_portNotice; }
     // Only the main window's banner clears the notice.
     void clearPortNotice();
@@ -149,6 +156,11 @@ private:
     QString serverScript() const;
     QCoro::Task<> startAfterReconnect(quint64 generation, bool checkClaude);
     QCoro::Task<> startAfterProvisioning(quint64 generation);
+    // keyring
+    void waitForKeyring();
+    void keyringAnswered();
+    void keyringGaveUp();
+    void endKeyringWait();
     // health
     void startHealthCheck();
     void cancelHealthCheck();
@@ -189,6 +201,9 @@ private:
     quint64 m_healthGeneration = 0;
     QTimer* m_restartTimer = nullptr;
     quint64 m_continuationGeneration = 0;
+    KeyringWait m_keyringWait = KeyringWait::none;
+    quint64 m_keyringGeneration = 0;
+    QTimer* m_keyringTimer = nullptr;
     int m_restartAttempts = 0;
     bool m_expectingExit = false;
     bool m_restartAfterExit = false;

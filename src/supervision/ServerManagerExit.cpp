@@ -79,8 +79,9 @@ void ServerManager::stop()
     cancelHealthCheck();
     // A stop is the last word: a restart asked for earlier is dropped with it.
     m_restartAfterExit = false;
-    // A start waiting for a reconnect or for the AI token is given up as well.
+    // A start waiting for a reconnect, the AI token or the keyring is given up as well.
     ++m_continuationGeneration;
+    endKeyringWait();
     if (m_process) {
         terminateChild();
         return;
@@ -105,6 +106,7 @@ void ServerManager::beginStop()
     cancelHealthCheck();
     m_restartAfterExit = false;
     ++m_continuationGeneration;
+    endKeyringWait();
     // A child already asked to end is not asked again.
     if (!m_process || m_expectingExit)
         return;

@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/OutputPipe.h"
 #include "settings/AppSettings.h"
+#include "settings/Preferences.h"
 #include "supervision/PortProbe.h"
 #include "supervision/ServerManager.h"
 
@@ -47,6 +48,12 @@ void ServerManager::start(bool checkClaude)
         return;
     }
     m_settings.syncFromServerConfig();
+    // Without its viewer password the server would serve the library to anyone on the network.
+    if (!m_settings.secretKnown(Preferences::Accounts::viewerPassword)) {
+        waitForKeyring();
+        return;
+    }
+    endKeyringWait();
     if (!m_settings.hasMediaRoot() && !m_settings.ftp().isSet()) {
         setStatus(Status::stopped());
         return;

@@ -9,6 +9,8 @@ AppWindowContent AppWindowContent::compute(const AppRouter::Page& page, const In
     using Kind = AppRouter::Page::Kind;
     AppWindowContent content;
     content.framed = page.kind != Kind::home;
+    if (page.kind == Kind::home || page.kind == Kind::settings)
+        content.saveProblem = inputs.saveProblem;
     switch (page.kind) {
     case Kind::home:
         content.body = Body::home;

@@ -23,6 +23,7 @@ struct AppWindowContent
         bool hasRemountURL = false;
         QString folderName;
         QUrl localURL;
+        std::optional<QString> saveProblem;
     };
 
     Body body = Body::home;
@@ -30,6 +31,8 @@ struct AppWindowContent
     bool framed = false;
     std::optional<QString> portNotice;
     std::optional<QString> offlineText;
+    // A setting or secret that could not be written, on the pages where settings are changed.
+    std::optional<QString> saveProblem;
     bool reconnectButton = false;
     QUrl studioUrl;
     // A different identity gets a fresh web view.

@@ -131,6 +131,12 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
                                  &m_offlineText, &m_reconnectButton, QStringLiteral("Reconnect"));
     connect(m_reconnectButton, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
+    QPushButton* noButton = nullptr;
+    m_saveBanner = makeBanner(this, QColor(255, 59, 48, 38), QStyle::SP_MessageBoxWarning,
+                              &m_saveText, &noButton, QString());
+    // The banner goes once a later write has gone through.
+    noButton->hide();
+    column->addWidget(m_saveBanner);
     column->addWidget(m_portBanner);
     column->addWidget(m_offlineBanner);
 
@@ -139,7 +145,7 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     for (auto signal : {&ServerManager::portNoticeChanged, &ServerManager::addressChanged})
         connect(&m_server, signal, this, &AppWindowView::redraw);
     for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
-                        &AppSettings::remountURLChanged})
+                        &AppSettings::remountURLChanged, &AppSettings::saveProblemChanged})
         connect(&m_settings, signal, this, &AppWindowView::redraw);
 
     m_wasRunning = inputs().running;
@@ -163,6 +169,7 @@ AppWindowContent::Inputs AppWindowView::inputs() const
     inputs.hasRemountURL = m_settings.remountURL().has_value();
     inputs.folderName = m_settings.folderName();
     inputs.localURL = m_server.localURL();
+    inputs.saveProblem = m_settings.saveProblem();
     return inputs;
 }
 
@@ -192,6 +199,8 @@ void AppWindowView::redraw()
     m_divider->setVisible(showHeader);
     m_homeButton->setVisible(content.framed);
     m_menuButton->setVisible(bool(m_appMenu));
+    m_saveBanner->setVisible(content.saveProblem.has_value());
+    m_saveText->setText(content.saveProblem.value_or(QString()));
     m_portBanner->setVisible(content.portNotice.has_value());
     m_portText->setText(content.portNotice.value_or(QString()));
     m_offlineBanner->setVisible(content.offlineText.has_value());

@@ -55,6 +55,8 @@ private:
     QWidget* m_divider;
     QWidget* m_portBanner;
     QLabel* m_portText;
+    QWidget* m_saveBanner;
+    QLabel* m_saveText;
     QWidget* m_offlineBanner;
     QLabel* m_offlineText;
     QPushButton* m_reconnectButton;

@@ -135,6 +135,23 @@ private slots:
                 pages(false, false) + middle(QStringLiteral("+ Open Video Folder (Movies)")) +
                 QStringList{QStringLiteral("+ Start Server"), kQuit});
 
+        MenuModel::State waiting = withFolder(MenuModel::Server::starting);
+        waiting.waitingForKeyring = true;
+        QTest::newRow("waiting for the keyring")
+            << waiting
+            << (QStringList{QStringLiteral("· Waiting for the keyring…")} + pages(false, false) +
+                middle(QStringLiteral("+ Open Video Folder (Movies)")) +
+                QStringList{QStringLiteral("+ Stop Server"), kQuit});
+
+        MenuModel::State keyringFailed = withFolder(MenuModel::Server::failed);
+        keyringFailed.failureMessage = QStringLiteral("Couldn't read the viewer password");
+        keyringFailed.keyringFailed = true;
+        QTest::newRow("the keyring's wait gave up")
+            << keyringFailed
+            << (QStringList{QStringLiteral("· Couldn't read the viewer password")} +
+                pages(false, false) + middle(QStringLiteral("+ Open Video Folder (Movies)")) +
+                QStringList{QStringLiteral("+ Retry"), kQuit});
+
         MenuModel::State drive = withFolder(MenuModel::Server::stopped);
         drive.folderOnline = false;
         QTest::newRow("folder offline on a drive")

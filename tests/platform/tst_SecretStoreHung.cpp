@@ -33,6 +33,12 @@ private slots:
         LibsecretStore store;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("load of tl_aiToken failed"));
         QCOMPARE(store.load(QStringLiteral("tl_aiToken")), std::nullopt);
+        // No Secret Service on the bus and none it could start: nothing is stored, which the
+        // settings may take as known, unlike a service that does not answer (below).
+        QHash<QString, QString> values;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("load of every account failed"));
+        QVERIFY(store.lookupAll({QStringLiteral("tl_aiToken")}, &values));
+        QVERIFY(values.isEmpty());
     }
 
     void hungServiceIsGivenUp()
@@ -49,8 +55,8 @@ private slots:
         QCOMPARE(keychain.load(QStringLiteral("tl_nextAuthSecret")), std::nullopt);
         const qint64 loadMs = clock.elapsed();
 
-        // A save removes first: one bounded call that fails, no second wait. The service has
-        // not answered, so the save waits only the short bound.
+        // A save is one bounded call that fails. The service has not answered, so the save waits
+        // only the short bound.
         clock.restart();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
         QVERIFY(!keychain.save(QStringLiteral("secret"), QStringLiteral("tl_aiToken")));
@@ -66,6 +72,10 @@ private slots:
             QCOMPARE(keychain.load(account), std::nullopt);
         }
         const qint64 restMs = clock.elapsed();
+
+        QHash<QString, QString> values;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not answer within 250 ms"));
+        QVERIFY(!store.lookupAll(accounts, &values));
 
         qInfo("load gave up after %lld ms, save after %lld ms, four loads after %lld ms", loadMs,
               saveMs, restMs);

@@ -130,6 +130,23 @@ private slots:
                       true, false)
             << failed;
 
+        Inputs waiting = inputs(Status::starting(), true, false);
+        waiting.keyringWait = ServerManager::KeyringWait::waiting;
+        HomeContent waitingContent =
+            header(Control::progress, "Waiting for the keyring…", Tone::yellow);
+        waitingContent.folder = folderCard(false);
+        waitingContent.webTile = true;
+        QTest::newRow("waiting for the keyring") << waiting << waitingContent;
+
+        Inputs keyringFailed = inputs(
+            Status::failed(QStringLiteral("Couldn't read the viewer password")), true, false);
+        keyringFailed.keyringWait = ServerManager::KeyringWait::failed;
+        HomeContent keyringFailedContent =
+            header(Control::retry, "Couldn't read the viewer password", Tone::orange);
+        keyringFailedContent.folder = folderCard(false);
+        keyringFailedContent.webTile = true;
+        QTest::newRow("the keyring's wait gave up: Retry") << keyringFailed << keyringFailedContent;
+
         Inputs drive = inputs(Status::running(), true, false);
         drive.folderOnline = false;
         HomeContent offlineDrive = header(Control::stop, "On the air", Tone::green);

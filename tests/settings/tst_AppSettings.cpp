@@ -50,12 +50,12 @@ public:
     QStringList saved;
 
     Lookup lookup(const QString&, QString*) override { return Lookup::unanswered; }
-    bool save(const QString& account, const QString&) override
+    bool save(const QString& account, const QString&, QString*) override
     {
         saved << account;
         return true;
     }
-    bool remove(const QString&) override { return true; }
+    bool remove(const QString&, QString*) override { return true; }
 };
 
 // A store that answers every account in one round trip, and counts the round trips.
@@ -82,12 +82,12 @@ public:
                 values->insert(account, items.value(account));
         return true;
     }
-    bool save(const QString& account, const QString& value) override
+    bool save(const QString& account, const QString& value, QString*) override
     {
         items.insert(account, value);
         return true;
     }
-    bool remove(const QString& account) override
+    bool remove(const QString& account, QString*) override
     {
         items.remove(account);
         return true;

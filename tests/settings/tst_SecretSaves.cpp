@@ -25,7 +25,7 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void noteGivenUpSaves(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.contains(QStringLiteral(": remove of "))) {
+    if (message.contains(QStringLiteral(": save of "))) {
         const QMutexLocker lock(&g_mutex);
         g_givenUpOnMainThread.append(QThread::currentThread() ==
                                      QCoreApplication::instance()->thread());
@@ -66,7 +66,7 @@ private slots:
 
         for (int i = 0; i < 5; ++i)
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression("did not answer within 250 ms: remove"));
+                                 QRegularExpression("did not answer within 250 ms: save"));
         g_previousHandler = qInstallMessageHandler(noteGivenUpSaves);
         settings->setViewerPassword(QStringLiteral("viewer"));
         settings->setAnthropicKey(QStringLiteral("sk-ant"));

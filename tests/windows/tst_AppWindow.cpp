@@ -126,6 +126,20 @@ private slots:
         QTest::newRow("local, share offline, port notice")
             << Page::sourcePage("local") << both << share;
 
+        AppWindowContent::Inputs unsaved = running();
+        unsaved.saveProblem =
+            QStringLiteral("Couldn't save your settings: No space left on device");
+        AppWindowContent homeUnsaved;
+        homeUnsaved.saveProblem = unsaved.saveProblem;
+        QTest::newRow("a failed save on home") << Page::home() << unsaved << homeUnsaved;
+        AppWindowContent settingsUnsaved = settings;
+        settingsUnsaved.saveProblem = unsaved.saveProblem;
+        QTest::newRow("a failed save on settings")
+            << Page::settings() << unsaved << settingsUnsaved;
+        QTest::newRow("a studio page keeps to its own banners")
+            << Page::sourcePage("remote") << unsaved
+            << studio("remote", "http://127.0.0.1:3000/studio?source=remote");
+
         AppWindowContent::Inputs noFolder = running(false);
         noFolder.hasMediaRoot = false;
         QTest::newRow("no folder set: no offline banner")
@@ -146,6 +160,7 @@ private slots:
         QCOMPARE(content.offlineText, expected.offlineText);
         QCOMPARE(content.reconnectButton, expected.reconnectButton);
         QCOMPARE(content.portNotice, expected.portNotice);
+        QCOMPARE(content.saveProblem, expected.saveProblem);
     }
 
     void initTestCase()

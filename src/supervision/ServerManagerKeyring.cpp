@@ -1,0 +1,49 @@
+// A start held back until the keyring gives the secrets.
+#include "settings/AppSettings.h"
+#include "settings/Preferences.h"
+#include "supervision/ServerManager.h"
+
+#include <QTimer>
+
+namespace telvane {
+
+void ServerManager::waitForKeyring()
+{
+    // A start while one already waits (or after the wait gave up: the user's Retry) asks the
+    // keyring once more; the bound starts again only with a new wait.
+    if (m_keyringWait != KeyringWait::waiting || m_keyringGeneration != m_continuationGeneration) {
+        m_keyringGeneration = m_continuationGeneration;
+        m_keyringTimer->start(m_timings.keyringWaitMs);
+    }
+    m_keyringWait = KeyringWait::waiting;
+    setStatus(Status::starting());
+    m_settings.readSecretsAgain();
+}
+
+void ServerManager::keyringAnswered()
+{
+    // Also after the wait gave up: the failure named the keyring, and the start it held back
+    // goes ahead as soon as the secrets are there, unless the user stopped it.
+    if (m_keyringWait == KeyringWait::none || m_keyringGeneration != m_continuationGeneration ||
+        !m_settings.secretKnown(Preferences::Accounts::viewerPassword))
+        return;
+    endKeyringWait();
+    start(true);
+}
+
+void ServerManager::keyringGaveUp()
+{
+    if (m_keyringWait != KeyringWait::waiting || m_keyringGeneration != m_continuationGeneration)
+        return;
+    m_keyringWait = KeyringWait::failed;
+    setStatus(Status::failed(QStringLiteral("Couldn't read the viewer password from the keyring, "
+                                            "so the server isn't started.")));
+}
+
+void ServerManager::endKeyringWait()
+{
+    m_keyringTimer->stop();
+    m_keyringWait = KeyringWait::none;
+}
+
+} // namespace telvane
