@@ -47,6 +47,11 @@ struct ServerTimings
 {
     int healthIntervalMs = 1000;
     int healthAttempts = 60;
+    // Once the server has answered: a check this long after the previous one ended, each bounded
+    // by the timeout; this many missed in a row count as a crash.
+    int watchIntervalMs = 15000;
+    int watchTimeoutMs = 5000;
+    int watchMisses = 3;
     // The n-th unexpected exit waits n times this before the next start.
     int restartDelayStepMs = 2000;
     int maxRestarts = 5;
@@ -165,6 +170,7 @@ private:
     void startHealthCheck();
     void cancelHealthCheck();
     QCoro::Task<> healthCheck(quint64 generation);
+    QCoro::Task<> watchHealth(quint64 generation);
     void markRunning();
     void publishBonjour();
     void tearDownAnnouncements();

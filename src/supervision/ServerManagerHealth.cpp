@@ -3,11 +3,13 @@
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <qcoronetworkreply.h>
 #include <qcorotimer.h>
@@ -31,7 +33,7 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
     QPointer<ServerManager> self(this);
     QUrl url = localURL();
     url.setPath(QStringLiteral("/api/auth/verify"));
-    const auto interval = std::chrono::milliseconds(m_timings.healthIntervalMs);
+    const int interval = m_timings.healthIntervalMs;
     const int attempts = m_timings.healthAttempts;
     for (int failures = 0;;) {
         {
@@ -55,6 +57,8 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
             co_return;
         if (code == 200) {
             self->markRunning();
+            // The same generation: whatever cancels the check cancels the watch as well.
+            self->watchHealth(generation);
             co_return;
         }
         if (++failures < attempts)
@@ -66,6 +70,55 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
             Status::failed(QStringLiteral("Server started but isn't answering on port %1%2.")
                                .arg(self->m_settings.port())
                                .arg(reason ? QStringLiteral(" (%1)").arg(*reason) : QString())));
+        co_return;
+    }
+}
+
+QCoro::Task<> ServerManager::watchHealth(quint64 generation)
+{
+    // A server that hangs keeps its process and its port: only asking it shows that it is gone.
+    QPointer<ServerManager> self(this);
+    QUrl url = localURL();
+    url.setPath(QStringLiteral("/api/auth/verify"));
+    const int interval = m_timings.watchIntervalMs;
+    const int timeout = m_timings.watchTimeoutMs;
+    const int allowed = m_timings.watchMisses;
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    for (int misses = 0;;) {
+        // From the start of one check to the next, whatever the last one took.
+        {
+            QTimer timer;
+            timer.setTimerType(Qt::PreciseTimer);
+            timer.setSingleShot(true);
+            timer.start(int(std::max<qint64>(0, interval - sinceLast.elapsed())));
+            co_await qCoro(timer).waitForTimeout();
+        }
+        if (!self || self->m_healthGeneration != generation)
+            co_return;
+
+        sinceLast.restart();
+        QNetworkReply* reply = self->m_network->get(QNetworkRequest(url));
+        // A bound on the whole answer: a transfer timeout alone restarts with every byte.
+        QTimer::singleShot(timeout, Qt::PreciseTimer, reply, &QNetworkReply::abort);
+        co_await reply;
+        // Any HTTP answer shows that the server is there; only silence counts.
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        reply->deleteLater();
+        if (!self || self->m_healthGeneration != generation)
+            co_return;
+        if (answered) {
+            misses = 0;
+            continue;
+        }
+        if (++misses < allowed)
+            continue;
+
+        self->log(QStringLiteral("── server stopped answering"));
+        // A crash like any other: the exit is not asked for, so it takes the restart path.
+        // SIGKILL, because a hung or stopped process may never act on SIGTERM.
+        if (self->m_process)
+            self->m_process->kill();
         co_return;
     }
 }
