@@ -4,6 +4,7 @@
 #include "settings/FtpSettings.h"
 #include "settings/KeepAwakeMode.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QSettings>
@@ -179,6 +180,7 @@ private:
     void setFolderOnline(bool online);
     void setRemountURL(const std::optional<QUrl>& url);
     void handleWorkspaceNotification(bool isWake);
+    QCoro::Task<bool> mountAndWait();
     void saveSecret(const QString& value, const QString& account);
     // Reads every secret from the store on the first call.
     void loadSecretsOnce() const;
@@ -240,6 +242,8 @@ private:
     std::optional<QString> m_originalsUnsaved;
     QTimer* m_secretRetry = nullptr;
     int m_secretRetryDelayMs = 0;
+    // The outcome of the reconnect under way, if one is.
+    QFuture<bool> m_reconnect;
 };
 
 } // namespace telvane

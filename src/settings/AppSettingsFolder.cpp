@@ -5,7 +5,10 @@
 #include "platform/Workspace.h"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <chrono>
+#include <qcorofuture.h>
 #include <qcorotimer.h>
 
 namespace telvane {
@@ -37,6 +40,24 @@ void AppSettings::refreshFolderStatus()
 }
 
 QCoro::Task<bool> AppSettings::reconnectVideoFolder()
+{
+    // One reconnect at a time: the menu, the home screen, the window's banner and a wake can each
+    // ask while one waits, and each would mount the share again and wait its own 30 s. A later
+    // request joins the one under way and gets its outcome. The outcome outlives the model.
+    if (m_reconnect.isRunning()) {
+        const QFuture<bool> underWay = m_reconnect;
+        co_return co_await underWay;
+    }
+    QPromise<bool> promise;
+    promise.start();
+    m_reconnect = promise.future();
+    const bool online = co_await mountAndWait();
+    promise.addResult(online);
+    promise.finish();
+    co_return online;
+}
+
+QCoro::Task<bool> AppSettings::mountAndWait()
 {
     const QPointer<AppSettings> self(this);
     refreshFolderStatus();

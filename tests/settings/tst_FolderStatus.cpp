@@ -157,6 +157,42 @@ private slots:
         QVERIFY(settings->folderOnline());
     }
 
+    void aSecondReconnectJoinsTheOneUnderWay()
+    {
+        const auto settings = makeWithDroppedShare(20);
+        m_volumes.onCheck = [this](int check) {
+            if (check == 5)
+                m_volumes.online = {kShareFolder};
+        };
+        QCoro::Task<bool> first = settings->reconnectVideoFolder();
+        QTest::qWait(30);
+        // The menu, then a wake, while the first one waits.
+        QCoro::Task<bool> second = settings->reconnectVideoFolder();
+        emit m_notifications.didWake();
+        QVERIFY(QCoro::waitFor(std::move(second)));
+        QVERIFY(QCoro::waitFor(std::move(first)));
+        QCOMPARE(m_workspace.remounts, QList<QUrl>{kShare});
+
+        // Once it has ended, the next request is a reconnect of its own.
+        m_volumes.online.clear();
+        settings->refreshFolderStatus();
+        m_volumes.onCheck = {};
+        QVERIFY(!QCoro::waitFor(settings->reconnectVideoFolder()));
+        QCOMPARE(m_workspace.remounts.size(), 2);
+    }
+
+    void aJoinedReconnectEndsWithTheModel()
+    {
+        auto settings = makeWithDroppedShare(20);
+        QCoro::Task<bool> first = settings->reconnectVideoFolder();
+        QCoro::Task<bool> second = settings->reconnectVideoFolder();
+        QTest::qWait(50);
+        settings.reset();
+        QVERIFY(!QCoro::waitFor(std::move(second)));
+        QVERIFY(!QCoro::waitFor(std::move(first)));
+        QCOMPARE(m_workspace.remounts.size(), 1);
+    }
+
     void modelGoneDuringReconnectEndsIt()
     {
         auto settings = makeWithDroppedShare(20);
