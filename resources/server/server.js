@@ -13,11 +13,13 @@ const { runWebServerTest } = require('./lib/webtest');
 const { createApp } = require('./lib/app');
 const { Converter } = require('./lib/convert/converter');
 const { createHttpServer } = require('./lib/listen');
+const { forgetSecrets } = require('./lib/childenv');
 
 const log = (line) => process.stdout.write(`${line}\n`);
 
 function main() {
   const config = loadConfig(process.env, process.cwd());
+  forgetSecrets(process.env);
   const prober = createProber(config.ffprobe);
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });

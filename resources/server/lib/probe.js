@@ -3,6 +3,7 @@
 
 const { execFile } = require('node:child_process');
 const { isSaneDuration } = require('./schedule');
+const { toolEnvironment } = require('./childenv');
 
 const PROBE_TIMEOUT_MS = 20000;
 
@@ -18,7 +19,7 @@ function createProber(ffprobePath, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
       if (!ffprobePath || stopped) return resolve({ timedOut: true });
       const args = ['-v', 'error', '-show_entries', 'format=duration', '-of', 'default=noprint_wrappers=1:nokey=1', file];
       let timer;
-      const child = execFile(ffprobePath, args, { maxBuffer: 64 * 1024 }, (err, stdout) => {
+      const child = execFile(ffprobePath, args, { maxBuffer: 64 * 1024, env: toolEnvironment() }, (err, stdout) => {
         clearTimeout(timer);
         running.delete(child);
         const seconds = Number.parseFloat(String(stdout).trim());

@@ -5,12 +5,13 @@
 
 const { execFile } = require('node:child_process');
 const { pathToFileURL } = require('node:url');
+const { desktopEnvironment } = require('./childenv');
 
 const TIMEOUT_MS = 5000;
 
 function run(file, args, env) {
   return new Promise((resolve) => {
-    execFile(file, args, { timeout: TIMEOUT_MS, env }, (err) => resolve(!err));
+    execFile(file, args, { timeout: TIMEOUT_MS, env: desktopEnvironment(env) }, (err) => resolve(!err));
   });
 }
 

@@ -6,6 +6,7 @@
 const { spawn } = require('node:child_process');
 const os = require('node:os');
 const { lastLine } = require('./formats');
+const { toolEnvironment } = require('../childenv');
 
 const LOW_PRIORITY = 19;
 const STDERR_KEEP = 8192;
@@ -15,7 +16,7 @@ const STDERR_KEEP = 8192;
 function runFfmpeg({ ffmpeg, input, output, args, duration, onProgress = () => {} }) {
   // "file:" keeps a name with a colon from being taken for one of ffmpeg's protocols.
   const argv = ['-hide_banner', '-nostdin', '-y', '-v', 'error', '-nostats', '-progress', 'pipe:1', '-i', `file:${input}`, ...args, `file:${output}`];
-  const child = spawn(ffmpeg, argv, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(ffmpeg, argv, { stdio: ['ignore', 'pipe', 'pipe'], env: toolEnvironment() });
   // Serving must stay smooth while a conversion runs: the server keeps its
   // priority, the converter gets what is left.
   try {
