@@ -33,6 +33,8 @@ QCoro::Task<std::optional<QString>> ask(const QString& client, const QString& re
     process.setProgram(client);
     process.setArguments({request, base.toString()});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The token goes through standard input; nothing else of the application's is the client's.
+    process.setProcessEnvironment(networkChildEnvironment());
     endWithParent(process);
     process.start();
     auto waiting = qCoro(process);

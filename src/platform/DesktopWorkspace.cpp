@@ -1,5 +1,6 @@
 #include "platform/DesktopWorkspace.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/RemountCommand.h"
 
 #include <QDBusConnection>
@@ -28,7 +29,8 @@ void DesktopWorkspace::revealFolder(const QString& path)
 {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{folder.toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(
@@ -47,8 +49,14 @@ void DesktopWorkspace::openRemountUrl(const QUrl& url)
     const std::optional<RemountCommand> command = remountCommand(
         url, readFstab(m_fstabPath), QStandardPaths::findExecutable(QStringLiteral("mount")),
         QStandardPaths::findExecutable(QStringLiteral("gio")));
-    if (command && QProcess::startDetached(command->program, command->arguments))
-        return;
+    if (command) {
+        QProcess process;
+        process.setProgram(command->program);
+        process.setArguments(command->arguments);
+        process.setProcessEnvironment(desktopChildEnvironment());
+        if (process.startDetached())
+            return;
+    }
     QDesktopServices::openUrl(url);
 }
 
