@@ -135,6 +135,10 @@ int TelvaneServerApp::run()
                                  m_menu->action(MenuAction::showLog),
                                  m_menu->action(MenuAction::reconnectFolder)},
         m_delegate->launchedAtLogin());
+    // The settings that could not be read are told once, also when no window opens at start.
+    if (const auto& unreadable = m_delegate->settings().unreadableStore())
+        m_desktopNotifications->show(QStringLiteral("settings"),
+                                     {unreadable->summary(), unreadable->body(), {}});
     m_notifications->followDesktopServices();
     // Loading the picture takes the SVG icon engine; no window is shown before this point.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));

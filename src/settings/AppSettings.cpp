@@ -26,8 +26,11 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
                   [this, account, saved, error] { secretSaveFinished(account, saved, error); },
                   Qt::QueuedConnection);
           })),
+      m_unreadableStore(UnreadableStore::setAside(UnreadableStore::storePath())),
       m_defaults(Preferences::openStore()), m_secretRetry(new QTimer(this))
 {
+    if (m_unreadableStore)
+        qWarning().noquote() << m_unreadableStore->logLine();
     m_secretRetry->setSingleShot(true);
     connect(m_secretRetry, &QTimer::timeout, this, &AppSettings::readSecretsAgain);
     if (m_platform.secretServiceWatch)

@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 #include "settings/FtpSettings.h"
 #include "settings/KeepAwakeMode.h"
+#include "settings/UnreadableStore.h"
 
 #include <QFuture>
 #include <QObject>
@@ -90,6 +91,9 @@ public:
     QString logFile() const { return m_logFile; }
     QString nextAuthSecret() const { return withSecrets().m_nextAuthSecret; }
     QSettings& defaults() { return m_defaults; }
+    // The preference file found at start that was not read, if any: the model then started from
+    // the defaults. Constant after construction.
+    const std::optional<UnreadableStore>& unreadableStore() const { return m_unreadableStore; }
 
     std::optional<QString> mediaRoot() const { return m_mediaRoot; }
     void setMediaRoot(const std::optional<QString>& root);
@@ -211,6 +215,8 @@ private:
     SettingsPlatform m_platform;
     // Saves of secrets, made off the main thread; loads at construction stay on it, bounded.
     std::unique_ptr<SecretWriter> m_secretWriter;
+    // Before the store: the store must never open a file that is not to be read.
+    std::optional<UnreadableStore> m_unreadableStore;
     QSettings m_defaults;
     QString m_supportDir;
     QString m_dataDir;

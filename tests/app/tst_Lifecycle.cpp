@@ -1,10 +1,12 @@
 #include "app/AppProcess.h"
+#include "support/DBusMock.h"
 #include "windows/ShellTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace telvane::test;
 
@@ -145,6 +147,62 @@ private slots:
         storePreference(QStringLiteral("tl_showInDock"), QVariant());
         QFile::remove(dataFile(QStringLiteral("fixture-server.pid")));
         QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
+    }
+
+    void anUnreadablePreferenceFileGivesTheDefaultsAndANotice_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("20 MB value") << false;
+    }
+    void anUnreadablePreferenceFileGivesTheDefaultsAndANotice()
+    {
+        QFETCH(bool, fifo);
+        useVideoFolder(false);
+        const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") +
+                             QStringLiteral("/Telvane/Telvane Server.conf");
+        const QString saved = file + QStringLiteral(".saved");
+        QFile::remove(saved);
+        QVERIFY(QFile::rename(file, saved));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            QFile huge(file);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            huge.write("[General]\ntl_big=" + QByteArray(20 * 1024 * 1024, 'x') + "\n");
+        }
+        auto daemon =
+            DBusMock::startTemplate(DBusMock::Bus::Session, QStringLiteral("notification_daemon"),
+                                    QStringLiteral("org.freedesktop.Notifications"));
+        QVERIFY(daemon);
+
+        InstalledApp app;
+        auto process = app.launch();
+        QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 15000));
+        const QString path = QStringLiteral("/org/freedesktop/Notifications");
+        QVERIFY(
+            waitUntil([&] { return !daemon->callsOf(path, QStringLiteral("Notify")).isEmpty(); }));
+        const QVariantList notice = daemon->callsOf(path, QStringLiteral("Notify")).constFirst();
+        QCOMPARE(notice.value(3).toString(),
+                 QStringLiteral("Telvane Server started with its default settings"));
+        QVERIFY(notice.value(4).toString().startsWith(
+            QStringLiteral("Its settings file couldn't be read: ")));
+
+        QElapsedTimer timer;
+        timer.start();
+        process->terminate();
+        QVERIFY(process->waitForFinished(10000));
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(process->exitCode(), 0);
+
+        // The file was kept aside; the others of this test go on with the settings they made.
+        const QFileInfo info(file);
+        const QStringList kept = info.dir().entryList(
+            {info.fileName() + QStringLiteral(".unreadable-*")}, QDir::AllEntries | QDir::System);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(QFile::remove(info.dir().filePath(kept.constFirst())));
+        QFile::remove(file);
+        QVERIFY(QFile::rename(saved, file));
     }
 
     void quitSignalStopsTheServerFirst_data()
