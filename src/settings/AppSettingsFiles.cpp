@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -15,6 +16,11 @@ namespace {
 
 std::optional<QJsonObject> readObject(const QString& path)
 {
+    // Like the preference file: a FIFO would block the reading for ever, and no file of ours is
+    // anywhere near this large. Such a file reads as no file.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > UnreadableStore::maxBytes)
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

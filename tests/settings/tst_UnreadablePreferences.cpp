@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,6 +141,34 @@ private slots:
         QCOMPARE(settings.port(), 4321);
         QVERIFY(!settings.unreadableStore());
         QVERIFY(keptFile(path).isEmpty());
+    }
+
+    void dataFilesThatMustNotBeReadReadAsAbsent()
+    {
+        SettingsHome home;
+        QTemporaryDir folder;
+        {
+            AppSettings first{SettingsPlatform{}};
+            first.setMediaRoot(folder.path());
+            first.setKeepOriginals(false);
+        }
+        const QString local = home.home().dataHome() + QStringLiteral("/Telvane Server/data/local");
+        QFile::remove(local + QStringLiteral("/config.json"));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(local + QStringLiteral("/config.json")).constData(), 0600),
+            0);
+        QVERIFY(writeFile(local + QStringLiteral("/originals.json"),
+                          "{\"mode\": \"keep\", \"pad\": \"" + QByteArray(2 * 1024 * 1024, 'x') +
+                              "\"}"));
+
+        QElapsedTimer clock;
+        clock.start();
+        AppSettings settings{SettingsPlatform{}};
+        settings.syncFromServerConfig();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // The preference's folder stands, and the mode comes from the preference too.
+        QCOMPARE(settings.mediaRoot(), std::optional<QString>(folder.path()));
+        QCOMPARE(settings.originalsMode(), QStringLiteral("trash"));
     }
 };
 

@@ -33,8 +33,14 @@ function contentTypeOf(name) {
   return CONTENT_TYPES[extensionOf(name)] || 'application/octet-stream';
 }
 
+// The data files are small: a FIFO in their place would block the server for ever, and a huge
+// file would hold its start; either reads as no file.
+const JSON_FILE_MAX_BYTES = 1024 * 1024;
+
 function readJsonSync(file) {
   try {
+    const stat = fs.statSync(file);
+    if (!stat.isFile() || stat.size > JSON_FILE_MAX_BYTES) return undefined;
     return JSON.parse(fs.readFileSync(file, 'utf8'));
   } catch {
     return undefined;

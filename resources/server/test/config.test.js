@@ -3,6 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { loadConfig } = require('../lib/config');
 const { tempDir } = require('./helpers');
 
@@ -24,6 +25,17 @@ test('the video folder comes from local/config.json', (t) => {
   ];
   for (const [text, root] of cases) assert.equal(loadConfig({}, dataDir(t, { 'config.json': text })).mediaRoot, root, text);
   assert.equal(loadConfig({}, dataDir(t, {})).mediaRoot, undefined);
+});
+
+test('a data file that is a FIFO or larger than 1 MiB reads as no file', (t) => {
+  const dir = dataDir(t, { 'originals.json': `{"mode":"trash","pad":"${'x'.repeat(1024 * 1024)}"}` });
+  // A reader of the FIFO would wait for a writer that never comes: the test would not end.
+  execFileSync('mkfifo', [path.join(dir, 'local', 'config.json')]);
+  const config = loadConfig({}, dir);
+  assert.equal(config.mediaRoot, undefined);
+  assert.equal(config.keepOriginals, true);
+  const small = dataDir(t, { 'config.json': `{"mediaRoot":"/srv/v","pad":"${'x'.repeat(1024 * 1024 - 40)}"}` });
+  assert.equal(loadConfig({}, small).mediaRoot, '/srv/v');
 });
 
 test('TL_DATA_DIR names the data folder, else the working directory', (t) => {
