@@ -143,6 +143,35 @@ private slots:
         QVERIFY(keptFile(path).isEmpty());
     }
 
+    void aFileThatCannotBeMovedLeavesTheRunAStoreOfItsOwn()
+    {
+        if (!mountsUnavailableReason().isEmpty())
+            QSKIP(qPrintable(mountsUnavailableReason()));
+        SettingsHome home;
+        const QString path = home.preferenceFile();
+        const QString folder = QFileInfo(path).path();
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // A folder the user cannot change: the FIFO stays where it is.
+        QVERIFY(runShell(
+            QStringLiteral("mount --bind '%1' '%1' && mount -o remount,ro,bind '%1'").arg(folder)));
+
+        QElapsedTimer clock;
+        clock.start();
+        auto settings = std::make_unique<AppSettings>(SettingsPlatform{});
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(settings->port(), 3000);
+        QVERIFY(settings->unreadableStore());
+        QVERIFY(settings->unreadableStore()->keptAs.isEmpty());
+        QVERIFY(settings->unreadableStore()->body().endsWith(
+            QStringLiteral("Settings you change now last until Telvane Server quits.")));
+        // A change is written to the run's own store, never through the FIFO.
+        settings->setPort(3005);
+        settings.reset();
+        QVERIFY(runShell(QStringLiteral("umount '%1'").arg(folder)));
+        QVERIFY(QFileInfo::exists(path) && !QFileInfo(path).isFile());
+    }
+
     void dataFilesThatMustNotBeReadReadAsAbsent()
     {
         SettingsHome home;
