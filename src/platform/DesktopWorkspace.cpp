@@ -29,8 +29,7 @@ void DesktopWorkspace::revealFolder(const QString& path)
 {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{folder.toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(

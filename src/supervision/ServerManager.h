@@ -47,8 +47,8 @@ struct ServerTimings
 {
     int healthIntervalMs = 1000;
     int healthAttempts = 60;
-    // Once the server has answered: a check this long after the previous one ended, each bounded
-    // by the timeout; this many missed in a row count as a crash.
+    // Once the server has answered: a check this long after the previous one began, each answer
+    // awaited at most the timeout; this many unanswered in a row count as a crash.
     int watchIntervalMs = 15000;
     int watchTimeoutMs = 5000;
     int watchMisses = 3;

@@ -33,7 +33,7 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
     QPointer<ServerManager> self(this);
     QUrl url = localURL();
     url.setPath(QStringLiteral("/api/auth/verify"));
-    const int interval = m_timings.healthIntervalMs;
+    const auto interval = std::chrono::milliseconds(m_timings.healthIntervalMs);
     const int attempts = m_timings.healthAttempts;
     for (int failures = 0;;) {
         {
