@@ -7,6 +7,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { tempDir, makeTree, makeDataDir, request, spawnServer } = require('./helpers');
 const { toolEnvironment, desktopEnvironment, forgetSecrets, SECRETS } = require('../lib/childenv');
+const { probeStreams } = require('../lib/convert/formats');
+const { runFfmpeg } = require('../lib/convert/ffmpeg');
 
 const GIVEN = {
   VIEWER_PASSWORD: 'viewer-pw-1',
@@ -77,6 +79,26 @@ test('the server\'s ffprobe and folder handler get a minimal environment without
 
   // The secrets were still read: the viewer password is asked for on the network.
   assert.match(server.output(), /sign in with the viewer password/);
+});
+
+test('the conversion\'s ffprobe and ffmpeg get no secret the server still held', async (t) => {
+  const bin = tempDir(t, 'tl-bin-');
+  const ffprobe = recorder(bin, 'ffprobe', 'echo \'{"format":{},"streams":[]}\'');
+  const ffmpeg = recorder(bin, 'ffmpeg', 'exit 0');
+  // As if the secrets had never left the server's environment.
+  const saved = { ...process.env };
+  Object.assign(process.env, GIVEN);
+  t.after(() => {
+    for (const name of Object.keys(GIVEN)) delete process.env[name];
+    Object.assign(process.env, saved);
+  });
+  assert.deepEqual(await probeStreams(ffprobe, path.join(bin, 'a.mkv')), { format: {}, streams: [] });
+  assert.equal((await runFfmpeg({ ffmpeg, input: path.join(bin, 'a.mkv'), output: path.join(bin, 'a.mp4'), args: [], duration: 1 }).done).ok, true);
+  for (const name of ['ffprobe', 'ffmpeg']) {
+    const [env] = recorded(bin, name);
+    assertNoSecret(env);
+    assert.equal(env.PATH, process.env.PATH, name);
+  }
 });
 
 test('the helpers keep only what a child needs, and the secrets leave the environment', () => {
