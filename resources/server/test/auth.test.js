@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { createAuth, isLoopbackAddress, isLocalHostHeader, safeNext } = require('../lib/auth');
-const { tempDir, makeTree, startApp, request } = require('./helpers');
+const { libraryIdle, tempDir, makeTree, startApp, request } = require('./helpers');
 
 const env = { VIEWER_PASSWORD: 'open sesame', NEXTAUTH_SECRET: 'server-secret' };
 
@@ -235,6 +235,9 @@ test('state-changing requests from other sites are refused; the app\'s and the p
     const scan = await request(app.base, '/api/library/scan', { method: 'POST', headers: { ...headers, 'Content-Type': 'text/plain' }, body: '{}' });
     assert.equal(scan.status, status === 200 ? 202 : 403, JSON.stringify(headers));
   }
+  // The scans asked for must end before the test's folders go.
+  await libraryIdle(app.library);
+  assert.equal(app.library.scansDone, app.library.scansAsked);
   assert.equal(app.revealed.length, 3, 'the file manager opened only for the allowed requests');
   assert.equal((await request(app.base, '/api/convert/originals', { method: 'DELETE', headers: { Origin: 'null' } })).status, 403);
   assert.equal((await request(app.base, '/api/setup')).json().originals.files, 1);

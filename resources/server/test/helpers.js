@@ -19,10 +19,35 @@ const { createHttpServer } = require('../lib/listen');
 
 const SERVER_JS = path.join(__dirname, '..', 'server.js');
 
+// What must have ended before a test's folders are removed: an app still
+// scanning or saving would write into a folder while it goes (ENOTEMPTY).
+const beforeRemoval = new WeakMap();
+
+function settleFirst(t, fn) {
+  if (!beforeRemoval.has(t)) beforeRemoval.set(t, []);
+  beforeRemoval.get(t).push(fn);
+}
+
+async function settle(t) {
+  const pending = beforeRemoval.get(t) || [];
+  beforeRemoval.delete(t);
+  for (const fn of pending) await fn();
+}
+
 function tempDir(t, prefix = 'tl-server-') {
   const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  t.after(async () => {
+    await settle(t);
+    // A child killed a moment ago may still be letting go of its files.
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+  });
   return dir;
+}
+
+// Resolves once the library has no scan running or queued and its durations are saved.
+async function libraryIdle(library) {
+  while (library.current || library.pending) await (library.pending || library.current).catch(() => {});
+  await library.whenMeasured().catch(() => {});
 }
 
 // files: { "rel/path": "content" | Buffer | { link: target } }; folders are created.
@@ -70,10 +95,20 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   });
   const server = createHttpServer(handle, timeouts);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => {
-    server.closeAllConnections();
-    server.close(resolve);
-  }));
+  let stopped = null;
+  const stop = () => {
+    stopped = stopped || (async () => {
+      await libraryIdle(library);
+      await converter.stop();
+      await new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      });
+    })();
+    return stopped;
+  };
+  settleFirst(t, stop);
+  t.after(stop);
   if (scan) await library.scan();
   return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter };
 }
@@ -139,4 +174,4 @@ async function convertAll(app, body = {}) {
   return res.json();
 }
 
-module.exports = { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };
+module.exports = { libraryIdle, tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };
