@@ -95,6 +95,8 @@ function loadConfig(env = process.env, cwd = process.cwd()) {
     // Without a configured secret, viewer sessions last as long as this process.
     authSecret: secret || crypto.randomBytes(32).toString('hex'),
     authSecretConfigured: Boolean(secret),
+    // The application's per-run token: its requests carry it (see auth.js).
+    appToken: nonEmpty(env.TL_APP_TOKEN),
     keepOriginals: readKeepOriginals(dataDir, env),
     ffprobe: isExecutable(ffprobe) ? ffprobe : undefined,
     ffmpeg: isExecutable(ffmpeg) ? ffmpeg : undefined,
@@ -108,4 +110,7 @@ function loadConfig(env = process.env, cwd = process.cwd()) {
   };
 }
 
-module.exports = { loadConfig, isExecutable, NOMINAL_DURATION };
+// The viewer sessions' memory (see sessions.js), beside the other data files.
+const sessionsFile = (config) => path.join(config.dataDir, 'local', 'sessions.json');
+
+module.exports = { sessionsFile, loadConfig, isExecutable, NOMINAL_DURATION };

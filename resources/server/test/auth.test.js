@@ -64,10 +64,10 @@ test('the application on loopback needs no credentials, even with a viewer passw
 });
 
 test('forged, tampered and expired cookies are refused', async (t) => {
-  const { base } = await viewerApp(t);
+  const { base, sessions } = await viewerApp(t);
   const expiry = Math.floor(Date.now() / 1000) + 3600;
   const id = 'ab'.repeat(16);
-  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}.${id}:${pw}`).digest('hex');
+  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}.${id}:${sessions.generation}:${pw}`).digest('hex');
   const good = `tl_viewer=${expiry}.${id}.${sign('server-secret', expiry)}`;
   assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
   const bad = [

@@ -7,11 +7,12 @@ const os = require('node:os');
 const path = require('node:path');
 const http = require('node:http');
 const { spawn } = require('node:child_process');
-const { loadConfig } = require('../lib/config');
+const { loadConfig, sessionsFile } = require('../lib/config');
 const { Library } = require('../lib/library');
 const { createProber } = require('../lib/probe');
 const { createRemote } = require('../lib/remote');
 const { createAuth } = require('../lib/auth');
+const { fileSessionStore } = require('../lib/sessions');
 const { runWebServerTest } = require('../lib/webtest');
 const { createApp } = require('../lib/app');
 const { Converter } = require('../lib/convert/converter');
@@ -82,7 +83,8 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   const prober = createProber(config.ffprobe);
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
-  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
+  const sessions = fileSessionStore({ file: sessionsFile(config), secret: config.authSecret, password: config.viewerPassword, log, now });
+  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret, store: sessions, now });
   // The trash of a test is its own: never the home of whoever runs the suite.
   const converter = new Converter({ config, library, log, env: { XDG_DATA_HOME: path.join(dataDir, 'share') }, ...convert });
   t.after(() => converter.stop());
@@ -99,6 +101,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   const stop = () => {
     stopped = stopped || (async () => {
       await libraryIdle(library);
+      await sessions.saved();
       await converter.stop();
       await new Promise((resolve) => {
         server.closeAllConnections();
@@ -110,7 +113,7 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   settleFirst(t, stop);
   t.after(stop);
   if (scan) await library.scan();
-  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter };
+  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter, sessions };
 }
 
 function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {
