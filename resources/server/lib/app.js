@@ -13,6 +13,7 @@ const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { closeIfBodyUnread } = require('./caps');
 const { createKeptAnswers } = require('./kept');
 const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
@@ -170,7 +171,9 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     // The application never signs in (loopback needs no password), so only
     // the network's attempts are counted and limited.
     'POST /login': async (req, res, ctx) => {
-      const form = (await readForm(req)) || {};
+      const form = await readForm(req);
+      // Too large or too slow: the connection is gone, and no password was tried.
+      if (!form) return;
       const next = safeNext(form.next);
       const client = req.socket.remoteAddress || '';
       // A viewer already signed in is not held up by guesses made elsewhere.
@@ -263,6 +266,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   };
 
   return async function handle(req, res) {
+    closeIfBodyUnread(req, res);
     // The cheap checks first, before any work on the path.
     if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
     // Every route checks Host, for every peer: a page whose own domain name
