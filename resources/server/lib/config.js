@@ -58,6 +58,9 @@ function displayAddress(env, port) {
 function localNames(display) {
   const host = os.hostname().toLowerCase();
   const names = new Set([host, host.endsWith('.local') ? host.slice(0, -6) : `${host}.local`]);
+  // The network announces the first label alone: "den.example.org" is "den.local" there.
+  const label = host.split('.')[0];
+  if (label) names.add(label).add(`${label}.local`);
   try {
     names.add(new URL(display).hostname.toLowerCase());
   } catch {
