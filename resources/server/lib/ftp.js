@@ -199,4 +199,4 @@ class FtpControl {
   }
 }
 
-module.exports = { FtpControl, withTimeout };
+module.exports = { FtpControl };

@@ -43,7 +43,7 @@ function connectionTrouble(err, host, port, timeoutMs) {
 }
 
 // Why the FTPS handshake failed, in words.
-function certificateTrouble(err, host) {
+function certificateTrouble(err, host, timeoutMs) {
   switch (err.code) {
     case 'DEPTH_ZERO_SELF_SIGNED_CERT':
     case 'SELF_SIGNED_CERT_IN_CHAIN':
@@ -59,7 +59,7 @@ function certificateTrouble(err, host) {
     case 'UNABLE_TO_GET_ISSUER_CERT_LOCALLY':
       return "The FTP server's certificate isn't signed by an authority this computer trusts.";
     case 'ETIMEDOUT':
-      return `${host} didn't finish the secure connection within ${seconds(TIMEOUT_MS)}.`;
+      return `${host} didn't finish the secure connection within ${seconds(timeoutMs)}.`;
     default:
       return `The secure connection to ${host} failed (${err.code || err.message}).`;
   }
@@ -90,13 +90,13 @@ async function logIn(control, ftp, timeoutMs) {
     try {
       await control.upgrade();
     } catch (err) {
-      throw new Trouble(certificateTrouble(err, ftp.host));
+      throw new Trouble(certificateTrouble(err, ftp.host, timeoutMs));
     }
   }
   const user = await control.command(`USER ${ftp.user}`);
   let done = user;
   if (user.code === 331 || user.code === 332) done = await control.command(`PASS ${ftp.password}`);
-  if (done.code === 530) throw new Trouble(`The FTP server refused the user name or password (530).`);
+  if (done.code === 530) throw new Trouble('The FTP server refused the user name or password (530).');
   if (done.code !== 230 && done.code !== 202) throw new Trouble(`The FTP server refused the login (${said(done)}).`);
   if (ftp.secure) {
     // Data connections secured too: the test file and the index go encrypted.
