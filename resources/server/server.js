@@ -4,11 +4,12 @@
 // `node server/server.js` in its data directory; configured by the environment
 // and by the data files in "local/".
 
-const { loadConfig } = require('./lib/config');
+const { loadConfig, sessionsFile } = require('./lib/config');
 const { Library } = require('./lib/library');
 const { createProber } = require('./lib/probe');
 const { createRemote } = require('./lib/remote');
 const { createAuth } = require('./lib/auth');
+const { fileSessionStore } = require('./lib/sessions');
 const { runWebServerTest } = require('./lib/webtest');
 const { createApp } = require('./lib/app');
 const { Converter } = require('./lib/convert/converter');
@@ -23,7 +24,7 @@ function main() {
   const prober = createProber(config.ffprobe);
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
-  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
+  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret, store: fileSessionStore({ file: sessionsFile(config), secret: config.authSecret, password: config.viewerPassword, log }) });
   const converter = new Converter({ config, library, log });
   const handle = createApp({ config, library, remote, auth, webTest: runWebServerTest, log, converter });
 
@@ -42,6 +43,7 @@ function main() {
     log(`Telvane media server listening on port ${server.address().port}: ${config.displayAddress}`);
     log(config.mediaRoot ? `Video folder: ${config.mediaRoot}` : 'No video folder set');
     if (config.viewerPassword) log('Viewers on the network sign in with the viewer password');
+    if (!config.appToken) log('Started without the application: every program on this computer may use the controls');
     // A conversion cut short by a kill is finished or undone before the
     // library is read, so the first listing already shows the outcome.
     converter

@@ -96,6 +96,8 @@ int TelvaneServerApp::run()
     m_webEngine = std::make_unique<WebEngineLoader>(WebEngineLoader::installedModulePath());
     AppWindow::shared().setWebViews(m_webEngine.get());
     PageWindows::shared().setWebViews(m_webEngine.get());
+    PageWindows::shared().setAppToken(
+        [this] { return m_delegate ? m_delegate->server().appToken() : QByteArray(); });
     // Before any window is shown, so that the first one is already marked for the taskbar.
     m_taskbarHints = std::make_unique<X11TaskbarHints>();
     m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());

@@ -1,5 +1,7 @@
 #include "screens/HomeStatsLoop.h"
 
+#include "supervision/ServerManager.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -98,6 +100,11 @@ QNetworkReply* HomeStatsLoop::send(QObject* owner, const QString& path, const QB
     if (!query.isEmpty())
         url.setQuery(query);
     QNetworkRequest request(url);
+    if (m_source.appToken) {
+        const QByteArray token = m_source.appToken();
+        if (!token.isEmpty())
+            request.setRawHeader(ServerManager::kAppTokenHeader, token);
+    }
     request.setTransferTimeout(m_timings.requestTimeoutMs);
     QNetworkReply* reply = m_network->sendCustomRequest(request, method);
     reply->setParent(owner);

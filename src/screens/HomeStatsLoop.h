@@ -20,6 +20,8 @@ struct HomeStatsSource
     std::function<QUrl()> localURL;
     std::function<bool()> hasMediaRoot;
     std::function<bool()> webLibrarySet;
+    // The token of the server's run, which every request carries; none sends none.
+    std::function<QByteArray()> appToken;
 };
 
 // The loop's pace and the requests' time-out. Tests shorten them; the screen keeps these.

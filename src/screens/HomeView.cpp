@@ -69,6 +69,9 @@ HomeView::HomeView(AppSettings& settings, ServerManager& server, Workspace* work
     source.localURL = [this] {
         return m_server.localURL();
     };
+    source.appToken = [this] {
+        return m_server.appToken();
+    };
     source.hasMediaRoot = [this] {
         return m_settings.hasMediaRoot();
     };

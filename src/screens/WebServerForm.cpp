@@ -103,7 +103,8 @@ QCoro::Task<WebServerReport> WebServerForm::runTest()
     bool ready = false;
     for (int attempt = 0; attempt < timings.readyAttempts && self; ++attempt) {
         if (server.status().kind() == ServerManager::Status::Kind::running) {
-            QNetworkRequest request(endpoint(server.localURL(), QStringLiteral("/api/source")));
+            QNetworkRequest request =
+                server.serverRequest(endpoint(server.localURL(), QStringLiteral("/api/source")));
             request.setTransferTimeout(timings.probeTimeoutMs);
             QNetworkReply* reply = network->get(request);
             co_await reply;
@@ -120,7 +121,8 @@ QCoro::Task<WebServerReport> WebServerForm::runTest()
     if (!self || !ready)
         co_return WebServerReport::serverDidNotStart();
 
-    QNetworkRequest request(endpoint(server.localURL(), QStringLiteral("/api/web-server/test")));
+    QNetworkRequest request =
+        server.serverRequest(endpoint(server.localURL(), QStringLiteral("/api/web-server/test")));
     request.setTransferTimeout(timings.testTimeoutMs);
     QNetworkReply* reply = network->post(request, QByteArray());
     co_await reply;

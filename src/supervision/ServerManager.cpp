@@ -58,6 +58,14 @@ void ServerManager::clearPortNotice()
     emit portNoticeChanged();
 }
 
+QNetworkRequest ServerManager::serverRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    if (!m_appToken.isEmpty())
+        request.setRawHeader(kAppTokenHeader, m_appToken);
+    return request;
+}
+
 QUrl ServerManager::localURL() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_settings.port()));
@@ -113,7 +121,7 @@ void ServerManager::rescanLibrary()
         return;
     QUrl url = localURL();
     url.setPath(QStringLiteral("/api/library/scan"));
-    QNetworkRequest request(url);
+    QNetworkRequest request = serverRequest(url);
     request.setTransferTimeout(m_timings.httpTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     log(QStringLiteral("── video folder is back: rescanning"));

@@ -2,7 +2,9 @@
 
 #include "supervision/OutputTail.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -124,6 +126,14 @@ public:
     QUrl localURL() const;
     QString lanURL() const;
 
+    // The header that carries the application's token to its own server.
+    static constexpr char kAppTokenHeader[] = "X-Telvane-Token";
+    // The token of the server's current run: only requests that carry it are the application's
+    // own, whatever else on this machine connects. Empty before the first launch. Never logged.
+    QByteArray appToken() const { return m_appToken; }
+    // A request for `url` on the server, carrying the token.
+    QNetworkRequest serverRequest(const QUrl& url) const;
+
     // Whether the machine has an internal battery, for the keep-awake texts.
     Power& power() { return *m_power; }
     const OutputTail& outputTail() const { return m_outputTail; }
@@ -218,6 +228,7 @@ private:
     bool m_lastFolderOnline = false;
     std::unique_ptr<QFile> m_logFile;
     OutputTail m_outputTail;
+    QByteArray m_appToken;
 };
 
 } // namespace telvane

@@ -47,7 +47,7 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
         if (!self || self->m_healthGeneration != generation)
             co_return;
 
-        QNetworkRequest request(url);
+        QNetworkRequest request = self->serverRequest(url);
         request.setTransferTimeout(self->m_timings.httpTimeoutMs);
         QNetworkReply* reply = self->m_network->get(request);
         co_await reply;

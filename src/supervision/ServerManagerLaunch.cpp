@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <array>
 #include <cerrno>
 
 namespace telvane {
@@ -20,6 +22,13 @@ bool isExecutableFile(const QString& path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.isExecutable();
+}
+
+QByteArray newAppToken()
+{
+    std::array<quint32, 8> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex();
 }
 
 bool portIsFree(int port)
@@ -141,6 +150,7 @@ QProcessEnvironment ServerManager::childEnvironment() const
     env.insert(QStringLiteral("LOCAL_MODE"), QStringLiteral("true"));
     env.insert(QStringLiteral("NEXTAUTH_SECRET"), m_settings.nextAuthSecret());
     env.insert(QStringLiteral("NEXTAUTH_URL"), lanURL());
+    env.insert(QStringLiteral("TL_APP_TOKEN"), QString::fromLatin1(m_appToken));
     env.insert(QStringLiteral("FFPROBE_PATH"), m_resourceDir + QStringLiteral("/ffprobe"));
     const QString ffmpeg = m_resourceDir + QStringLiteral("/ffmpeg");
     if (isExecutableFile(ffmpeg))
@@ -186,6 +196,8 @@ void ServerManager::launch()
             .arg(m_settings.port())
             .arg(root ? *root : QStringLiteral("?")));
 
+    // A new run, a new token: one that leaked from an earlier run opens nothing.
+    m_appToken = newAppToken();
     auto* process = new QProcess(this);
     process->setProgram(nodeBinary());
     process->setArguments(QStringList{serverScript()});

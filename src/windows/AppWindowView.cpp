@@ -253,7 +253,10 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
     case AppWindowContent::Body::starting:
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:
-        return new StudioWebView(content.studioUrl, m_opener, m_webViews);
+        return new StudioWebView(content.studioUrl, m_opener, m_webViews,
+                                 [server = QPointer<ServerManager>(&m_server)] {
+                                     return server ? server->appToken() : QByteArray();
+                                 });
     }
     return new QWidget;
 }

@@ -9,6 +9,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -30,6 +32,30 @@ public:
     {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
     }
+};
+
+// Every request of a page, the page itself, its scripts' fetches and the video's ranges
+// included, gets the header its policy gives: the application's token for its own server. The
+// engine asks on the main thread.
+class AppTokenInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    AppTokenInterceptor(QObject* guard, PagePolicy* policy, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_guard(guard), m_policy(policy)
+    {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (!m_guard)
+            return;
+        const PagePolicy::RequestHeader header = m_policy->headerFor(info.requestUrl());
+        if (!header.name.isEmpty())
+            info.setHttpHeader(header.name, header.value);
+    }
+
+private:
+    QPointer<QObject> m_guard;
+    PagePolicy* m_policy;
 };
 
 // The profile's own user agent is kept, so that the server's pages see the real engine, with
@@ -71,6 +97,7 @@ QWidget* EngineWebViews::makeView(LocalPageDelegate* delegate, QWidget* parent)
     prepareProfile(QWebEngineProfile::defaultProfile());
     auto* view = new QWebEngineView(parent);
     auto* page = new LocalPage(delegate, delegate, view);
+    page->setUrlRequestInterceptor(new AppTokenInterceptor(delegate, delegate, page));
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     // "tlapp" and any other scheme the engine does not know are decided here, never by a

@@ -1,6 +1,7 @@
 #include "windows/LocalPageDelegate.h"
 
 #include "platform/Workspace.h"
+#include "supervision/ServerManager.h"
 #include "windows/AppRouter.h"
 #include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
@@ -62,6 +63,17 @@ void LocalPageDelegate::handleNewWindow(const QUrl& url)
         return;
     }
     QTimer::singleShot(0, qApp, [url] { PageWindows::shared().open(url); });
+}
+
+PagePolicy::RequestHeader LocalPageDelegate::headerFor(const QUrl& url)
+{
+    // Only the server's own origin: another site must never see the token.
+    if (!m_appToken || url.scheme() != m_home.scheme() || !isLocal(url))
+        return {};
+    const QByteArray token = m_appToken();
+    if (token.isEmpty())
+        return {};
+    return {QByteArray(ServerManager::kAppTokenHeader), token};
 }
 
 void LocalPageDelegate::openExternally(const QUrl& url)

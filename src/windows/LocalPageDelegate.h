@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 
 namespace telvane {
 
@@ -31,6 +32,11 @@ public:
 
     bool decideNavigation(const QUrl& url, bool linkClicked) override;
     void handleNewWindow(const QUrl& url) override;
+    RequestHeader headerFor(const QUrl& url) override;
+
+    // The server's token, read at every request (a restart makes a new one); none sends none.
+    using TokenSource = std::function<QByteArray()>;
+    void setAppToken(TokenSource token) { m_appToken = std::move(token); }
 
     // The kinds of URLs that web content may hand to the desktop.
     static bool mayOpenExternally(const QUrl& url);
@@ -42,6 +48,7 @@ private:
     QUrl m_home;
     Workspace* m_opener;
     int m_loadTimeoutMs = kDefaultLoadTimeoutMs;
+    TokenSource m_appToken;
 };
 
 } // namespace telvane

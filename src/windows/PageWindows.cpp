@@ -69,6 +69,7 @@ void PageWindows::open(const QUrl& url)
 
     auto* window = new PageWindow;
     auto* delegate = new LocalPageDelegate(url, m_opener, window);
+    delegate->setAppToken(m_appToken);
     QWidget* view = m_views->makeView(delegate, window);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 namespace telvane {
 
@@ -46,6 +47,8 @@ public:
     void setOpener(Workspace* opener) { m_opener = opener; }
     // Makes the windows' web views; none shows no window.
     void setWebViews(WebViews* views) { m_views = views; }
+    // The server's token, which the pages' requests to the server carry.
+    void setAppToken(std::function<QByteArray()> token) { m_appToken = std::move(token); }
     // The taskbar presence, recomputed whenever a window opens or closes.
     void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
@@ -69,6 +72,7 @@ private:
     QMap<QString, Entry> m_windows;
     Workspace* m_opener = nullptr;
     WebViews* m_views = nullptr;
+    std::function<QByteArray()> m_appToken;
     QPointer<ActivationPolicy> m_policy;
 };
 

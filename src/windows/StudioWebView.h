@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 namespace telvane {
 
@@ -16,7 +17,9 @@ class StudioWebView : public QWidget
     Q_OBJECT
 
 public:
-    StudioWebView(const QUrl& url, Workspace* opener, WebViews& views, QWidget* parent = nullptr);
+    // `appToken`: the server's token, which the page's requests to the server carry.
+    StudioWebView(const QUrl& url, Workspace* opener, WebViews& views,
+                  std::function<QByteArray()> appToken = {}, QWidget* parent = nullptr);
 
     QUrl url() const { return m_url; }
     QWidget* webView() const { return m_view; }

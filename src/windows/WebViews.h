@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QUrl>
 
 class QWidget;
@@ -17,6 +18,15 @@ public:
     virtual bool decideNavigation(const QUrl& url, bool linkClicked) = 0;
     // The page asked for a new window; the engine never gets one.
     virtual void handleNewWindow(const QUrl& url) = 0;
+
+    // A header that a request of the view for `url` carries: the application's token, for its
+    // own server only. An empty name adds none.
+    struct RequestHeader
+    {
+        QByteArray name;
+        QByteArray value;
+    };
+    virtual RequestHeader headerFor(const QUrl& url) = 0;
 
 protected:
     ~PagePolicy() = default;

@@ -46,6 +46,30 @@ QString logSince(const QString& file, qint64 offset)
     return QString::fromUtf8(log.readAll());
 }
 
+// The token the application gave the server it started (its child `node`), as the child's
+// environment holds it.
+QByteArray serverTokenOf(qint64 appPid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid …": the fields after the name's closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLongLong() != appPid)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& variable : environ.readAll().split('\0'))
+            if (variable.startsWith("TL_APP_TOKEN="))
+                return variable.mid(int(sizeof("TL_APP_TOKEN=")) - 1);
+    }
+    return {};
+}
+
 } // namespace
 
 // The application as built, run by the user with a folder of videos: it puts the bundled media
@@ -76,10 +100,14 @@ class TestEndToEnd : public QObject
     }
 
     // What the server says about the folder, checked against the files themselves.
-    void checkServedLibrary()
+    // `token`: the application's, which its own requests carry.
+    void checkServedLibrary(const QByteArray& token)
     {
         HttpClient client(port);
-        const HttpClient::Answer setup = client.get(QStringLiteral("/api/setup"));
+        // Without the application's token, a program on this machine is one of the network's.
+        QCOMPARE(client.get(QStringLiteral("/api/setup")).status, 403);
+        const QList<QPair<QByteArray, QByteArray>> asApp{{"X-Telvane-Token", token}};
+        const HttpClient::Answer setup = client.get(QStringLiteral("/api/setup"), asApp);
         QCOMPARE(setup.status, 200);
         qInfo().noquote() << "api/setup:" << setup.body;
         const QJsonObject library = setup.json().value(QStringLiteral("library")).toObject();
@@ -100,7 +128,7 @@ class TestEndToEnd : public QObject
             QVERIFY(qAbs(channels.at(1).toObject().value("duration").toDouble() - 4) < 0.6);
         }
 
-        const HttpClient::Answer listing = client.get(QStringLiteral("/api/library"));
+        const HttpClient::Answer listing = client.get(QStringLiteral("/api/library"), asApp);
         QCOMPARE(listing.status, 200);
         const QJsonArray videos = listing.json().value(QStringLiteral("videos")).toArray();
         QCOMPARE(videos.size(), 3);
@@ -187,7 +215,9 @@ private slots:
         // No tray here: the main window is the way in, and it is open.
         QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 10000));
 
-        checkServedLibrary();
+        const QByteArray token = serverTokenOf(app.processId());
+        QVERIFY(!token.isEmpty());
+        checkServedLibrary(token);
         if (QTest::currentTestFailed())
             return;
 

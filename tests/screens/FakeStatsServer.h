@@ -19,6 +19,7 @@ public:
         QByteArray method;
         QString target; // path and query, as sent
         qint64 atMs = 0;
+        QByteArray token; // the application's token header, empty when absent
     };
 
     FakeStatsServer()
@@ -61,8 +62,12 @@ private:
             if (!buffer->contains("\r\n\r\n"))
                 return;
             const QList<QByteArray> line = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            QByteArray token;
+            for (const QByteArray& header : buffer->left(buffer->indexOf("\r\n\r\n")).split('\n'))
+                if (header.toLower().startsWith("x-telvane-token:"))
+                    token = header.mid(header.indexOf(':') + 1).trimmed();
             const Request request{line.value(0), QString::fromLatin1(line.value(1)),
-                                  m_clock.elapsed()};
+                                  m_clock.elapsed(), token};
             requests << request;
             const auto body = m_bodies.constFind(request.target);
             if (body != m_bodies.constEnd() && body->isNull()) {

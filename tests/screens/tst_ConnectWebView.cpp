@@ -244,11 +244,12 @@ private slots:
             page.view->resize(560, 600);
             page.view->show();
             page.fill("127.0.0.1", QString::number(ftp.serverPort()));
-            // Nothing answers at this public address: one check fails, one passes.
+            // The FTP server greets but never logs in, and nothing answers at the public
+            // address: the settings pass, the login fails, the folder is skipped.
             page.type("Public URL", "http://127.0.0.1:9/media/");
             page.view->form().connect();
             QVERIFY(page.waitForResults(60000));
-            QCOMPARE(page.view->form().report().checks.size(), 3);
+            QCOMPARE(page.view->form().report().checks.size(), 4);
             look(page.view.get(), "web-results-checks", dark);
         }
         useTheme(false);

@@ -24,12 +24,14 @@ struct World
     bool folder = true;
     bool web = false;
     QUrl url;
+    QByteArray token;
 
     HomeStatsSource source()
     {
         return {[this] { return running; }, [this] { return url; }, [this] { return folder; },
+                [this] { return web; },
                 [this] {
-                    return web;
+                    return token;
                 }};
     }
 };
@@ -167,13 +169,19 @@ private slots:
         server.answer(setup, converting);
         World world;
         world.url = server.url();
+        world.token = "first-run";
         HomeStatsLoop loop(world.source(), &m_network, {60000, 60000, 60000});
         loop.start();
         QVERIFY(waitUntil([&] { return loop.stats().converting.has_value(); }));
         server.answer(setup, idle);
+        // A restarted server has a new token: the next request carries that one.
+        world.token = "second-run";
         loop.call(QStringLiteral("api/convert"), "DELETE");
         QVERIFY(waitUntil([&] { return !loop.stats().converting; }));
         QCOMPARE(server.requests.size(), 3);
+        QCOMPARE(server.requests[0].token, QByteArray("first-run"));
+        QCOMPARE(server.requests[1].token, QByteArray("second-run"));
+        QCOMPARE(server.requests[2].token, QByteArray("second-run"));
         QCOMPARE(server.requests[1].method, QByteArray("DELETE"));
         QCOMPARE(server.requests[1].target, QStringLiteral("/api/convert"));
         QCOMPARE(server.requests[2].target, setup);

@@ -141,7 +141,7 @@ private slots:
         QNetworkAccessManager network;
         QUrl url = harness.manager->localURL();
         url.setPath("/api/source");
-        QNetworkReply* reply = network.get(QNetworkRequest(url));
+        QNetworkReply* reply = network.get(harness.manager->serverRequest(url));
         QVERIFY(waitUntil([&] { return reply->isFinished(); }, 10000));
         const QJsonObject local = QJsonDocument::fromJson(reply->readAll())["local"].toObject();
         reply->deleteLater();

@@ -168,7 +168,8 @@ private slots:
         QCOMPARE(form.content().rows.first().symbol, QStringLiteral("xmark.circle.fill"));
     }
 
-    // The bundled media server runs its own checks against a greeting on loopback.
+    // The bundled media server runs its own checks against a greeting on loopback: a server that
+    // greets but never lets the login in is not a working web server.
     void roundTripWithTheBundledServer()
     {
         Harness harness;
@@ -186,14 +187,20 @@ private slots:
         for (const WebServerCheck& check : report.checks)
             qInfo("%s: %s (%s)", qPrintable(check.label), qPrintable(check.status),
                   qPrintable(check.detail));
-        QCOMPARE(report.checks.size(), 3);
+        QCOMPARE(report.checks.size(), 4);
         QCOMPARE(report.checks[0].id, QStringLiteral("settings"));
-        QCOMPARE(report.checks[1].status, QStringLiteral("ok"));
-        QVERIFY(report.checks[1].detail.contains("220 Telvane test FTP ready"));
-        // Plain HTTP answers, with a warning.
-        QCOMPARE(report.checks[2].status, QStringLiteral("warn"));
-        QVERIFY(report.ok);
-        QCOMPARE(form.content().title, QStringLiteral("Connected"));
+        QCOMPARE(report.checks[0].status, QStringLiteral("ok"));
+        QCOMPARE(report.checks[1].id, QStringLiteral("ftp"));
+        QCOMPARE(report.checks[1].status, QStringLiteral("fail"));
+        QVERIFY2(report.checks[1].detail.contains("didn't answer"),
+                 qPrintable(report.checks[1].detail));
+        QCOMPARE(report.checks[2].id, QStringLiteral("folder"));
+        QCOMPARE(report.checks[2].status, QStringLiteral("skip"));
+        // The index's public address answers over plain HTTP, with a warning.
+        QCOMPARE(report.checks[3].id, QStringLiteral("public"));
+        QCOMPARE(report.checks[3].status, QStringLiteral("warn"));
+        QVERIFY(!report.ok);
+        QCOMPARE(form.content().title, QStringLiteral("Not working yet"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The health check, the running state and its announcement, against real fixture servers.
 #include "supervision/Harness.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +36,44 @@ private slots:
         QVERIFY(world.dnsSd.live);
         QVERIFY(world.manager->keepingAwake());
         QCOMPARE(world.sleep.reason, QStringLiteral("Telvane Server is serving channels"));
+    }
+
+    // Every run gets a token of its own, and the health check sends the current run's.
+    void everyRunHasItsOwnTokenAndTheChecksCarryIt()
+    {
+        Harness world(Harness::fastTimings());
+        FixtureMode fixture("healthy");
+        world.manager->start(true);
+        QVERIFY(world.waitForStatus(Kind::running));
+        world.manager->restart();
+        QVERIFY(
+            waitUntil([&] { return world.fixtureEvents(QStringLiteral("launch")).size() == 2; }));
+        QVERIFY(world.waitForStatus(Kind::running));
+        const QList<QJsonObject> launches = world.fixtureEvents(QStringLiteral("launch"));
+        QCOMPARE(launches.size(), 2);
+        QStringList tokens;
+        for (const QJsonObject& launch : launches) {
+            const QString token = launch.value(QStringLiteral("token")).toString();
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch(),
+                     qPrintable(token));
+            tokens << token;
+        }
+        QVERIFY(tokens[0] != tokens[1]);
+        QCOMPARE(QString::fromLatin1(world.manager->appToken()), tokens[1]);
+        const QList<QJsonObject> requests = world.fixtureEvents(QStringLiteral("request"));
+        QVERIFY(!requests.isEmpty());
+        for (const QJsonObject& request : requests) {
+            const auto pid = request.value(QStringLiteral("pid"));
+            const auto launch =
+                std::find_if(launches.begin(), launches.end(), [&](const QJsonObject& l) {
+                    return l.value(QStringLiteral("pid")) == pid;
+                });
+            QVERIFY(launch != launches.end());
+            QCOMPARE(request.value(QStringLiteral("token")),
+                     launch->value(QStringLiteral("token")));
+        }
+        for (const QString& token : tokens)
+            QVERIFY2(!world.logText().contains(token.toLatin1()), "the token is never logged");
     }
 
     void addresses_data()

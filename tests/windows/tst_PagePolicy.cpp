@@ -59,6 +59,9 @@ private slots:
         m_models = std::make_unique<ShellModels>();
         AppWindow::shared().setOpener(&m_workspace);
         PageWindows::shared().setOpener(&m_workspace);
+        // As the application does: the page windows send the running server's token.
+        PageWindows::shared().setAppToken(
+            [server = m_models->server.get()] { return server->appToken(); });
         m_models->server->start(true);
         QVERIFY2(waitUntil([this] { return m_models->running(); }, 20000),
                  qPrintable(m_models->server->status().message()));
@@ -205,6 +208,34 @@ private slots:
                                                          ".textContent"))
                      .toString(),
                  QStringLiteral("POST"));
+    }
+
+    // The pages' requests to the server, their images included, carry the application's token;
+    // a request to another site (the form posted to it above) never does.
+    void onlyTheServersOwnRequestsCarryTheToken()
+    {
+        QFile log(m_models->settings->dataDir() + QStringLiteral("/fixture-requests.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString own = QStringLiteral("127.0.0.1:%1").arg(m_models->settings->port());
+        QStringList pages;
+        bool sawOther = false;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() != 3 || fields[1] == "/api/auth/verify")
+                continue;
+            if (QString::fromLatin1(fields[0]) == own) {
+                QCOMPARE(fields[2], QByteArray("app"));
+                pages << QString::fromLatin1(fields[1]);
+            } else {
+                QCOMPARE(fields[2], QByteArray("none"));
+                sawOther = true;
+            }
+        }
+        QVERIFY(sawOther);
+        QVERIFY2(pages.contains(QStringLiteral("/studio")) &&
+                     pages.contains(QStringLiteral("/pixel.svg")) &&
+                     pages.contains(QStringLiteral("/admin")),
+                 qPrintable(pages.join(QLatin1Char(' '))));
     }
 
     void closingThePlayerLoadsEmptyHtmlAndTheNextOpenIsANewWindow()

@@ -8,11 +8,12 @@
 
 const fsp = require('node:fs/promises');
 const path = require('node:path');
-const { isLoopbackAddress, isLocalHostHeader, safeNext } = require('./auth');
+const { appPeerCheck, isLocalHostHeader, safeNext } = require('./auth');
 const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { sendFile } = require('./media');
 const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { closeIfBodyUnread } = require('./caps');
 const { createKeptAnswers } = require('./kept');
 const { createMediaFiles } = require('./mediafiles');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
@@ -57,7 +58,7 @@ function routePath(pathname) {
   return pathname.slice(0, end);
 }
 
-function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = (req) => isLoopbackAddress(req.socket.remoteAddress), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
+function createApp({ config, library, remote, auth, webTest, log, converter = new Converter({ config, library, log }), reveal = revealFolder, isLocalPeer = appPeerCheck(config.appToken), now = () => Date.now(), signInLimiter = createSignInLimiter({ now }) }) {
   let originalsCache = null;
   async function originals(fresh = false) {
     // A conversion or a put-back changes the folder at once; the home screen must see it.
@@ -170,10 +171,13 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     // The application never signs in (loopback needs no password), so only
     // the network's attempts are counted and limited.
     'POST /login': async (req, res, ctx) => {
-      const form = (await readForm(req)) || {};
+      const form = await readForm(req);
+      // Too large or too slow: the connection is gone, and no password was tried.
+      if (!form) return;
       const next = safeNext(form.next);
       const client = req.socket.remoteAddress || '';
-      const wait = ctx.local ? 0 : signInLimiter.waitFor(client);
+      // A viewer already signed in is not held up by guesses made elsewhere.
+      const wait = ctx.local ? 0 : signInLimiter.waitFor(client, { server: !ctx.signedIn });
       if (wait > 0) return sendHtml(res, 429, pages.loginPage({ next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
       if (auth.checkPassword(form.password)) {
         signInLimiter.succeeded(client);
@@ -183,8 +187,8 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
       sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
     },
 
-    'POST /logout': (req, res) => {
-      auth.revoke(req);
+    'POST /logout': async (req, res) => {
+      await auth.revoke(req);
       redirect(res, '/login', { 'Set-Cookie': auth.clearCookie() });
     },
 
@@ -262,15 +266,14 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   };
 
   return async function handle(req, res) {
+    closeIfBodyUnread(req, res);
     // The cheap checks first, before any work on the path.
     if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
+    // Every route checks Host, for every peer: a page whose own domain name
+    // points at this machine (DNS rebinding) must not reach the player's
+    // library or the controls through the browser of whoever opens it.
+    if (!localHost(req.headers.host)) return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
     const local = isLocalPeer(req);
-    // On this machine every route checks Host: a page whose own domain name
-    // points at 127.0.0.1 (DNS rebinding) must not reach the player's library
-    // or the controls through the user's browser.
-    if (local && !localHost(req.headers.host)) {
-      return sendJson(res, 403, { ok: false, message: 'Refused: unknown host name.' });
-    }
     if (isCrossSiteWrite(req)) return sendJson(res, 403, { ok: false, message: 'Refused: the request came from another site.' });
     // A plain target is parsed only if a route reads its (empty) query.
     let url = null;

@@ -1,17 +1,18 @@
 'use strict';
 // Viewer sessions: when a viewer password is set, people on the network sign in
-// once and get an HttpOnly cookie "{expiry}.{id}.{HMAC-SHA256(secret, expiry, id
-// and password)}": changing the password ends every session signed under the
-// old one. A session lasts a week from its last use (it is renewed once a day of
-// use) and signing out revokes its id for as long as its cookie could live.
+// once and get an HttpOnly cookie "{expiry}.{id}.{HMAC-SHA256(secret, expiry, id,
+// password generation and password)}": changing the password ends every session
+// signed under the old one. A session lasts a week from its last use (it is
+// renewed once a day of use) and signing out revokes its id for as long as its
+// cookie could live. The store (sessions.js) keeps both across restarts.
 
 const crypto = require('node:crypto');
 const net = require('node:net');
+const { memorySessionStore } = require('./sessions');
 
 const COOKIE = 'tl_viewer';
 const SESSION_SECONDS = 7 * 24 * 3600;
 const RENEW_AFTER_SECONDS = 24 * 3600;
-const MAX_REVOKED = 100000;
 
 function isLoopbackAddress(address) {
   if (typeof address !== 'string') return false;
@@ -19,14 +20,40 @@ function isLoopbackAddress(address) {
   return a === '::1' || a.startsWith('127.') || a.startsWith('::ffff:127.');
 }
 
-// A web page elsewhere can point its own domain name at 127.0.0.1 (DNS
-// rebinding) and so reach the loopback-only controls through the user's
-// browser. Such requests carry that domain in Host; the app and local browsers
-// name an address, "localhost" or this machine.
+// A web page elsewhere can point its own domain name at this machine's address
+// (DNS rebinding), on the LAN as on 127.0.0.1, and so read the library and the
+// controls through the browser of anyone who opens it. Such requests carry that
+// domain in Host; the app, the TVs and the browsers that came here name an
+// address, "localhost" or this machine. An address cannot be a rebound name, so
+// every address is accepted (a port forward may name one of the router's).
 function isLocalHostHeader(host, names) {
   if (typeof host !== 'string' || host === '') return false;
-  const name = host.replace(/:\d+$/, '').replace(/^\[|\]$/g, '').toLowerCase();
-  return net.isIP(name) !== 0 || name === 'localhost' || names.includes(name);
+  let name = host.toLowerCase();
+  if (name.startsWith('[')) {
+    const close = name.indexOf(']');
+    if (close < 0 || !/^(:\d{1,5})?$/.test(name.slice(close + 1))) return false;
+    return net.isIPv6(name.slice(1, close));
+  }
+  name = name.replace(/:\d{1,5}$/, '');
+  // "den.local." is the same name as "den.local".
+  if (name.endsWith('.')) name = name.slice(0, -1);
+  return net.isIPv4(name) || name === 'localhost' || names.includes(name);
+}
+
+// The header that carries the application's token.
+const APP_TOKEN_HEADER = 'x-telvane-token';
+
+// Which requests are the application's own. A forwarder on this machine (a
+// reverse proxy, an SSH tunnel) makes every client it passes on look like
+// loopback, so the address alone is not enough: the application gives the
+// server a token for each run and sends it with every request. A server
+// started by hand, without one, trusts this machine as before.
+function appPeerCheck(token) {
+  if (!token) return (req) => isLoopbackAddress(req.socket.remoteAddress);
+  return (req) => {
+    const given = req.headers[APP_TOKEN_HEADER];
+    return typeof given === 'string' && isLoopbackAddress(req.socket.remoteAddress) && safeEqual(given, token);
+  };
 }
 
 // Hashing both sides first makes the comparison constant-time whatever the lengths.
@@ -36,8 +63,8 @@ function safeEqual(a, b) {
   return crypto.timingSafeEqual(ha, hb);
 }
 
-function sign(secret, payload, password) {
-  return crypto.createHmac('sha256', secret).update(`viewer:${payload}:${password}`).digest('hex');
+function sign(secret, payload, generation, password) {
+  return crypto.createHmac('sha256', secret).update(`viewer:${payload}:${generation}:${password}`).digest('hex');
 }
 
 function parseCookies(header) {
@@ -51,12 +78,12 @@ function parseCookies(header) {
   return cookies;
 }
 
-function createAuth({ password, secret, now = () => Date.now() }) {
-  const revoked = new Map(); // session id -> expiry (seconds) of its newest cookie
+function createAuth({ password, secret, now = () => Date.now(), store = memorySessionStore() }) {
+  const generation = store.generation;
 
   function cookieFor(id) {
     const expiry = Math.floor(now() / 1000) + SESSION_SECONDS;
-    return `${COOKIE}=${expiry}.${id}.${sign(secret, `${expiry}.${id}`, password)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
+    return `${COOKIE}=${expiry}.${id}.${sign(secret, `${expiry}.${id}`, generation, password)}; HttpOnly; SameSite=Lax; Path=/; Max-Age=${SESSION_SECONDS}`;
   }
 
   const sessionCookie = () => cookieFor(crypto.randomBytes(16).toString('hex'));
@@ -68,8 +95,8 @@ function createAuth({ password, secret, now = () => Date.now() }) {
     const m = /^(\d{1,12})\.([0-9a-f]{32})\.([0-9a-f]{64})$/.exec(value);
     if (!m) return undefined;
     const expiry = Number(m[1]);
-    if (expiry <= now() / 1000 || revoked.has(m[2])) return undefined;
-    const good = crypto.timingSafeEqual(Buffer.from(m[3], 'hex'), Buffer.from(sign(secret, `${m[1]}.${m[2]}`, password), 'hex'));
+    if (expiry <= now() / 1000 || store.isRevoked(m[2])) return undefined;
+    const good = crypto.timingSafeEqual(Buffer.from(m[3], 'hex'), Buffer.from(sign(secret, `${m[1]}.${m[2]}`, generation, password), 'hex'));
     return good ? { id: m[2], expiry } : undefined;
   }
 
@@ -79,13 +106,13 @@ function createAuth({ password, secret, now = () => Date.now() }) {
     return cookieFor(session.id);
   }
 
-  function revoke(req) {
+  // Resolves once the store has the revocation.
+  async function revoke(req) {
     const session = sessionOf(req);
     if (!session) return;
     const at = now() / 1000;
-    for (const [id, expiry] of revoked) if (expiry <= at) revoked.delete(id);
     // Renewals keep the id, so the revocation must outlive the newest cookie.
-    if (revoked.size < MAX_REVOKED) revoked.set(session.id, at + SESSION_SECONDS);
+    await store.revoke(session.id, at + SESSION_SECONDS, at);
   }
 
   return {
@@ -106,4 +133,4 @@ function safeNext(next) {
   return typeof next === 'string' && /^\/(?![/\\])/.test(next) && !/[\x00-\x1f\x7f]/.test(next) ? next : '/player';
 }
 
-module.exports = { createAuth, isLoopbackAddress, isLocalHostHeader, safeEqual, parseCookies, safeNext, COOKIE };
+module.exports = { createAuth, isLoopbackAddress, isLocalHostHeader, appPeerCheck, APP_TOKEN_HEADER, safeEqual, parseCookies, safeNext, COOKIE };

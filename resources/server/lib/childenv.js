@@ -5,7 +5,7 @@
 
 // The secrets the app gives the server. They are read once, at start, and then leave the
 // environment, so that nothing started later can inherit them.
-const SECRETS = ['VIEWER_PASSWORD', 'NEXTAUTH_SECRET', 'ANTHROPIC_API_KEY', 'ANTHROPIC_AUTH_TOKEN', 'TMDB_API_KEY', 'FTP_PASS'];
+const SECRETS = ['VIEWER_PASSWORD', 'NEXTAUTH_SECRET', 'ANTHROPIC_API_KEY', 'ANTHROPIC_AUTH_TOKEN', 'TMDB_API_KEY', 'FTP_PASS', 'TL_APP_TOKEN'];
 
 const BASE = ['PATH', 'HOME', 'USER', 'LOGNAME', 'LANG', 'LANGUAGE', 'TZ', 'TMPDIR'];
 const DESKTOP = [

@@ -58,6 +58,9 @@ function displayAddress(env, port) {
 function localNames(display) {
   const host = os.hostname().toLowerCase();
   const names = new Set([host, host.endsWith('.local') ? host.slice(0, -6) : `${host}.local`]);
+  // The network announces the first label alone: "den.example.org" is "den.local" there.
+  const label = host.split('.')[0];
+  if (label) names.add(label).add(`${label}.local`);
   try {
     names.add(new URL(display).hostname.toLowerCase());
   } catch {
@@ -95,6 +98,8 @@ function loadConfig(env = process.env, cwd = process.cwd()) {
     // Without a configured secret, viewer sessions last as long as this process.
     authSecret: secret || crypto.randomBytes(32).toString('hex'),
     authSecretConfigured: Boolean(secret),
+    // The application's per-run token: its requests carry it (see auth.js).
+    appToken: nonEmpty(env.TL_APP_TOKEN),
     keepOriginals: readKeepOriginals(dataDir, env),
     ffprobe: isExecutable(ffprobe) ? ffprobe : undefined,
     ffmpeg: isExecutable(ffmpeg) ? ffmpeg : undefined,
@@ -108,4 +113,7 @@ function loadConfig(env = process.env, cwd = process.cwd()) {
   };
 }
 
-module.exports = { loadConfig, isExecutable, NOMINAL_DURATION };
+// The viewer sessions' memory (see sessions.js), beside the other data files.
+const sessionsFile = (config) => path.join(config.dataDir, 'local', 'sessions.json');
+
+module.exports = { sessionsFile, loadConfig, isExecutable, NOMINAL_DURATION };

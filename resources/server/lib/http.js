@@ -4,6 +4,9 @@
 const { writeParts } = require('./answers');
 
 const MAX_FORM_BYTES = 8192;
+// A sign-in form is a few dozen bytes: one still arriving after this is being
+// dripped to hold the connection.
+const FORM_WITHIN_MS = 10000;
 
 function sendJson(res, status, value, headers = {}) {
   const body = JSON.stringify(value);
@@ -45,22 +48,28 @@ function redirect(res, location, headers = {}) {
   res.end();
 }
 
-// Resolves to the form fields of a small urlencoded body, or undefined when too large.
-function readForm(req) {
+// Resolves to the form fields of a small urlencoded body, or undefined when it
+// is too large or too slow (the connection is then closed).
+function readForm(req, { withinMs = FORM_WITHIN_MS } = {}) {
   return new Promise((resolve) => {
     let size = 0;
     const chunks = [];
+    const give = (value) => {
+      clearTimeout(timer);
+      resolve(value);
+    };
+    const refuse = () => {
+      give(undefined);
+      req.destroy();
+    };
+    const timer = setTimeout(refuse, withinMs);
     req.on('data', (chunk) => {
       size += chunk.length;
-      if (size > MAX_FORM_BYTES) {
-        resolve(undefined);
-        req.destroy();
-        return;
-      }
+      if (size > MAX_FORM_BYTES) return refuse();
       chunks.push(chunk);
     });
-    req.on('end', () => resolve(Object.fromEntries(new URLSearchParams(Buffer.concat(chunks).toString('utf8')))));
-    req.on('error', () => resolve(undefined));
+    req.on('end', () => give(Object.fromEntries(new URLSearchParams(Buffer.concat(chunks).toString('utf8')))));
+    req.on('error', () => give(undefined));
   });
 }
 

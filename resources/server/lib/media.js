@@ -57,6 +57,22 @@ function scanRange(header) {
   return i === n ? [first, last] : undefined;
 }
 
+// A strong validator of the file's bytes: a converted copy that takes a
+// video's name has another size or time.
+function entityTag(stat) {
+  return `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+}
+
+// If-Range: the range asked for holds only while the file is still the one
+// the client read the rest from; otherwise the whole file goes out.
+function rangeStillApplies(ifRange, etag, lastModified) {
+  if (typeof ifRange !== 'string') return true;
+  const validator = ifRange.trim();
+  if (validator.startsWith('"')) return validator === etag;
+  if (validator.startsWith('W/')) return false; // weak tags never qualify
+  return validator === lastModified;
+}
+
 // Sends `file` (already resolved inside the library) for GET and HEAD.
 function sendFile(req, res, file, stat) {
   const size = stat.size;
@@ -64,9 +80,11 @@ function sendFile(req, res, file, stat) {
     'Content-Type': contentTypeOf(file),
     'Accept-Ranges': 'bytes',
     'Last-Modified': stat.mtime.toUTCString(),
+    ETag: entityTag(stat),
     'Cache-Control': 'no-cache',
   };
-  const range = parseRange(req.headers.range, size);
+  const applies = rangeStillApplies(req.headers['if-range'], headers.ETag, headers['Last-Modified']);
+  const range = applies ? parseRange(req.headers.range, size) : undefined;
   if (range && range.unsatisfiable) {
     res.writeHead(416, { ...headers, 'Content-Range': `bytes */${size}`, 'Content-Length': 0 });
     res.end();

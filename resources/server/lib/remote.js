@@ -10,14 +10,25 @@ const FETCH_TIMEOUT_MS = 8000;
 const FRESH_MS = 30000;
 const MAX_INDEX_BYTES = 8 * 1024 * 1024;
 
-function indexUrl(ftp) {
-  if (!ftp.publicBase) return undefined;
-  const name = ftp.remotePath ? path.posix.basename(ftp.remotePath) : 'media-index.json';
+// The public address of a file in the index's folder: "{public URL}/{name}",
+// whether or not the public URL ends in "/". Undefined for no web address.
+function publicFileUrl(base, name) {
   try {
-    return new URL(encodeURIComponent(name || 'media-index.json'), ftp.publicBase).href;
+    const url = new URL(base);
+    if (url.protocol !== 'https:' && url.protocol !== 'http:') return undefined;
+    if (!url.pathname.endsWith('/')) url.pathname += '/';
+    url.search = '';
+    url.hash = '';
+    return new URL(encodeURIComponent(name), url).href;
   } catch {
     return undefined;
   }
+}
+
+const indexName = (ftp) => (ftp.remotePath && path.posix.basename(ftp.remotePath)) || 'media-index.json';
+
+function indexUrl(ftp) {
+  return ftp.publicBase ? publicFileUrl(ftp.publicBase, indexName(ftp)) : undefined;
 }
 
 function absoluteUrl(value, base) {
@@ -128,4 +139,4 @@ function createRemote({ ftp, nominalDuration, fetchImpl = globalThis.fetch, now 
   return { configured: Boolean(url), indexUrl: url, channels };
 }
 
-module.exports = { createRemote, channelsFromIndex, indexUrl };
+module.exports = { createRemote, channelsFromIndex, indexUrl, indexName, publicFileUrl };

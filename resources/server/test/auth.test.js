@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { createAuth, isLoopbackAddress, isLocalHostHeader, safeNext } = require('../lib/auth');
-const { tempDir, makeTree, startApp, request } = require('./helpers');
+const { libraryIdle, tempDir, makeTree, startApp, request } = require('./helpers');
 
 const env = { VIEWER_PASSWORD: 'open sesame', NEXTAUTH_SECRET: 'server-secret' };
 
@@ -64,10 +64,10 @@ test('the application on loopback needs no credentials, even with a viewer passw
 });
 
 test('forged, tampered and expired cookies are refused', async (t) => {
-  const { base } = await viewerApp(t);
+  const { base, sessions } = await viewerApp(t);
   const expiry = Math.floor(Date.now() / 1000) + 3600;
   const id = 'ab'.repeat(16);
-  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}.${id}:${pw}`).digest('hex');
+  const sign = (secret, e, pw = 'open sesame') => crypto.createHmac('sha256', secret).update(`viewer:${e}.${id}:${sessions.generation}:${pw}`).digest('hex');
   const good = `tl_viewer=${expiry}.${id}.${sign('server-secret', expiry)}`;
   assert.equal((await request(base, '/api/library', { lan: true, headers: { Cookie: good } })).status, 200);
   const bad = [
@@ -235,6 +235,9 @@ test('state-changing requests from other sites are refused; the app\'s and the p
     const scan = await request(app.base, '/api/library/scan', { method: 'POST', headers: { ...headers, 'Content-Type': 'text/plain' }, body: '{}' });
     assert.equal(scan.status, status === 200 ? 202 : 403, JSON.stringify(headers));
   }
+  // The scans asked for must end before the test's folders go.
+  await libraryIdle(app.library);
+  assert.equal(app.library.scansDone, app.library.scansAsked);
   assert.equal(app.revealed.length, 3, 'the file manager opened only for the allowed requests');
   assert.equal((await request(app.base, '/api/convert/originals', { method: 'DELETE', headers: { Origin: 'null' } })).status, 403);
   assert.equal((await request(app.base, '/api/setup')).json().originals.files, 1);

@@ -83,3 +83,12 @@ test('environment: port, addresses, tools and services', (t) => {
   assert.match(d.authSecret, /^[0-9a-f]{64}$/, 'no secret given: a random one, never a built-in one');
   assert.notEqual(loadConfig({}, dir).authSecret, d.authSecret);
 });
+
+test('the Host names this machine answers to include what the network announces', (t) => {
+  const os = require('node:os');
+  const real = os.hostname;
+  t.after(() => (os.hostname = real));
+  os.hostname = () => 'Den.example.org';
+  const names = loadConfig({ NEXTAUTH_URL: 'http://den-tv.local:3000' }, '/nonexistent').localNames;
+  for (const name of ['den.example.org', 'den.example.org.local', 'den', 'den.local', 'den-tv.local']) assert.ok(names.includes(name), name);
+});

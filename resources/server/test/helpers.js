@@ -7,11 +7,12 @@ const os = require('node:os');
 const path = require('node:path');
 const http = require('node:http');
 const { spawn } = require('node:child_process');
-const { loadConfig } = require('../lib/config');
+const { loadConfig, sessionsFile } = require('../lib/config');
 const { Library } = require('../lib/library');
 const { createProber } = require('../lib/probe');
 const { createRemote } = require('../lib/remote');
 const { createAuth } = require('../lib/auth');
+const { fileSessionStore } = require('../lib/sessions');
 const { runWebServerTest } = require('../lib/webtest');
 const { createApp } = require('../lib/app');
 const { Converter } = require('../lib/convert/converter');
@@ -19,10 +20,35 @@ const { createHttpServer } = require('../lib/listen');
 
 const SERVER_JS = path.join(__dirname, '..', 'server.js');
 
+// What must have ended before a test's folders are removed: an app still
+// scanning or saving would write into a folder while it goes (ENOTEMPTY).
+const beforeRemoval = new WeakMap();
+
+function settleFirst(t, fn) {
+  if (!beforeRemoval.has(t)) beforeRemoval.set(t, []);
+  beforeRemoval.get(t).push(fn);
+}
+
+async function settle(t) {
+  const pending = beforeRemoval.get(t) || [];
+  beforeRemoval.delete(t);
+  for (const fn of pending) await fn();
+}
+
 function tempDir(t, prefix = 'tl-server-') {
   const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), prefix)));
-  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  t.after(async () => {
+    await settle(t);
+    // A child killed a moment ago may still be letting go of its files.
+    fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+  });
   return dir;
+}
+
+// Resolves once the library has no scan running or queued and its durations are saved.
+async function libraryIdle(library) {
+  while (library.current || library.pending) await (library.pending || library.current).catch(() => {});
+  await library.whenMeasured().catch(() => {});
 }
 
 // files: { "rel/path": "content" | Buffer | { link: target } }; folders are created.
@@ -57,7 +83,8 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   const prober = createProber(config.ffprobe);
   const library = new Library({ root: config.mediaRoot, prober, nominalDuration: config.nominalDuration, log });
   const remote = createRemote({ ftp: config.ftp, nominalDuration: config.nominalDuration });
-  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret });
+  const sessions = fileSessionStore({ file: sessionsFile(config), secret: config.authSecret, password: config.viewerPassword, log, now });
+  const auth = createAuth({ password: config.viewerPassword, secret: config.authSecret, store: sessions, now });
   // The trash of a test is its own: never the home of whoever runs the suite.
   const converter = new Converter({ config, library, log, env: { XDG_DATA_HOME: path.join(dataDir, 'share') }, ...convert });
   t.after(() => converter.stop());
@@ -70,12 +97,23 @@ async function startApp(t, { mediaRoot, env = {}, scan = true, webTest, now, rev
   });
   const server = createHttpServer(handle, timeouts);
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => {
-    server.closeAllConnections();
-    server.close(resolve);
-  }));
+  let stopped = null;
+  const stop = () => {
+    stopped = stopped || (async () => {
+      await libraryIdle(library);
+      await sessions.saved();
+      await converter.stop();
+      await new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(resolve);
+      });
+    })();
+    return stopped;
+  };
+  settleFirst(t, stop);
+  t.after(stop);
   if (scan) await library.scan();
-  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter };
+  return { base: `http://127.0.0.1:${server.address().port}`, library, config, lines, dataDir, revealed, converter, sessions };
 }
 
 function request(base, pathname, { method = 'GET', headers = {}, body, lan = false } = {}) {
@@ -139,4 +177,4 @@ async function convertAll(app, body = {}) {
   return res.json();
 }
 
-module.exports = { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };
+module.exports = { libraryIdle, tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };

@@ -186,7 +186,7 @@ test('the web server test route reports its checks', async (t) => {
   assert.equal(res.status, 200);
   const body = res.json();
   assert.equal(body.ok, false);
-  assert.deepEqual(body.checks.map((c) => [c.id, c.status]), [['settings', 'fail'], ['ftp', 'fail'], ['public', 'skip']]);
+  assert.deepEqual(body.checks.map((c) => [c.id, c.status]), [['settings', 'fail'], ['ftp', 'skip'], ['folder', 'skip'], ['public', 'skip']]);
   assert.match(body.checks[0].detail, /FTP_PASS, FTP_REMOTE_PATH, REMOTE_MEDIA_BASE/);
   for (const c of body.checks) assert.deepEqual(keys(c), ['detail', 'id', 'label', 'status']);
 });
