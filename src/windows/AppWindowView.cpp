@@ -40,6 +40,9 @@ QWidget* makeBanner(QWidget* parent, const QColor& tint, QStyle::StandardPixmap 
     auto* symbol = new QLabel(banner);
     symbol->setPixmap(banner->style()->standardIcon(icon).pixmap(16, 16));
     *text = new QLabel(banner);
+    // The banners quote folder names and failure messages from outside: a name that looks
+    // like markup is still a name.
+    (*text)->setTextFormat(Qt::PlainText);
     (*text)->setWordWrap(true);
     *button = new QPushButton(buttonText, banner);
     row->addWidget(symbol);

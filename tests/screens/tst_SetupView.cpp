@@ -8,6 +8,7 @@
 #include "windows/WebViewTestMain.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -337,6 +338,39 @@ private slots:
         }
         useTheme(false);
         QVERIFY(reportProblems(problems));
+    }
+
+    // A folder whose name looks like markup is named as it is in the window's banners.
+    void bannersShowFolderNamesLiterally()
+    {
+        Harness harness;
+        const QString name = QStringLiteral("<b>Films & TV");
+        QVERIFY(QDir(harness.media.path()).mkpath(name));
+        const QString folder = harness.media.filePath(name);
+        harness.volumes.online.insert(folder);
+        harness.settings->setMediaRoot(folder);
+        harness.volumes.remount.insert(folder, QUrl("smb://nas/videos"));
+        harness.settings->refreshFolderStatus();
+        harness.volumes.online.clear();
+        harness.settings->refreshFolderStatus();
+        AppWindowView window(*harness.settings, *harness.manager, nullptr, testWebViews(), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The banners are over the studio page, which waits for a running server.
+        harness.manager->start(false);
+        QVERIFY(harness.waitForStatus(Kind::running));
+        AppRouter::shared().setPage(AppRouter::Page::sourcePage("local"));
+        const auto offlineBanner = [&]() -> QLabel* {
+            for (QLabel* label : window.findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("is offline")) &&
+                    label->text().contains(name))
+                    return label;
+            return nullptr;
+        };
+        QTRY_VERIFY2(offlineBanner(), "the offline banner names the folder");
+        QLabel* banner = offlineBanner();
+        QCOMPARE(banner->textFormat(), Qt::PlainText);
+        AppRouter::shared().setPage(AppRouter::Page::home());
     }
 };
 
