@@ -155,6 +155,14 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     redraw();
 }
 
+void AppWindowView::setPagesShown(bool shown)
+{
+    if (shown == m_pagesShown)
+        return;
+    m_pagesShown = shown;
+    redraw();
+}
+
 void AppWindowView::setApplicationMenu(QMenu* menu)
 {
     m_appMenu = menu;
@@ -210,8 +218,10 @@ void AppWindowView::redraw()
     m_offlineText->setText(content.offlineText.value_or(QString()));
     m_reconnectButton->setVisible(content.reconnectButton);
 
-    if (!m_hasContent || !sameBody(content, m_content)) {
-        QWidget* body = makeBody(content);
+    const bool held = content.body == AppWindowContent::Body::studio && !m_pagesShown;
+    if (!m_hasContent || !sameBody(content, m_content) || held != m_bodyHeld) {
+        QWidget* body = held ? new QWidget : makeBody(content);
+        m_bodyHeld = held;
         if (m_body) {
             layout()->replaceWidget(m_body, body);
             m_body->hide();

@@ -35,6 +35,10 @@ public:
     QWidget* body() const { return m_body; }
     // A tray that comes up later takes the menu over: none hides the header's button.
     void setApplicationMenu(QMenu* menu);
+    // Whether embedded pages are made. A closed window holds none: a page's renderer process
+    // stays, and keeps using memory and processor time, for as long as its web view lives. The
+    // page the router names is made again, fresh, when the window comes back.
+    void setPagesShown(bool shown);
 
 private:
     AppWindowContent::Inputs inputs() const;
@@ -64,6 +68,9 @@ private:
     AppWindowContent m_content;
     bool m_hasContent = false;
     bool m_wasRunning = false;
+    bool m_pagesShown = true;
+    // The body stands in for a page that is not made while the window is closed.
+    bool m_bodyHeld = false;
 };
 
 } // namespace telvane

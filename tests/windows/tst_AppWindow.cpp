@@ -8,6 +8,8 @@
 #include "windows/WebViewTestMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -47,6 +49,36 @@ AppWindowContent studio(const QString& identity, const QString& url)
     content.studioIdentity = identity;
     content.studioUrl = QUrl(url);
     return content;
+}
+
+// The engine's renderer processes started by this program (a renderer's parent is the engine's
+// zygote, whose parent is this program).
+QStringList rendererProcesses()
+{
+    const auto parentOf = [](const QString& pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray text = stat.readAll();
+        // The command's name is in parentheses and may hold blanks.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? QString::fromLatin1(fields.at(1)) : QString();
+    };
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QStringList renderers;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
+            continue;
+        for (QString up = parentOf(pid); !up.isEmpty() && up != QLatin1String("1");
+             up = parentOf(up)) {
+            if (up == self) {
+                renderers << pid;
+                break;
+            }
+        }
+    }
+    return renderers;
 }
 
 bool labelShown(QWidget* root, const QString& text)
@@ -263,13 +295,26 @@ private slots:
         QTRY_VERIFY(local.isNull());
     }
 
-    void closingAndReopeningKeepsTheSourcePage()
+    void closingEndsThePageAndReopeningMakesItAgain()
     {
-        QWidget* body = view()->body();
+        QPointer<QWidget> body = view()->body();
+        QVERIFY(qobject_cast<StudioWebView*>(body));
+        QVERIFY2(waitUntil([] { return !rendererProcesses().isEmpty(); }, 20000),
+                 "the studio page has no renderer");
         AppWindow::shared().window()->close();
+        // The page's renderer goes with its view, and no page is made while the window is
+        // closed, also when the server comes back under the folder steps.
+        QVERIFY2(waitUntil([] { return rendererProcesses().isEmpty(); }, 20000),
+                 qPrintable(rendererProcesses().join(QLatin1Char(' '))));
+        QVERIFY(body.isNull());
+        QVERIFY(!qobject_cast<StudioWebView*>(view()->body()));
+
         AppWindow::shared().show(*m_models->settings, server());
         QCOMPARE(AppRouter::shared().page(), Page::sourcePage("remote"));
-        QCOMPARE(view()->body(), body);
+        auto* studio = qobject_cast<StudioWebView*>(view()->body());
+        QVERIFY(studio);
+        QCOMPARE(studio->url().query(), QStringLiteral("source=remote"));
+        QVERIFY(waitUntil([] { return !rendererProcesses().isEmpty(); }, 20000));
     }
 
     void serverStopsUnderASourcePage()
