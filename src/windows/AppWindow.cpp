@@ -6,6 +6,7 @@
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindowView.h"
 #include "windows/Dock.h"
+#include "windows/WebViews.h"
 #include "windows/WindowFrames.h"
 
 #include <QApplication>
@@ -54,7 +55,9 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
         m_window->setMinimumSize(620, 480);
         WindowFrames::placeWindow(m_window, QSize(860, 760), kFrameKey);
         WindowFrames::saveOnChange(m_window, kFrameKey);
+        m_webViews->prepareWindow(m_window);
     }
+    m_view->setPagesShown(true);
     // A minimized window comes back as it was before.
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
@@ -75,6 +78,8 @@ void AppWindow::windowWillClose(QWidget* window)
     if (m_policy)
         Dock::update(*m_policy, std::nullopt, window);
     saveFrame();
+    if (m_view)
+        m_view->setPagesShown(false);
 }
 
 void AppWindow::setApplicationMenu(QMenu* menu)

@@ -1,6 +1,7 @@
 #include "windows/EngineWebViews.h"
 
 #include "windows/LocalPageDelegate.h"
+#include "windows/OpenGLSurface.h"
 
 #include <QAction>
 #include <QQuickWindow>
@@ -142,6 +143,12 @@ QWidget* EngineWebViews::makeView(LocalPageDelegate* delegate, QWidget* parent)
                                                                    : state & ~Qt::WindowFullScreen);
                      });
     return view;
+}
+
+void EngineWebViews::prepareWindow(QWidget* window)
+{
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software)
+        makeOpenGLSurface(window);
 }
 
 void EngineWebViews::load(QWidget* view, const QUrl& url)

@@ -20,6 +20,7 @@ public:
     static void prepareLateStart();
 
     QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) override;
+    void prepareWindow(QWidget* window) override;
     void load(QWidget* view, const QUrl& url) override;
     void clear(QWidget* view) override;
 };

@@ -78,6 +78,9 @@ void PageWindows::open(const QUrl& url)
     window->setMinimumSize(700, 500);
     WindowFrames::placeWindow(window, QSize(1180, 820), frameKey(kind));
     WindowFrames::saveOnChange(window, frameKey(kind));
+    // The view makes its drawing surface only once its page has started: the window is readied
+    // for it before it is shown.
+    m_views->prepareWindow(window);
     m_windows.insert(kind, Entry{window, view, delegate});
 
     m_views->load(view, url);

@@ -1,5 +1,7 @@
 #include "windows/WebEngineLoader.h"
 
+#include "windows/OpenGLSurface.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QOpenGLContext>
@@ -27,16 +29,25 @@ void deleteShareContext()
 // What the engine sets up for itself when it is linked at start: one OpenGL context that every
 // window shares, made before any window needs it. The engine checks for it the moment its
 // library is loaded, and warns and draws nothing without it.
-void provideShareContext()
+// Whether OpenGL works here.
+bool provideShareContext()
 {
-    if (qt_gl_global_share_context())
-        return;
+    if (QOpenGLContext* existing = qt_gl_global_share_context())
+        return existing->isValid();
     g_shareContext = new QOpenGLContext;
     g_shareContext->setFormat(QSurfaceFormat::defaultFormat());
     // Without OpenGL the engine draws in software; the context only has to exist.
     g_shareContext->create();
     qt_gl_set_global_share_context(g_shareContext);
     qAddPostRoutine(deleteShareContext);
+    return g_shareContext->isValid();
+}
+
+// The engine's views draw through the scene graph, in software when the desktop asks for it.
+bool pagesDrawInSoftware()
+{
+    const QString backend = qEnvironmentVariable("QT_QUICK_BACKEND");
+    return backend == QLatin1String("software") || backend == QLatin1String("softwarecontext");
 }
 
 } // namespace
@@ -66,6 +77,13 @@ WebViews* WebEngineLoader::engine()
                  reason ? reason : "no web views in the library");
     }
     return m_engine;
+}
+
+void WebEngineLoader::prepareWindow(QWidget* window)
+{
+    // The share context first: the window's own context shares with it, as the engine's do.
+    if (!m_failed && provideShareContext() && !pagesDrawInSoftware())
+        makeOpenGLSurface(window);
 }
 
 QWidget* WebEngineLoader::makeView(LocalPageDelegate* delegate, QWidget* parent)

@@ -21,6 +21,8 @@ public:
 
     // When the engine cannot be loaded, the views are empty widgets and the reason is logged once.
     QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) override;
+    // Only the share context and the window's surface: the engine itself waits for a page.
+    void prepareWindow(QWidget* window) override;
     void load(QWidget* view, const QUrl& url) override;
     void clear(QWidget* view) override;
 

@@ -41,6 +41,11 @@ public:
 
     // A web view configured for the media server's pages, deciding through `delegate`.
     virtual QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) = 0;
+    // Readies a top-level window, before its first show, to hold web views for its whole life.
+    // The engine draws into an OpenGL surface; a window made for raster drawing would be
+    // destroyed and made again by the toolkit when its first view arrives, which the desktop sees
+    // as one window closing and another opening: elsewhere, no longer maximized, in the taskbar.
+    virtual void prepareWindow(QWidget* window) = 0;
     virtual void load(QWidget* view, const QUrl& url) = 0;
     // Empties the view, which stops whatever it plays at once.
     virtual void clear(QWidget* view) = 0;
