@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QPalette>
 #include <QWidget>
 #include <dlfcn.h>
 #include <utility>
@@ -43,6 +46,23 @@ bool provideShareContext()
     return g_shareContext->isValid();
 }
 
+// What the engine is told before it starts: it reads its settings once.
+void prepareEngineStart()
+{
+    // It describes its OpenGL set-up on every start, which is nothing a user needs to see; a
+    // QT_LOGGING_RULES of the user's own still turns it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // The server's pages have a dark style for dark desktops, chosen by the page's preferred
+    // colour scheme, which the engine does not take from the desktop: it is told the palette's.
+    const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("preferredColorScheme")) {
+        // Blink's schemes: 0 dark, 1 light.
+        flags += QByteArrayLiteral(" --blink-settings=preferredColorScheme=") + (dark ? "0" : "1");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
+}
+
 // The engine's views draw through the scene graph, in software when the desktop asks for it.
 bool pagesDrawInSoftware()
 {
@@ -65,6 +85,7 @@ WebViews* WebEngineLoader::engine()
     if (m_engine || m_failed)
         return m_engine;
     provideShareContext();
+    prepareEngineStart();
     // Never unloaded: the engine cannot be started twice in one process.
     void* handle = dlopen(QFile::encodeName(m_modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
     using Entry = WebViews* (*)();

@@ -21,8 +21,10 @@ QtMessageHandler g_testHandler = nullptr;
 
 void keepMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_messages.append(message);
+    // The engine's start-up report comes as information of its own category.
+    if ((type != QtDebugMsg && type != QtInfoMsg) ||
+        QByteArray(context.category).startsWith("qt.webengine"))
+        g_messages.append(QString::fromLatin1(context.category) + QLatin1Char(' ') + message);
     g_testHandler(type, context, message);
 }
 
@@ -114,17 +116,41 @@ private slots:
             waitUntil([&] { return screenColour(second.webView()) == QColor(0, 0, 255); }, 20000));
 
         const QString warnings = g_messages.join('\n');
-        QVERIFY2(!warnings.contains(QStringLiteral("WebEngine")) &&
+        QVERIFY2(!warnings.contains(QStringLiteral("webengine"), Qt::CaseInsensitive) &&
                      !warnings.contains(QStringLiteral("OpenGL")) &&
                      !warnings.contains(QStringLiteral("scheme")) &&
                      !warnings.contains(QStringLiteral("Attribute")),
                  qPrintable(warnings));
+    }
+
+    void pagesFollowThePalettesLightness()
+    {
+        const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+        StudioWebView page(
+            QUrl(QStringLiteral("data:text/html,<style>body{margin:0;background:rgb(0,255,0)}"
+                                "@media (prefers-color-scheme: dark){body{background:rgb(0,0,255)}}"
+                                "</style>")),
+            nullptr, m_loader);
+        page.resize(300, 200);
+        page.show();
+        const QColor expected = dark ? QColor(0, 0, 255) : QColor(0, 255, 0);
+        QVERIFY2(waitUntil([&] { return screenColour(page.webView()) == expected; }, 20000),
+                 qPrintable(screenColour(page.webView()).name()));
     }
 };
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A dark desktop, as its theme gives the palette.
+    if (qEnvironmentVariableIsSet("TELVANE_TEST_DARK_PALETTE")) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(30, 30, 30));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(20, 20, 20));
+        palette.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(palette);
+    }
     app.setQuitOnLastWindowClosed(false);
     TestWebEngineLoader test;
     return QTest::qExec(&test, argc, argv);
