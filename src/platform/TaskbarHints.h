@@ -14,6 +14,9 @@ public:
     // `mapped`: the window is on screen, so its state belongs to the window manager and has to
     // be asked for; an unmapped window carries the state itself.
     virtual void setSkipTaskbar(quintptr windowId, bool skip, bool mapped) = 0;
+    // Whether the desktop takes the hint at all. Wayland has none: its windows always show in
+    // the taskbar.
+    virtual bool available() const = 0;
 };
 
 } // namespace telvane

@@ -62,6 +62,12 @@ bool windowManagerRunning(xcb_connection_t* connection)
 
 } // namespace
 
+bool X11TaskbarHints::availableHere()
+{
+    // An X11 application in a Wayland session runs on XWayland, where the hint still holds.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void X11TaskbarHints::setSkipTaskbar(quintptr windowId, bool skip, bool mapped)
 {
     xcb_connection_t* connection = x11Connection();

@@ -10,6 +10,9 @@ class X11TaskbarHints : public TaskbarHints
 {
 public:
     void setSkipTaskbar(quintptr windowId, bool skip, bool mapped) override;
+    bool available() const override { return availableHere(); }
+    // Whether this desktop session can leave windows out of its taskbar.
+    static bool availableHere();
 };
 
 } // namespace telvane

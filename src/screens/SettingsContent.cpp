@@ -1,5 +1,6 @@
 #include "screens/SettingsContent.h"
 
+#include "platform/X11TaskbarHints.h"
 #include "screens/SettingsForm.h"
 #include "settings/AppSettings.h"
 #include "supervision/KeepAwake.h"
@@ -26,6 +27,7 @@ SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& setting
     inputs.aiToken = settings.aiToken();
     inputs.launchAtLogin = settings.launchAtLogin();
     inputs.showInDock = settings.showInDock();
+    inputs.taskbarChoice = X11TaskbarHints::availableHere();
     inputs.keepAwake = settings.keepAwake();
     inputs.hasBattery = server.power().hasBattery();
     return inputs;
@@ -129,6 +131,13 @@ SettingsContent SettingsContent::compute(const Inputs& inputs, const SettingsFor
 
     content.launchAtLogin = inputs.launchAtLogin;
     content.showInDock = inputs.showInDock;
+    content.showInDockEnabled = inputs.taskbarChoice;
+    content.showInDockNote =
+        inputs.taskbarChoice
+            ? QStringLiteral("Off: Telvane lives in the system tray only. On: its windows also "
+                             "show in the taskbar (and in Alt-Tab) while one is open.")
+            : QStringLiteral("Not available on this desktop: Wayland windows always show in the "
+                             "taskbar.");
     content.keepAwake = inputs.keepAwake;
     content.keepAwakeNote = keepAwakeNoteFor(inputs.keepAwake, inputs.hasBattery);
     content.appleTvAddress =

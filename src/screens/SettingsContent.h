@@ -30,6 +30,8 @@ struct SettingsContent
         QString aiToken;
         bool launchAtLogin = false;
         bool showInDock = false;
+        // Whether the desktop lets windows leave the taskbar (not on Wayland).
+        bool taskbarChoice = true;
         KeepAwakeMode keepAwake = KeepAwakeMode::always;
         bool hasBattery = false;
 
@@ -67,6 +69,8 @@ struct SettingsContent
     SourceRow web;
     bool launchAtLogin = false;
     bool showInDock = false;
+    bool showInDockEnabled = true;
+    QString showInDockNote;
     KeepAwakeMode keepAwake = KeepAwakeMode::always;
     QString keepAwakeNote;
     QString appleTvAddress;

@@ -157,9 +157,7 @@ void SettingsView::addGeneralSection(QVBoxLayout* column)
             [this](bool on) { m_settings.setShowInDock(on); });
     form->addRow(m_launchAtLogin);
     form->addRow(m_showInDock);
-    addCaption(form, QStringLiteral("Off: Telvane lives in the system tray only. On: its windows "
-                                    "also show in the taskbar (and in Alt-Tab) while one is "
-                                    "open."));
+    m_showInDockNote = addCaption(form, {});
 }
 
 void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
@@ -231,6 +229,8 @@ void SettingsView::redraw()
         m_launchAtLogin->setChecked(m_content.launchAtLogin);
         m_showInDock->setChecked(m_content.showInDock);
     }
+    m_showInDock->setEnabled(m_content.showInDockEnabled);
+    m_showInDockNote->setText(m_content.showInDockNote);
     m_keepAwake->setCurrentIndex(m_keepAwake->findData(rawText(m_content.keepAwake)));
     m_keepAwakeNote->setText(m_content.keepAwakeNote);
     m_appleTvAddress->setText(m_content.appleTvAddress);

@@ -101,6 +101,7 @@ private:
     QCheckBox* m_launchAtLogin = nullptr;
     QCheckBox* m_showInDock = nullptr;
     QComboBox* m_keepAwake = nullptr;
+    QLabel* m_showInDockNote = nullptr;
     QLabel* m_keepAwakeNote = nullptr;
     QSpinBox* m_port = nullptr;
     QLabel* m_appleTvAddress = nullptr;

@@ -31,6 +31,11 @@ ActivationPolicy::~ActivationPolicy()
         qApp->removeEventFilter(this);
 }
 
+bool ActivationPolicy::canLeaveTaskbar() const
+{
+    return !m_hints || m_hints->available();
+}
+
 void ActivationPolicy::setPolicy(Policy policy)
 {
     if (policy == m_policy)

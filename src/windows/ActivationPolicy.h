@@ -29,6 +29,9 @@ public:
     // Whether the application menu lives in a tray. Without one the windows are the only
     // visible trace of the application, so they always show in the taskbar.
     bool trayPresent() const { return m_trayPresent; }
+    // Whether the windows can be left out of the taskbar at all; where they cannot, the policy
+    // is regular while one is open, whatever the setting.
+    bool canLeaveTaskbar() const;
     void setTrayPresent(bool present) { m_trayPresent = present; }
 
 signals:

@@ -55,7 +55,8 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
         m_window->setMinimumSize(620, 480);
         WindowFrames::placeWindow(m_window, QSize(860, 760), kFrameKey);
         WindowFrames::saveOnChange(m_window, kFrameKey);
-        m_webViews->prepareWindow(m_window);
+        if (m_webViews)
+            m_webViews->prepareWindow(m_window);
     }
     m_view->setPagesShown(true);
     // A minimized window comes back as it was before.

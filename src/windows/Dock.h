@@ -10,7 +10,8 @@ class ActivationPolicy;
 class AppSettings;
 
 // Decides whether the application shows in the taskbar: while one of its windows is open and the
-// user asked for it ("tl_showInDock"), or always while there is no tray to reach it by. Called
+// user asked for it ("tl_showInDock"), or always while there is no tray to reach it by or no way
+// to leave the taskbar (Wayland). Called
 // whenever a window opens or closes, when the setting changes and when a tray appears.
 class Dock
 {

@@ -237,6 +237,25 @@ private slots:
         QCOMPARE(SettingsContent::compute(inputs, SettingsForm()).keepAwakeNote, expected);
     }
 
+    void taskbarRowOnlyWhereWindowsCanLeaveTheTaskbar()
+    {
+        Inputs inputs;
+        inputs.showInDock = true;
+        SettingsContent content = SettingsContent::compute(inputs, SettingsForm());
+        QVERIFY(content.showInDockEnabled);
+        QCOMPARE(content.showInDockNote,
+                 QStringLiteral("Off: Telvane lives in the system tray only. On: its windows also "
+                                "show in the taskbar (and in Alt-Tab) while one is open."));
+        inputs.taskbarChoice = false;
+        content = SettingsContent::compute(inputs, SettingsForm());
+        QVERIFY(!content.showInDockEnabled);
+        // The stored choice is shown as it is, not changed.
+        QVERIFY(content.showInDock);
+        QCOMPARE(content.showInDockNote,
+                 QStringLiteral("Not available on this desktop: Wayland windows always show in "
+                                "the taskbar."));
+    }
+
     // The caption follows the form value, not the saved port, and never groups the digits.
     void appleTvAddressFollowsTheForm()
     {

@@ -8,8 +8,10 @@
 #include "windows/WebEngineLoader.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -155,6 +157,32 @@ private slots:
             QCOMPARE(waylandRequests(kToplevelGone), gone);
         }
         window->close();
+    }
+
+    void theTaskbarSettingSaysWhereItCannotWork()
+    {
+        AppWindow::shared().show(*m_models->settings, *m_models->server, Page::settings());
+        QWidget* window = AppWindow::shared().window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCheckBox* taskbar = nullptr;
+        for (QCheckBox* box : window->findChildren<QCheckBox*>())
+            if (box->text() == QStringLiteral("Show in the taskbar while a window is open"))
+                taskbar = box;
+        QVERIFY(taskbar && taskbar->isVisible());
+        const QString why = QStringLiteral(
+            "Not available on this desktop: Wayland windows always show in the taskbar.");
+        bool whyShown = false;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            whyShown = whyShown || (label->text() == why && label->isVisible());
+        QCOMPARE(taskbar->isEnabled(), !onWayland());
+        QCOMPARE(whyShown, onWayland());
+        // With the setting off, a Wayland window is in the taskbar all the same, and the policy
+        // says so.
+        QVERIFY(!m_models->settings->showInDock());
+        QCOMPARE(m_policy.policy(), onWayland() ? ActivationPolicy::Policy::regular
+                                                : ActivationPolicy::Policy::accessory);
+        window->close();
+        QCOMPARE(m_policy.policy(), ActivationPolicy::Policy::accessory);
     }
 
     void cleanupTestCase()
