@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/WindowActivation.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,10 @@ namespace telvane {
 namespace {
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kLockTimeoutMs = 2000;
-const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+// "reopen", or "reopen TOKEN" with the later launch's activation token, one line each.
+const QByteArray kReopen = QByteArrayLiteral("reopen");
+// Longer than any request: a peer that sends more without a line end is not one of ours.
+constexpr qint64 kMaxLineLength = 2048;
 
 // An exclusive lock on a file beside the socket, held while it lives. The kernel releases it
 // with the process, so a crash leaves nothing stale; nothing is written to the file.
@@ -68,7 +73,7 @@ QString SingleInstance::defaultSocketName()
     return QStringLiteral("telvane-server-%1").arg(getuid());
 }
 
-SingleInstance::Role SingleInstance::claim(bool reopen)
+SingleInstance::Role SingleInstance::claim(bool reopen, const QString& activationToken)
 {
     // Two launches at the same moment must not both find no one and both listen: the check and
     // the listen happen under a lock beside the socket.
@@ -77,7 +82,7 @@ SingleInstance::Role SingleInstance::claim(bool reopen)
                              : QDir::temp().filePath(m_socketName + QStringLiteral(".lock")),
                          kLockTimeoutMs);
 
-    if (askRunningInstance(reopen))
+    if (askRunningInstance(reopen, activationToken))
         return Role::secondary;
 
     // Nobody answered: whatever is left at the socket's place belongs to a crashed instance.
@@ -90,14 +95,17 @@ SingleInstance::Role SingleInstance::claim(bool reopen)
     return Role::primary;
 }
 
-bool SingleInstance::askRunningInstance(bool reopen)
+bool SingleInstance::askRunningInstance(bool reopen, const QString& activationToken)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketName);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     if (reopen) {
-        socket.write(kReopen);
+        QByteArray request = kReopen;
+        if (WindowActivation::isPlausibleToken(activationToken))
+            request += ' ' + activationToken.toUtf8();
+        socket.write(request + '\n');
         socket.waitForBytesWritten(kConnectTimeoutMs);
     }
     socket.disconnectFromServer();
@@ -112,9 +120,17 @@ void SingleInstance::acceptConnections()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                if (socket->readLine() == kReopen)
-                    emit reopenRequested();
+                const QByteArray line = socket->readLine(kMaxLineLength).trimmed();
+                if (line == kReopen) {
+                    emit reopenRequested(QString());
+                } else if (line.startsWith(kReopen + ' ')) {
+                    const QString token = QString::fromUtf8(line.mid(kReopen.size() + 1));
+                    emit reopenRequested(WindowActivation::isPlausibleToken(token) ? token
+                                                                                   : QString());
+                }
             }
+            if (!socket->canReadLine() && socket->bytesAvailable() > kMaxLineLength)
+                socket->abort();
         });
     }
 }

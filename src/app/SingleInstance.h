@@ -24,17 +24,18 @@ public:
     static QString defaultSocketName();
 
     // Becomes the primary instance, or finds the running one. A secondary launch with `reopen`
-    // asks the primary to reopen before returning. Bounded: it waits at most about 2 s.
-    Role claim(bool reopen);
+    // asks the primary to reopen before returning, handing over `activationToken` (its launch's,
+    // see WindowActivation) when it has one. Bounded: it waits at most about 2 s.
+    Role claim(bool reopen, const QString& activationToken = {});
 
     QString socketName() const { return m_socketName; }
 
 signals:
-    // A later launch asked this instance to reopen.
-    void reopenRequested();
+    // A later launch asked this instance to reopen; `activationToken` may be empty.
+    void reopenRequested(const QString& activationToken);
 
 private:
-    bool askRunningInstance(bool reopen);
+    bool askRunningInstance(bool reopen, const QString& activationToken);
     void acceptConnections();
 
     QString m_socketName;

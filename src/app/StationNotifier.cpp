@@ -4,6 +4,7 @@
 #include "app/StationNotices.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
+#include "windows/AppWindow.h"
 
 namespace telvane {
 
@@ -63,7 +64,8 @@ void StationNotifier::folderChanged()
     }
 }
 
-void StationNotifier::actionInvoked(const QString& kind, const QString& action)
+void StationNotifier::actionInvoked(const QString& kind, const QString& action,
+                                    const QString& activationToken)
 {
     Q_UNUSED(kind);
     const std::function<void()>* handler = nullptr;
@@ -73,8 +75,12 @@ void StationNotifier::actionInvoked(const QString& kind, const QString& action)
         handler = &m_actions.showLog;
     else if (action == StationNotices::reconnectAction)
         handler = &m_actions.reconnect;
-    if (handler && *handler)
-        (*handler)();
+    if (!handler || !*handler)
+        return;
+    // The window the action brings up is activated with the token the desktop gave for it.
+    AppWindow::shared().setNextActivationToken(activationToken);
+    (*handler)();
+    AppWindow::shared().setNextActivationToken(QString());
 }
 
 } // namespace telvane

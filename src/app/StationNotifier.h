@@ -34,7 +34,7 @@ private:
     void statusChanged();
     void checkGaveUp();
     void folderChanged();
-    void actionInvoked(const QString& kind, const QString& action);
+    void actionInvoked(const QString& kind, const QString& action, const QString& activationToken);
 
     AppSettings& m_settings;
     ServerManager& m_server;

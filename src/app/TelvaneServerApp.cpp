@@ -5,8 +5,10 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StationNotifier.h"
+#include "app/TrayClick.h"
 #include "app/TrayIconView.h"
 #include "platform/AutostartLoginItem.h"
+#include "platform/DesktopSession.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/FreedesktopNotifications.h"
 #include "platform/LibsecretStore.h"
@@ -15,6 +17,7 @@
 #include "platform/MountVolumeLookup.h"
 #include "platform/SecretServiceWatch.h"
 #include "platform/TrayWatch.h"
+#include "platform/WindowActivation.h"
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
 #include "settings/Keychain.h"
@@ -57,9 +60,10 @@ TelvaneServerApp::~TelvaneServerApp()
 int TelvaneServerApp::run()
 {
     const bool autostart = AppDelegate::launchedByLoginItem(m_arguments);
+    const QString launchToken = WindowActivation::takeLaunchToken();
     m_instance = std::make_unique<SingleInstance>();
     // A launch by the login item while the application runs has nothing to show.
-    if (m_instance->claim(!autostart) == SingleInstance::Role::secondary)
+    if (m_instance->claim(!autostart, launchToken) == SingleInstance::Role::secondary)
         return 0;
 
     QApplication::setQuitOnLastWindowClosed(false);
@@ -146,11 +150,18 @@ int TelvaneServerApp::run()
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
 
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
-            [this] { m_delegate->applicationShouldHandleReopen(); });
+            [this](const QString& activationToken) {
+                AppWindow::shared().setNextActivationToken(activationToken);
+                m_delegate->applicationShouldHandleReopen();
+                AppWindow::shared().setNextActivationToken(QString());
+            });
     // The end of the session ends the event loop; the server is stopped on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TelvaneServerApp::shutDown);
 
+    // The launch's token is for a window shown now, or for none.
+    AppWindow::shared().setNextActivationToken(launchToken);
     m_delegate->applicationDidFinishLaunching(trayAvailable);
+    AppWindow::shared().setNextActivationToken(QString());
     return QApplication::exec();
 }
 
@@ -174,6 +185,25 @@ void TelvaneServerApp::shutDown()
     m_delegate->applicationWillTerminate();
 }
 
+void TelvaneServerApp::leftClick()
+{
+    QWidget* window = AppWindow::shared().window();
+    const bool shown = window && window->isVisible() && !window->isMinimized();
+    switch (TrayClick::leftClick(DesktopSession::isWayland(), shown,
+                                 shown && window->isActiveWindow())) {
+    case TrayClick::Action::openMenu:
+        m_menu->menu()->popup(QCursor::pos());
+        break;
+    case TrayClick::Action::showWindow:
+        m_menu->action(MenuAction::openApp)();
+        break;
+    case TrayClick::Action::hideWindow:
+        // As the window's own close button: its frame is saved and its pages end.
+        window->close();
+        break;
+    }
+}
+
 void TelvaneServerApp::showTray()
 {
     m_tray = std::make_unique<QSystemTrayIcon>();
@@ -181,11 +211,10 @@ void TelvaneServerApp::showTray()
     // gets them drawn in the palette's text colour.
     m_trayIcon = std::make_unique<TrayIconView>(*m_tray, m_delegate->settings(),
                                                 m_trayWatch->statusNotifierWatcherPresent());
-    // A left click opens the same menu as a right click.
     connect(m_tray.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    m_menu->menu()->popup(QCursor::pos());
+                    leftClick();
             });
     m_tray->show();
     // The server is made once the icon is up: its desktop services (the system bus, the power

@@ -49,6 +49,7 @@ public:
 
 private:
     void showTray();
+    void leftClick();
     // Stops the server and takes the tray down, for the menu's quit and the session's end alike.
     void shutDown();
 

@@ -27,8 +27,10 @@ public:
     virtual void show(const QString& kind, const Notification& notification) = 0;
 
 signals:
-    // The user chose `action` on the notification last shown under `kind`.
-    void actionInvoked(const QString& kind, const QString& action);
+    // The user chose `action` on the notification last shown under `kind`. `activationToken`:
+    // the desktop's token for a window that the action brings up (see WindowActivation), or
+    // empty.
+    void actionInvoked(const QString& kind, const QString& action, const QString& activationToken);
 };
 
 } // namespace telvane

@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+#include <utility>
 
 namespace telvane {
 
@@ -21,6 +22,8 @@ FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus, Q
     // Matched on the service name: QtDBus delivers only what its current owner sends.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(handleActionInvoked(uint, QString)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                  SLOT(handleActivationToken(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(handleClosed(uint, uint)));
 }
@@ -56,12 +59,19 @@ void FreedesktopNotifications::send(const QString& kind, const Notification& not
 
 void FreedesktopNotifications::handleActionInvoked(uint id, const QString& action)
 {
+    const QString token = id == m_tokenId ? std::exchange(m_token, QString()) : QString();
     for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it) {
         if (it.value() == id) {
-            emit actionInvoked(it.key(), action);
+            emit actionInvoked(it.key(), action, token);
             return;
         }
     }
+}
+
+void FreedesktopNotifications::handleActivationToken(uint id, const QString& token)
+{
+    m_tokenId = id;
+    m_token = token;
 }
 
 void FreedesktopNotifications::handleClosed(uint id, uint /*reason*/)

@@ -26,6 +26,7 @@ public:
 
 private slots:
     void handleActionInvoked(uint id, const QString& action);
+    void handleActivationToken(uint id, const QString& token);
     void handleClosed(uint id, uint reason);
 
 private:
@@ -33,6 +34,10 @@ private:
     QString m_appName;
     QString m_appIcon;
     QHash<QString, uint> m_ids;
+    // The daemon sends an action's activation token just before the action, to every client: the
+    // last one is kept, with the id of its notification, whose answer may still be on its way.
+    uint m_tokenId = 0;
+    QString m_token;
     void send(const QString& kind, const Notification& notification);
 
     // Kinds whose call has not been answered yet; the next show of such a kind waits for the id,

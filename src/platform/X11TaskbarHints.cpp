@@ -1,5 +1,7 @@
 #include "platform/X11TaskbarHints.h"
 
+#include "platform/DesktopSession.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <cstring>
@@ -65,7 +67,7 @@ bool windowManagerRunning(xcb_connection_t* connection)
 bool X11TaskbarHints::availableHere()
 {
     // An X11 application in a Wayland session runs on XWayland, where the hint still holds.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !DesktopSession::isWayland();
 }
 
 void X11TaskbarHints::setSkipTaskbar(quintptr windowId, bool skip, bool mapped)

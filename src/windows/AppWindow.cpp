@@ -1,5 +1,6 @@
 #include "windows/AppWindow.h"
 
+#include "platform/WindowActivation.h"
 #include "settings/AppSettings.h"
 #include "settings/Preferences.h"
 #include "supervision/ServerManager.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace telvane {
 
@@ -65,7 +67,8 @@ void AppWindow::show(AppSettings& settings, ServerManager& server,
     m_window->raise();
     if (m_policy)
         Dock::update(*m_policy);
-    m_window->activateWindow();
+    WindowActivation::withToken(std::exchange(m_activationToken, QString()),
+                                [this] { m_window->activateWindow(); });
 }
 
 void AppWindow::showWithCurrentModels(std::optional<AppRouter::Page> page)

@@ -50,6 +50,9 @@ public:
     // Brings up the main window; `page` absent keeps the page the router shows.
     void show(AppSettings& settings, ServerManager& server,
               std::optional<AppRouter::Page> page = std::nullopt);
+    // The activation token for the next show only (see WindowActivation); empty: none.
+    void setNextActivationToken(const QString& token) { m_activationToken = token; }
+
     // The same with the models of the last show; nothing before the first one.
     void showWithCurrentModels(std::optional<AppRouter::Page> page);
 
@@ -75,6 +78,7 @@ private:
     WebViews* m_webViews = nullptr;
     QPointer<QMenu> m_appMenu;
     QPointer<ActivationPolicy> m_policy;
+    QString m_activationToken;
 };
 
 } // namespace telvane

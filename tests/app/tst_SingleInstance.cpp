@@ -5,15 +5,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <barrier>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
-#include <barrier>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace telvane;
@@ -86,6 +88,66 @@ private slots:
         SingleInstance later(socket);
         QCOMPARE(later.claim(false), SingleInstance::Role::secondary);
         QVERIFY2(clock.elapsed() < 1000, "the claim waited for a lock nobody holds");
+    }
+
+    // A later launch hands its desktop's activation token to the running instance; anything
+    // that cannot be a token is not passed on, from a later launch or any other peer.
+    void aLaterLaunchHandsOverItsActivationToken_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("token") << QByteArray("reopen gnome-shell/Telvane/1234-5_TIME9\n")
+                               << QStringLiteral("gnome-shell/Telvane/1234-5_TIME9");
+        QTest::newRow("none") << QByteArray("reopen\n") << QString();
+        QTest::newRow("blank inside") << QByteArray("reopen two words\n") << QString();
+        QTest::newRow("control character") << QByteArray("reopen a\x1b[2Jb\n") << QString();
+        QTest::newRow("too long") << "reopen " + QByteArray(1500, 'x') + '\n' << QString();
+    }
+
+    void aLaterLaunchHandsOverItsActivationToken()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, expected);
+        QTemporaryDir runtime;
+        const QString socketName = runtime.filePath(QStringLiteral("telvane-server.socket"));
+        SingleInstance first(socketName);
+        QCOMPARE(first.claim(false), SingleInstance::Role::primary);
+        QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+        QLocalSocket peer;
+        peer.connectToServer(socketName);
+        QVERIFY(peer.waitForConnected(2000));
+        peer.write(request);
+        QVERIFY(peer.waitForBytesWritten(2000));
+        QTRY_COMPARE(reopened.size(), 1);
+        QCOMPARE(reopened.first().first().toString(), expected);
+    }
+
+    void theLaterLaunchSendsItsToken()
+    {
+        QTemporaryDir runtime;
+        const QString socketName = runtime.filePath(QStringLiteral("telvane-server.socket"));
+        SingleInstance first(socketName);
+        QCOMPARE(first.claim(false), SingleInstance::Role::primary);
+        QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+        SingleInstance later(socketName);
+        QCOMPARE(later.claim(true, QStringLiteral("token-1")), SingleInstance::Role::secondary);
+        QTRY_COMPARE(reopened.size(), 1);
+        QCOMPARE(reopened.first().first().toString(), QStringLiteral("token-1"));
+    }
+
+    // A peer that never ends its line is cut off rather than read without end.
+    void anEndlessLineIsCutOff()
+    {
+        QTemporaryDir runtime;
+        const QString socketName = runtime.filePath(QStringLiteral("telvane-server.socket"));
+        SingleInstance first(socketName);
+        QCOMPARE(first.claim(false), SingleInstance::Role::primary);
+        QLocalSocket peer;
+        peer.connectToServer(socketName);
+        QVERIFY(peer.waitForConnected(2000));
+        peer.write(QByteArray(64 * 1024, 'x'));
+        peer.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 5000);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace telvane;
@@ -203,6 +204,19 @@ private slots:
         QCOMPARE(offline.actions, actions);
         // Asking again while it is still offline tells nothing more.
         world.settings->refreshFolderStatus();
+
+        // The daemon hands over the activation token for the window an action brings up, just
+        // before the action.
+        QSignalSpy chosen(&station.notifications, &DesktopNotifications::actionInvoked);
+        QVERIFY(daemon->emitSignal(kPath, kService, QStringLiteral("ActivationToken"),
+                                   QStringLiteral("us"), {1u, QStringLiteral("notice-token")}));
+        QVERIFY(invoke(*daemon, 1, QStringLiteral("default"),
+                       [&] { return station.windowsOpened == 1; }));
+        QCOMPARE(chosen.first().at(2).toString(), QStringLiteral("notice-token"));
+        // It serves that action only.
+        QVERIFY(invoke(*daemon, 1, QStringLiteral("default"),
+                       [&] { return station.windowsOpened == 2; }));
+        QCOMPARE(chosen.last().at(2).toString(), QString());
 
         if (share) {
             QVERIFY(invoke(*daemon, 1, QStringLiteral("reconnect"),

@@ -363,6 +363,73 @@ private slots:
         QVERIFY2(!output.contains(QStringLiteral("WebEnginePage still not deleted")),
                  qPrintable(output));
     }
+
+    // Run in a Wayland session (see CMakeLists.txt): a left click on the icon shows the main
+    // window instead of a menu the compositor would place anywhere, and the launch's activation
+    // token is spent on no later window nor handed to the server.
+    void aLeftClickOnWaylandShowsTheMainWindow()
+    {
+        if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("wayland")))
+            QSKIP("for a Wayland session");
+        auto watcher = startWatcher();
+        QVERIFY(watcher);
+        QTemporaryDir videos;
+        QDir().mkpath(videos.path() + QStringLiteral("/Movies"));
+        storePreference(QStringLiteral("tl_port"), freePort());
+        storePreference(QStringLiteral("tl_mediaRoot"), videos.path() + QStringLiteral("/Movies"));
+        storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
+        InstalledApp app;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The protocol log shows each window the compositor is asked for.
+        environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("launch-token"));
+        process.setProcessEnvironment(environment);
+        // The login item's launch with a folder: no window at start.
+        process.start(app.executable(), {QStringLiteral("--autostart")});
+        QVERIFY(process.waitForStarted());
+        QByteArray output;
+        const auto protocol = [&] {
+            output += process.readAll();
+            return QString::fromLatin1(output);
+        };
+        const QRegularExpression newToplevel(
+            QStringLiteral(R"(-> xdg_surface@\d+\.get_toplevel\()"));
+
+        const QString service = registeredItem(*watcher);
+        QVERIFY(!service.isEmpty());
+        QVERIFY(waitUntil(
+            [&] {
+                return toolTipText(itemProperties(service).value(QStringLiteral("ToolTip")))
+                    .contains("On the air");
+            },
+            15000));
+        QCOMPARE(protocol().count(newToplevel), 0);
+        // The server got none of the desktop's launch token.
+        QByteArray serverEnvironment;
+        QVERIFY(runCommand(QStringLiteral("sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("for p in $(pgrep -P %1 -f server/server.js); do "
+                                           "tr '\\0' '\\n' </proc/$p/environ; done")
+                                .arg(process.processId())},
+                           &serverEnvironment) == 0);
+        QVERIFY(serverEnvironment.contains("TELVANE_") || serverEnvironment.contains("HOME="));
+        QVERIFY(!serverEnvironment.contains("XDG_ACTIVATION_TOKEN"));
+
+        QDBusMessage click = QDBusMessage::createMethodCall(
+            service, QStringLiteral("/StatusNotifierItem"), kItem, QStringLiteral("Activate"));
+        click.setArguments({0, 0});
+        QCOMPARE(QDBusConnection::sessionBus().call(click, QDBus::Block, 5000).type(),
+                 QDBusMessage::ReplyMessage);
+        QVERIFY2(waitUntil([&] { return protocol().count(newToplevel) == 1; }, 10000),
+                 qPrintable(protocol().right(3000)));
+        QVERIFY(waitUntil([&] { return protocol().contains(R"(set_title("Telvane"))"); }, 5000));
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(15000));
+        QCOMPARE(process.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTrayWatcher)

@@ -1,0 +1,12 @@
+#include "platform/DesktopSession.h"
+
+#include <QGuiApplication>
+
+namespace telvane {
+
+bool DesktopSession::isWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace telvane
