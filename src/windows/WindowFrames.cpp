@@ -1,8 +1,11 @@
 #include "windows/WindowFrames.h"
 
+#include "platform/DesktopSession.h"
 #include "settings/Preferences.h"
 #include "windows/ScreenFit.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -51,6 +54,53 @@ private:
     QTimer m_timer;
 };
 
+// The rectangles of a saved frame (the toolkit's format 3: the frame, the normal frame and the
+// window's own geometry, with the state and the screen between them), as offsets in its bytes.
+constexpr int kRectsOffsets[] = {8, 24, 50};
+constexpr int kSavedFrameSize = 66;
+
+QList<QRect> rectsOf(const QByteArray& frame)
+{
+    QList<QRect> rects;
+    QDataStream stream(frame);
+    quint32 magic = 0;
+    quint16 major = 0;
+    stream >> magic >> major;
+    if (frame.size() < kSavedFrameSize || magic != 0x1D9D0CB || major != 3)
+        return rects;
+    for (const int offset : kRectsOffsets) {
+        stream.device()->seek(offset);
+        qint32 left = 0, top = 0, right = 0, bottom = 0;
+        stream >> left >> top >> right >> bottom;
+        rects << QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+    return rects;
+}
+
+// A Wayland client never learns where its window is, and would save 0,0: the size and the state
+// are taken from `current`, the places from `earlier`, the last frame saved in an X11 session.
+// With none, the window's places are centred on its screen.
+QByteArray keepingPlaces(QByteArray current, const QByteArray& earlier, const QRect& screen)
+{
+    const QList<QRect> now = rectsOf(current);
+    if (now.isEmpty())
+        return current;
+    QList<QRect> before = rectsOf(earlier);
+    if (before.isEmpty()) {
+        const QPoint centred = screen.center() - now.at(0).center() + now.at(0).topLeft();
+        for (const QRect& rect : now)
+            before << rect.translated(centred - now.at(0).topLeft());
+    }
+    QDataStream stream(&current, QIODevice::ReadWrite);
+    for (int i = 0; i < now.size(); ++i) {
+        const QRect placed(before.at(i).topLeft(), now.at(i).size());
+        stream.device()->seek(kRectsOffsets[i]);
+        stream << qint32(placed.left()) << qint32(placed.top()) << qint32(placed.right())
+               << qint32(placed.bottom());
+    }
+    return current;
+}
+
 } // namespace
 
 void WindowFrames::saveOnChange(QWidget* window, const QString& key, int delayMs)
@@ -77,7 +127,14 @@ void WindowFrames::placeWindow(QWidget* window, const QSize& contentSize, const 
 void WindowFrames::saveFrame(const QWidget* window, const QString& key)
 {
     QSettings store = Preferences::openStore();
-    store.setValue(key, window->saveGeometry());
+    QByteArray frame = window->saveGeometry();
+    if (DesktopSession::isWayland()) {
+        const QScreen* screen =
+            window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        frame = keepingPlaces(frame, store.value(key).toByteArray(),
+                              screen ? screen->availableGeometry() : QRect());
+    }
+    store.setValue(key, frame);
 }
 
 } // namespace telvane

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -157,6 +158,39 @@ private slots:
             QCOMPARE(waylandRequests(kToplevelGone), gone);
         }
         window->close();
+    }
+
+    // A Wayland window cannot learn its place: its saved frame keeps the place an X11 session
+    // last saved and takes only the new size.
+    void aSavedFrameKeepsItsPlaceWhereTheWindowCannotKnowIt()
+    {
+        const QString key = PageWindows::frameKey(QStringLiteral("player"));
+        const auto savedGeometry = [&key] {
+            QWidget probe;
+            probe.restoreGeometry(
+                QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+                    .value(key)
+                    .toByteArray());
+            return probe.geometry();
+        };
+        QWidget earlier;
+        earlier.setGeometry(300, 200, 800, 600);
+        QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+            .setValue(key, earlier.saveGeometry());
+
+        PageWindows::shared().open(m_models->server->localURL().resolved(QUrl("player")));
+        QWidget* window = PageWindows::shared().windows().value(QStringLiteral("player")).window;
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(900, 650);
+        QTRY_COMPARE(window->size(), QSize(900, 650));
+        window->close();
+        const QRect saved = savedGeometry();
+        QCOMPARE(saved.size(), QSize(900, 650));
+        if (onWayland())
+            QCOMPARE(saved.topLeft(), QPoint(300, 200));
+        else
+            QCOMPARE(saved.topLeft(), window->geometry().topLeft());
     }
 
     void theTaskbarSettingSaysWhereItCannotWork()
