@@ -23,7 +23,10 @@ desktop's keyring.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg")
 # The network announcement needs Avahi; without it nothing is announced and nothing fails.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS avahi-daemon)
+# Qt's Wayland plugin: without it a Wayland session runs the application on XWayland after a
+# warning, with it (as any other package may pull it in) natively; recommended, so that the
+# native case, the tested one, is the usual one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,5 +1,6 @@
 #include "platform/TrayWatch.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -8,6 +9,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <functional>
 #include <xcb/xcb.h>
 
 namespace telvane {
@@ -49,14 +51,27 @@ WatcherNow statusNotifierWatcherNow()
     return {!absent, false};
 }
 
-bool xembedTrayNow()
+xcb_connection_t* x11Connection()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
+        return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// The tray's selection is per screen.
+QByteArray traySelectionName()
+{
     int screen = 0;
     if (const char* display = std::getenv("DISPLAY")) {
         // ":0.1" names screen 1; the tray's selection is per screen.
@@ -65,19 +80,65 @@ bool xembedTrayNow()
         if (dot > name.lastIndexOf(':'))
             screen = name.mid(dot + 1).toInt();
     }
-    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, uint16_t(selection.size()), selection.constData()), nullptr);
-    if (!atom)
+    return "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+}
+
+bool xembedTrayNow(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    if (!connection || selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     free(owner);
-    free(atom);
     return owned;
 }
+
+// The MANAGER message a new tray sends to the root window once it owns the selection. The root
+// window's structure events are asked for on top of those the toolkit asks for itself.
+class XEmbedAnnouncements : public QAbstractNativeEventFilter
+{
+public:
+    XEmbedAnnouncements(xcb_connection_t* connection, xcb_atom_t selection,
+                        std::function<void()> announced)
+        : m_manager(internAtom(connection, QByteArrayLiteral("MANAGER"))), m_selection(selection),
+          m_announced(std::move(announced))
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, root), nullptr);
+        const uint32_t mask =
+            (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        free(attributes);
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        qApp->installNativeEventFilter(this);
+    }
+    ~XEmbedAnnouncements() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type == m_manager && client->format == 32 &&
+            client->data.data32[1] == m_selection)
+            m_announced();
+        return false;
+    }
+
+private:
+    xcb_atom_t m_manager;
+    xcb_atom_t m_selection;
+    std::function<void()> m_announced;
+};
 
 } // namespace
 
@@ -91,6 +152,8 @@ TrayWatch::TrayWatch(QObject* parent)
     connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
         m_watcherPresent = true;
         checkStatusNotifierHost();
+        m_hostCheck.setInterval(kHostCheckFirstMs);
+        askHostLater();
     });
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
             [this] { m_watcherPresent = false; });
@@ -99,14 +162,45 @@ TrayWatch::TrayWatch(QObject* parent)
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostRegistered"), this,
                                           SLOT(checkStatusNotifierHost()));
-    m_xembedCheck.setInterval(kXEmbedCheckMs);
-    connect(&m_xembedCheck, &QTimer::timeout, this, &TrayWatch::checkXEmbed);
+    m_hostCheck.setSingleShot(true);
+    m_hostCheck.setInterval(kHostCheckFirstMs);
+    connect(&m_hostCheck, &QTimer::timeout, this, [this] {
+        if (m_found || !m_watcherPresent)
+            return;
+        checkStatusNotifierHost();
+        m_hostCheck.setInterval(m_hostCheck.interval() * 2);
+        askHostLater();
+    });
     // Each question is a round trip the tray icon waits for at start: each is asked once.
     const WatcherNow watcher = statusNotifierWatcherNow();
     m_watcherPresent = watcher.present;
-    m_found = watcher.hasHost || xembedTrayNow();
-    if (!m_found)
-        m_xembedCheck.start();
+    xcb_connection_t* x11 = x11Connection();
+    const xcb_atom_t selection =
+        x11 ? internAtom(x11, traySelectionName()) : xcb_atom_t(XCB_ATOM_NONE);
+    m_found = watcher.hasHost || xembedTrayNow(x11, selection);
+    if (m_found)
+        return;
+    // Listening first, then asking once more: a tray that came up in between is not missed.
+    if (x11) {
+        m_xembedAnnouncements = std::make_unique<XEmbedAnnouncements>(x11, selection, [this] {
+            // Only once this turn is over: the filter goes with found().
+            QMetaObject::invokeMethod(this, &TrayWatch::found, Qt::QueuedConnection);
+        });
+        if (xembedTrayNow(x11, selection)) {
+            found();
+            return;
+        }
+    }
+    if (m_watcherPresent)
+        askHostLater();
+}
+
+TrayWatch::~TrayWatch() = default;
+
+void TrayWatch::askHostLater()
+{
+    if (!m_found && m_hostCheck.interval() <= kHostCheckLastMs)
+        m_hostCheck.start();
 }
 
 void TrayWatch::checkStatusNotifierHost()
@@ -124,22 +218,13 @@ void TrayWatch::checkStatusNotifierHost()
             });
 }
 
-void TrayWatch::checkXEmbed()
-{
-    if (xembedTrayNow())
-        found();
-    // A watcher that names its host only after it took its name says so in a property that
-    // not every watcher signals.
-    else if (m_watcherPresent)
-        checkStatusNotifierHost();
-}
-
 void TrayWatch::found()
 {
     if (m_found)
         return;
     m_found = true;
-    m_xembedCheck.stop();
+    m_hostCheck.stop();
+    m_xembedAnnouncements.reset();
     emit appeared();
 }
 

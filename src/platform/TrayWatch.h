@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
+class QAbstractNativeEventFilter;
 class QDBusServiceWatcher;
 
 namespace telvane {
@@ -17,14 +19,17 @@ class TrayWatch : public QObject
 
 public:
     explicit TrayWatch(QObject* parent = nullptr);
+    ~TrayWatch() override;
 
     // Whether a tray was there when the watch began, or has appeared since.
     bool available() const { return m_found; }
     // Whether a StatusNotifier watcher is on the session bus, as last seen by the watch.
     bool statusNotifierWatcherPresent() const { return m_watcherPresent; }
 
-    // How often the screen is asked for an XEmbed tray while there is none.
-    static constexpr int kXEmbedCheckMs = 1000;
+    // A watcher without a host is asked again after this, then after twice as long each time,
+    // up to the last interval: not every watcher signals the host it learns of later.
+    static constexpr int kHostCheckFirstMs = 1000;
+    static constexpr int kHostCheckLastMs = 64000;
 
 signals:
     // Once, when a tray first appears after the watch began without one.
@@ -34,14 +39,14 @@ private slots:
     void checkStatusNotifierHost();
 
 private:
-    void checkXEmbed();
     void found();
+    void askHostLater();
 
     QDBusServiceWatcher* m_watcher;
-    // An XEmbed manager announces itself to the root window, which the toolkit does not pass on:
-    // the screen's selection is asked instead, until a tray is there (and with it, a watcher
-    // without a host yet).
-    QTimer m_xembedCheck;
+    // An XEmbed tray announces itself to the root window (the MANAGER message of the system tray
+    // convention), which is listened for; Wayland has no XEmbed tray at all. Nothing is polled.
+    std::unique_ptr<QAbstractNativeEventFilter> m_xembedAnnouncements;
+    QTimer m_hostCheck;
     bool m_watcherPresent = false;
     bool m_found = false;
 };
