@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QThread>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -61,6 +62,10 @@ int main(int argc, char* argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The secrets are read at start in one search of the secret store, which takes about as long
     // as making the application object: the two run side by side.
+    // The search runs on a thread of its own that uses Qt, and Qt takes the first thread that
+    // asks for its thread data for the main one: it is asked here first, or now and then Qt
+    // warns that the application object was not made on the main thread.
+    QThread::currentThread();
     auto secretStore = std::make_unique<telvane::LibsecretStore>();
     secretStore->startSearch();
     QApplication application(argc, argv);
