@@ -154,6 +154,12 @@ QString registeredItem(DBusMock& watcher, int timeoutMs = 15000)
     return service;
 }
 
+// Whether the compositor offers window activation: weston 10 does not, GNOME's mutter does.
+bool offersActivation(const QString& protocol)
+{
+    return protocol.contains(QStringLiteral(R"("xdg_activation_v1")"));
+}
+
 } // namespace
 
 // The tray icon on a desktop whose tray is a StatusNotifier host rather than an XEmbed panel.
@@ -425,6 +431,29 @@ private slots:
         QVERIFY2(waitUntil([&] { return protocol().count(newToplevel) == 1; }, 10000),
                  qPrintable(protocol().right(3000)));
         QVERIFY(waitUntil([&] { return protocol().contains(R"(set_title("Telvane"))"); }, 5000));
+
+        // A later launch hands its token over, and the window is activated with it, once.
+        QProcess later;
+        QProcessEnvironment laterEnvironment = QProcessEnvironment::systemEnvironment();
+        laterEnvironment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"),
+                                QStringLiteral("later-token"));
+        later.setProcessEnvironment(laterEnvironment);
+        later.start(app.executable());
+        QVERIFY(later.waitForFinished(10000));
+        QCOMPARE(later.exitCode(), 0);
+        // Set for GNOME's compositor, which must offer it.
+        if (qEnvironmentVariableIsSet("TELVANE_TEST_ACTIVATION"))
+            QVERIFY(offersActivation(protocol()));
+        if (offersActivation(protocol())) {
+            QVERIFY2(waitUntil(
+                         [&] {
+                             return protocol().count(
+                                        QStringLiteral(R"(.activate("later-token", )")) == 1;
+                         },
+                         10000),
+                     qPrintable(protocol().right(3000)));
+        }
+        QVERIFY(!protocol().contains(QStringLiteral("launch-token")));
 
         process.terminate();
         QVERIFY(process.waitForFinished(15000));
