@@ -174,20 +174,19 @@ TrayWatch::TrayWatch(QObject* parent)
     // Each question is a round trip the tray icon waits for at start: each is asked once.
     const WatcherNow watcher = statusNotifierWatcherNow();
     m_watcherPresent = watcher.present;
-    xcb_connection_t* x11 = x11Connection();
-    const xcb_atom_t selection =
-        x11 ? internAtom(x11, traySelectionName()) : xcb_atom_t(XCB_ATOM_NONE);
-    m_found = watcher.hasHost || xembedTrayNow(x11, selection);
+    m_found = watcher.hasHost;
     if (m_found)
         return;
-    // Listening first, then asking once more: a tray that came up in between is not missed.
-    if (x11) {
+    if (xcb_connection_t* x11 = x11Connection()) {
+        const xcb_atom_t selection = internAtom(x11, traySelectionName());
+        // Listening first, then asking: a tray that comes up in between is not missed.
         m_xembedAnnouncements = std::make_unique<XEmbedAnnouncements>(x11, selection, [this] {
-            // Only once this turn is over: the filter goes with found().
+            // Once this turn is over: the filter goes with found().
             QMetaObject::invokeMethod(this, &TrayWatch::found, Qt::QueuedConnection);
         });
         if (xembedTrayNow(x11, selection)) {
-            found();
+            m_found = true;
+            m_xembedAnnouncements.reset();
             return;
         }
     }
