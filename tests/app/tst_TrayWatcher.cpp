@@ -454,6 +454,16 @@ private slots:
                      qPrintable(protocol().right(3000)));
         }
         QVERIFY(!protocol().contains(QStringLiteral("launch-token")));
+        // Activated with it, the shown window is hidden by the next left click.
+        if (qEnvironmentVariableIsSet("TELVANE_TEST_ACTIVATION")) {
+            const QRegularExpression toplevelGone(
+                QStringLiteral(R"(-> xdg_toplevel@\d+\.destroy\()"));
+            QTest::qWait(500);
+            QCOMPARE(QDBusConnection::sessionBus().call(click, QDBus::Block, 5000).type(),
+                     QDBusMessage::ReplyMessage);
+            QVERIFY2(waitUntil([&] { return protocol().count(toplevelGone) == 1; }, 10000),
+                     qPrintable(protocol().right(3000)));
+        }
 
         process.terminate();
         QVERIFY(process.waitForFinished(15000));
