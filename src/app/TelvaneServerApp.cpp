@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuView.h"
-#include "app/QuitSignals.h"
+#include "station/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StationNotifier.h"
 #include "app/TrayIconView.h"
