@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/MenuView.h"
 #include "station/QuitSignals.h"
+#include "station/StationBus.h"
 #include "app/SingleInstance.h"
 #include "app/StationNotifier.h"
 #include "app/TrayIconView.h"
@@ -46,6 +47,7 @@ TelvaneServerApp::~TelvaneServerApp()
     PageWindows::shared().destroyAll();
     AppWindow::shared().destroyWindow();
     // The tray, the notifications and the menu refer to the models: they go first.
+    m_stationBus.reset();
     m_stationNotifier.reset();
     m_trayWatch.reset();
     m_trayIcon.reset();
@@ -151,6 +153,12 @@ int TelvaneServerApp::run()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TelvaneServerApp::shutDown);
 
     m_delegate->applicationDidFinishLaunching(trayAvailable);
+    // With no service running, the application is the station's supervisor on the session bus,
+    // so that the command line reaches it. The preference file is its own: Reload has nothing
+    // to read that it does not hold already.
+    m_stationBus = std::make_unique<StationBus>(m_delegate->server(), m_delegate->settings(),
+                                                std::function<void()>());
+    m_stationBus->claimLater(QDBusConnection::sessionBus());
     return QApplication::exec();
 }
 

@@ -40,7 +40,8 @@ constexpr const char* kHelp =
     "  1  the server did not do what was asked (the reason is on standard error)\n"
     "  2  the command line is wrong\n"
     "  3  status: the server is not running (stopped, starting or failed)\n"
-    "  4  no Telvane Server runs for this user to ask\n";
+    "  4  no Telvane Server runs for this user to ask\n"
+    "  75 --service: another process already runs the station\n";
 
 // The service and the commands need no display and no QtGui: they are run by a program of their
 // own beside the web views' library, which this process becomes before it has made anything.

@@ -6,6 +6,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace telvane {
 
@@ -58,6 +60,36 @@ bool StationBus::claim(const QDBusConnection& bus)
     m_claimed = true;
     m_announced = values();
     return true;
+}
+
+void StationBus::claimLater(const QDBusConnection& bus)
+{
+    if (m_claimed)
+        return;
+    m_bus = bus;
+    if (!m_bus.isConnected() || !m_bus.registerObject(QLatin1String(objectPath), this))
+        return;
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    // DBUS_NAME_FLAG_DO_NOT_QUEUE: had at once or not at all.
+    request << QLatin1String(serviceName) << 4u;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+                if (!reply.isError() && reply.value() == 1u) {
+                    m_claimed = true;
+                    m_announced = values();
+                    return;
+                }
+                m_bus.unregisterObject(QLatin1String(objectPath));
+                qWarning("Telvane Server: %s is taken on the session bus: another process "
+                         "supervises a station for this user",
+                         serviceName);
+            });
 }
 
 QString StationBus::statusName() const

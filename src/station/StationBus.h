@@ -36,6 +36,10 @@ public:
     // Exports the object on `bus` and takes the name. False when another process has the name
     // already: that one supervises, and nothing is exported here.
     bool claim(const QDBusConnection& bus);
+    // The same without waiting for the bus, for a process whose start must not pause: the
+    // object is exported at once and withdrawn again when the name turns out to be taken.
+    void claimLater(const QDBusConnection& bus);
+    bool claimed() const { return m_claimed; }
 
     QString statusName() const;
     QString lanURL() const;

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 namespace telvane {
 
@@ -32,6 +33,12 @@ StationService::~StationService()
 
 int StationService::run()
 {
+    // Another supervisor's station is left alone: nothing of it, not even its data files, is
+    // touched by making a settings model here.
+    if (QDBusConnection::sessionBus().interface() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QLatin1String(StationBus::serviceName)))
+        return nameTaken();
     m_signals = std::make_unique<QuitSignals>();
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &StationService::quit);
 
@@ -55,13 +62,8 @@ int StationService::run()
     m_server = makeLinuxServerManager(*m_settings, m_resourceDir, m_aiClient);
 
     m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] { reload(); });
-    if (!m_bus->claim(QDBusConnection::sessionBus())) {
-        JournalLog::write(JournalLog::Priority::error,
-                          QStringLiteral("Another Telvane Server already runs this station (%1 is "
-                                         "taken on the session bus); this one ends.")
-                              .arg(QLatin1String(StationBus::serviceName)));
-        return nameTakenStatus;
-    }
+    if (!m_bus->claim(QDBusConnection::sessionBus()))
+        return nameTaken();
     connect(m_server.get(), &ServerManager::logged, this,
             [](const QString& line) { JournalLog::write(JournalLog::Priority::info, line); });
     connect(m_server.get(), &ServerManager::statusChanged, this, &StationService::reportStatus);
@@ -76,6 +78,15 @@ int StationService::run()
                           QStringLiteral("No video folder is set: the server waits for one "
                                          "(telvane-server set-folder, or the application)."));
     return QCoreApplication::exec();
+}
+
+int StationService::nameTaken()
+{
+    JournalLog::write(JournalLog::Priority::error,
+                      QStringLiteral("Another Telvane Server already runs this station (%1 is "
+                                     "taken on the session bus); this one ends.")
+                          .arg(QLatin1String(StationBus::serviceName)));
+    return nameTakenStatus;
 }
 
 void StationService::quit()

@@ -37,6 +37,7 @@ public:
     int run();
 
 private:
+    int nameTaken();
     void quit();
     // Reads the preference file again and takes what it says that differs, as the settings
     // screen of a desktop session may have changed it.

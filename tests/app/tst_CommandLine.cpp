@@ -49,7 +49,9 @@ private slots:
         QCOMPARE(result.error, QString());
         QVERIFY2(result.out.startsWith(QStringLiteral("Usage: telvane-server")),
                  qPrintable(result.out));
-        for (const char* option : {"--autostart", "--version", "--help"})
+        for (const char* option :
+             {"--autostart", "--service", "--version", "--help", "status", "start", "stop",
+              "restart", "log [-f]"})
             QVERIFY2(result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))),
                      option);
     }
