@@ -2,8 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuView.h"
-#include "station/QuitSignals.h"
-#include "station/StationBus.h"
 #include "app/SingleInstance.h"
 #include "app/StationNotifier.h"
 #include "app/TrayIconView.h"
@@ -19,6 +17,9 @@
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
 #include "settings/Keychain.h"
+#include "station/PreferenceReload.h"
+#include "station/QuitSignals.h"
+#include "station/StationBus.h"
 #include "windows/AccessibleControls.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
@@ -154,10 +155,10 @@ int TelvaneServerApp::run()
 
     m_delegate->applicationDidFinishLaunching(trayAvailable);
     // With no service running, the application is the station's supervisor on the session bus,
-    // so that the command line reaches it. The preference file is its own: Reload has nothing
-    // to read that it does not hold already.
-    m_stationBus = std::make_unique<StationBus>(m_delegate->server(), m_delegate->settings(),
-                                                std::function<void()>());
+    // so that the command line reaches it.
+    m_stationBus =
+        std::make_unique<StationBus>(m_delegate->server(), m_delegate->settings(),
+                                     [this] { reloadPreferences(m_delegate->settings()); });
     m_stationBus->claimLater(QDBusConnection::sessionBus());
     return QApplication::exec();
 }

@@ -11,8 +11,14 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTimer>
 #include <cstdio>
 
@@ -27,6 +33,8 @@ constexpr int kCallTimeoutMs = 10000;
 constexpr int kStartTimeoutMs = 100000;
 // The supervisor kills a server that has not ended after 5 s.
 constexpr int kStopTimeoutMs = 15000;
+// The library's counts are a courtesy of a running server: a busy one is not waited for long.
+constexpr int kLibraryTimeoutMs = 3000;
 
 void out(const QString& text)
 {
@@ -164,10 +172,34 @@ int StationCommand::status()
                 .arg(folder, values.value(QStringLiteral("FolderOnline")).toBool()
                                  ? QStringLiteral("online")
                                  : QStringLiteral("offline")));
+    if (status == QLatin1String("running"))
+        printLibrary(values.value(QStringLiteral("Port")).toUInt());
     const QString failure = values.value(QStringLiteral("FailureMessage")).toString();
     if (!failure.isEmpty())
         out(QStringLiteral("Failure: %1").arg(failure));
     return status == QLatin1String("running") ? ok : notRunning;
+}
+
+void StationCommand::printLibrary(uint port)
+{
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/source").arg(port)));
+    request.setTransferTimeout(kLibraryTimeoutMs);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    const QJsonObject local = QJsonDocument::fromJson(reply->readAll())
+                                  .object()
+                                  .value(QStringLiteral("local"))
+                                  .toObject();
+    if (reply->error() != QNetworkReply::NoError || !local.contains(QStringLiteral("videos")))
+        return;
+    out(QStringLiteral("Library: %1 videos in %2 channels")
+            .arg(local.value(QStringLiteral("videos")).toInteger())
+            .arg(local.value(QStringLiteral("channels")).toInteger()));
 }
 
 int StationCommand::start()

@@ -46,6 +46,8 @@ private slots:
 
 private:
     int status();
+    // The running server's counts of videos and channels, when it tells them.
+    void printLibrary(uint port);
     int start();
     int stop();
     int restart();

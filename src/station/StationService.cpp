@@ -7,9 +7,9 @@
 #include "platform/MountVolumeLookup.h"
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
-#include "settings/Preferences.h"
 #include "station/JournalLog.h"
 #include "station/LinuxServerBackends.h"
+#include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
 #include "station/StationBus.h"
 #include "supervision/ServerManager.h"
@@ -61,7 +61,11 @@ int StationService::run()
     m_settings = std::make_unique<AppSettings>(platform);
     m_server = makeLinuxServerManager(*m_settings, m_resourceDir, m_aiClient);
 
-    m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] { reload(); });
+    m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] {
+        reloadPreferences(*m_settings);
+        JournalLog::write(JournalLog::Priority::info,
+                          QStringLiteral("Settings read again from the preference file"));
+    });
     if (!m_bus->claim(QDBusConnection::sessionBus()))
         return nameTaken();
     connect(m_server.get(), &ServerManager::logged, this,
@@ -124,36 +128,6 @@ void StationService::reportStatus()
         return;
     m_reportedStatus = text;
     JournalLog::write(priority, text);
-}
-
-void StationService::reload()
-{
-    QSettings& store = m_settings->defaults();
-    store.sync();
-    // Only what the file holds is taken over: an absent key is no news, not a value to write.
-    if (store.contains(Preferences::mediaRoot)) {
-        const QString root = store.value(Preferences::mediaRoot).toString();
-        if (m_settings->mediaRoot() != root)
-            m_settings->setMediaRoot(root);
-    }
-    if (store.contains(Preferences::port)) {
-        const int port = store.value(Preferences::port).toInt();
-        if (port > 0 && port != m_settings->port())
-            m_settings->setPort(port);
-    }
-    if (store.contains(Preferences::keepAwake)) {
-        const std::optional<KeepAwakeMode> mode =
-            keepAwakeModeFromRawText(store.value(Preferences::keepAwake).toString());
-        if (mode && *mode != m_settings->keepAwake())
-            m_settings->setKeepAwake(*mode);
-    }
-    if (const std::optional<bool> keep =
-            Preferences::storedBool(store.value(Preferences::keepOriginals));
-        keep && *keep != m_settings->keepOriginals())
-        m_settings->setKeepOriginals(*keep);
-    m_settings->refreshFolderStatus();
-    JournalLog::write(JournalLog::Priority::info,
-                      QStringLiteral("Settings read again from the preference file"));
 }
 
 } // namespace telvane

@@ -39,9 +39,6 @@ public:
 private:
     int nameTaken();
     void quit();
-    // Reads the preference file again and takes what it says that differs, as the settings
-    // screen of a desktop session may have changed it.
-    void reload();
     void reportStatus();
 
     QString m_resourceDir;

@@ -93,6 +93,14 @@ private slots:
         QVERIFY(result.out.contains(QStringLiteral("\nPort: %1\n").arg(kPort)));
         QVERIFY(result.out.contains(
             QStringLiteral("\nVideo folder: %1 (online)\n").arg(m_library->root())));
+        // The library's counts come from the running server once it has listed the folder.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return command({QStringLiteral("status")})
+                             .out.contains(QStringLiteral("\nLibrary: 3 videos in 2 channels\n"));
+                     },
+                     15000),
+                 qPrintable(command({QStringLiteral("status")}).out));
         QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(kPort));
         QVERIFY(property(QStringLiteral("FolderOnline")).toBool());
         QVERIFY(property(QStringLiteral("LanURL"))
@@ -159,6 +167,26 @@ private slots:
         QCOMPARE(property(QStringLiteral("Status")).toString(), QStringLiteral("running"));
     }
 
+    // The settings screen of a desktop session writes the preference file; Reload takes it over
+    // and the next start uses it.
+    void reloadThenRestartTakesTheNewPort()
+    {
+        constexpr int newPort = kPort + 5;
+        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+        store.setValue(QStringLiteral("tl_port"), newPort);
+        store.sync();
+        QDBusMessage reload =
+            QDBusMessage::createMethodCall(kName, kPath, kName, QStringLiteral("Reload"));
+        QCOMPARE(QDBusConnection::sessionBus().call(reload).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(newPort));
+        QVERIFY(property(QStringLiteral("LanURL"))
+                    .toString()
+                    .endsWith(QStringLiteral(":%1").arg(newPort)));
+        QCOMPARE(command({QStringLiteral("restart")}).status, 0);
+        QCOMPARE(HttpClient(newPort).get(QStringLiteral("/api/auth/verify")).status, 200);
+        QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 0);
+    }
+
     // SIGTERM, as systemd stops the unit: the server is stopped and waited for, the name freed.
     void terminatingTheServiceStopsTheServer()
     {
@@ -170,7 +198,7 @@ private slots:
         QCOMPARE(m_service->exitCode(), 0);
         QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(server)) ||
                 processState(server) == 'Z');
-        QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 0);
+        QCOMPARE(HttpClient(kPort + 5).get(QStringLiteral("/api/auth/verify")).status, 0);
         QCOMPARE(command({QStringLiteral("status")}).status, 4);
         m_serviceError += m_service->readAllStandardError();
         QVERIFY2(m_serviceError.contains("\n<6>Stopping the station\n"),
