@@ -21,6 +21,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace telvane {
 
@@ -321,14 +322,18 @@ int StationCommand::log(bool follow)
 
 void StationCommand::readLogTail()
 {
-    const QFileInfo info(m_logPath);
-    // Gone, or replaced by a new file: start again from the new one's beginning.
-    if (m_log && (!info.exists() || info.size() < m_log->pos()))
+    // Gone, or replaced by a new file (the supervisor starts a new one when the log has grown
+    // too big): start again from the new one's beginning.
+    struct stat now = {};
+    const bool exists = ::stat(QFile::encodeName(m_logPath).constData(), &now) == 0;
+    if (m_log && (!exists || now.st_ino != m_logInode || now.st_size < m_log->pos()))
         m_log.reset();
     if (!m_log) {
         auto file = std::make_unique<QFile>(m_logPath);
         if (!file->open(QIODevice::ReadOnly))
             return;
+        struct stat opened = {};
+        m_logInode = ::fstat(file->handle(), &opened) == 0 ? opened.st_ino : 0;
         m_log = std::move(file);
     }
     for (;;) {

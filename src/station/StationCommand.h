@@ -64,6 +64,7 @@ private:
     QString m_lastStatus;
     QStringList m_seenStatuses;
     std::unique_ptr<QFile> m_log;
+    quint64 m_logInode = 0;
     QFileSystemWatcher* m_watcher = nullptr;
     QString m_logPath;
 };

@@ -137,6 +137,38 @@ private slots:
         QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 200);
     }
 
+    // The log as a script reads it, and followed while the server is stopped and started.
+    void logPrintsAndFollowsTheServerLog()
+    {
+        const auto printed = command({QStringLiteral("log")});
+        QCOMPARE(printed.status, 0);
+        QVERIFY2(printed.out.contains(QStringLiteral("] ── server is up at http://")),
+                 qPrintable(printed.out));
+
+        QProcess follower;
+        follower.start(executable(), {QStringLiteral("log"), QStringLiteral("-f")});
+        QVERIFY(follower.waitForStarted());
+        QByteArray followed;
+        QVERIFY(waitUntil(
+            [&] {
+                followed += follower.readAllStandardOutput();
+                return followed.size() >= printed.out.toUtf8().size();
+            },
+            10000));
+        QCOMPARE(command({QStringLiteral("stop")}).status, 0);
+        QVERIFY2(waitUntil(
+                     [&] {
+                         followed += follower.readAllStandardOutput();
+                         return followed.mid(printed.out.toUtf8().size())
+                             .contains("── server exited with code 0\n");
+                     },
+                     10000),
+                 followed.right(500).constData());
+        follower.kill();
+        follower.waitForFinished();
+        QCOMPARE(command({QStringLiteral("start")}).status, 0);
+    }
+
     // A crash of the media server is told on the bus and the server comes back by itself.
     void aCrashIsRestarted()
     {
@@ -148,7 +180,9 @@ private slots:
         QCOMPARE(m_failures.value(m_failures.size() - 1),
                  QStringLiteral("Server stopped unexpectedly. Restarting in 2s…"));
         QVERIFY2(waitForStatus(QStringLiteral("running"), 30000), qPrintable(m_statuses.join(',')));
-        QCOMPARE(m_statuses, (QStringList{QStringLiteral("failed"), QStringLiteral("starting"),
+        // Signals of the start before may still have been on their way when the list was cleared.
+        const QStringList sinceCrash = m_statuses.mid(m_statuses.indexOf(QStringLiteral("failed")));
+        QCOMPARE(sinceCrash, (QStringList{QStringLiteral("failed"), QStringLiteral("starting"),
                                           QStringLiteral("running")}));
         QVERIFY(serverPid() != crashed);
         QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 200);
