@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: telvane-server [--autostart]\n"
     "       telvane-server --service\n"
-    "       telvane-server status|start|stop|restart|log [-f]\n"
+    "       telvane-server status|start|stop|restart|log [-f]|set-folder PATH\n"
     "Runs Telvane Server in the system tray: it runs the media server that serves your videos\n"
     "as TV channels on your home network. Everything is set up in its own windows.\n"
     "\n"
@@ -34,6 +34,10 @@ constexpr const char* kHelp =
     "  stop         stop the server and wait until it has ended\n"
     "  restart      stop the server and start it again, and wait until it answers\n"
     "  log [-f]     print the server log; with -f, keep printing what is added\n"
+    "  set-folder PATH\n"
+    "               serve the videos of the folder PATH: it must exist and be writable\n"
+    "               (the station keeps its data in it); tells how many videos it holds and\n"
+    "               restarts the server on it\n"
     "\n"
     "Exit status:\n"
     "  0  done; for status, the server is running\n"
@@ -47,7 +51,8 @@ constexpr const char* kHelp =
 // own beside the web views' library, which this process becomes before it has made anything.
 bool isStationCommand(const char* argument)
 {
-    for (const char* name : {"--service", "status", "start", "stop", "restart", "log"}) {
+    for (const char* name :
+         {"--service", "status", "start", "stop", "restart", "log", "set-folder"}) {
         if (std::strcmp(argument, name) == 0)
             return true;
     }

@@ -1,7 +1,9 @@
 #include "station/StationCommand.h"
 
 #include "platform/Directories.h"
+#include "settings/FolderSuggestion.h"
 #include "settings/Preferences.h"
+#include "settings/WriteTest.h"
 #include "station/StationBus.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,11 @@ void out(const QString& text)
     std::fflush(stdout);
 }
 
+QString counted(qint64 count, const QString& one, const QString& many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
 void err(const QString& text)
 {
     std::fputs(qPrintable(QStringLiteral("telvane-server: ") + text + QLatin1Char('\n')), stderr);
@@ -53,7 +60,7 @@ void err(const QString& text)
 bool StationCommand::isVerb(const QByteArray& argument)
 {
     return argument == "status" || argument == "start" || argument == "stop" ||
-           argument == "restart" || argument == "log";
+           argument == "restart" || argument == "log" || argument == "set-folder";
 }
 
 StationCommand::StationCommand(QDBusConnection bus, QObject* parent)
@@ -72,6 +79,9 @@ int StationCommand::run(const QStringList& arguments)
         if (rest == QStringList{QStringLiteral("-f")} ||
             rest == QStringList{QStringLiteral("--follow")})
             return log(true);
+    } else if (verb == QLatin1String("set-folder")) {
+        if (rest.size() == 1 && !rest.first().isEmpty())
+            return setFolder(rest.first());
     } else if (rest.isEmpty()) {
         if (verb == QLatin1String("status"))
             return status();
@@ -198,9 +208,11 @@ void StationCommand::printLibrary(uint port)
                                   .toObject();
     if (reply->error() != QNetworkReply::NoError || !local.contains(QStringLiteral("videos")))
         return;
-    out(QStringLiteral("Library: %1 videos in %2 channels")
-            .arg(local.value(QStringLiteral("videos")).toInteger())
-            .arg(local.value(QStringLiteral("channels")).toInteger()));
+    out(QStringLiteral("Library: %1 in %2")
+            .arg(counted(local.value(QStringLiteral("videos")).toInteger(), QStringLiteral("video"),
+                         QStringLiteral("videos")),
+                 counted(local.value(QStringLiteral("channels")).toInteger(),
+                         QStringLiteral("channel"), QStringLiteral("channels"))));
 }
 
 int StationCommand::start()
@@ -289,6 +301,47 @@ int StationCommand::restart()
             ? QStringLiteral("the server did not start again (it is %1)").arg(m_lastStatus)
             : QStringLiteral("the server did not start again: %1").arg(failure));
     return failed;
+}
+
+int StationCommand::setFolder(const QString& argument)
+{
+    // The supervisor takes the folder over (and writes the server's configuration) on Reload: a
+    // preference written with none running would lose to the configuration at its next start.
+    QVariantMap values;
+    if (!readAll(&values))
+        return noStationMessage();
+    const QFileInfo info(argument);
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (!info.isDir()) {
+        err(QStringLiteral("there is no folder at %1").arg(path));
+        return failed;
+    }
+    // The wizard's checks: the station keeps its data in the folder, and it should hold videos.
+    if (!SetupView::canSaveData(path)) {
+        err(QStringLiteral("%1 cannot be written to: the station keeps its data beside the "
+                           "videos. On a network share, mount it with an account that can write "
+                           "to it, or pick another folder.")
+                .arg(path));
+        return failed;
+    }
+    const std::optional<qint64> videos = SetupView::videosIn(path);
+    if (!videos) {
+        err(QStringLiteral("%1 cannot be read").arg(path));
+        return failed;
+    }
+    QSettings store = Preferences::openStore();
+    store.setValue(Preferences::mediaRoot, path);
+    store.sync();
+    if (store.status() != QSettings::NoError) {
+        err(QStringLiteral("the settings could not be saved in %1").arg(store.fileName()));
+        return failed;
+    }
+    if (!call(QStringLiteral("Reload")))
+        return failed;
+    out(QStringLiteral("Video folder: %1 (%2)")
+            .arg(path, counted(*videos, QStringLiteral("video"), QStringLiteral("videos"))));
+    // As the wizard's last step does: the server serves the new folder from now on.
+    return restart();
 }
 
 int StationCommand::log(bool follow)

@@ -51,6 +51,7 @@ private:
     int start();
     int stop();
     int restart();
+    int setFolder(const QString& argument);
     int log(bool follow);
     // Reads every property; false when nothing owns the name or it does not answer.
     bool readAll(QVariantMap* values);

@@ -221,6 +221,51 @@ private slots:
         QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 0);
     }
 
+    void setFolderChecksThenServesTheFolder()
+    {
+        const QString other = QDir::homePath() + QStringLiteral("/Other");
+        QVERIFY(QDir().mkpath(other + QStringLiteral("/Films")));
+        QVERIFY(QFile::copy(m_library->filePath(VideoLibrary::clips().first().path),
+                            other + QStringLiteral("/Films/Only One.mp4")));
+
+        auto result = command({QStringLiteral("set-folder"), other + QStringLiteral("/Missing")});
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.error,
+                 QStringLiteral("telvane-server: there is no folder at %1/Missing\n").arg(other));
+        result =
+            command({QStringLiteral("set-folder"), other + QStringLiteral("/Films/Only One.mp4")});
+        QCOMPARE(result.status, 1);
+        QCOMPARE(command({QStringLiteral("set-folder")}).status, 2);
+        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+        QCOMPARE(store.value(QStringLiteral("tl_mediaRoot")).toString(), m_library->root());
+
+        // A relative path is the folder below the current one, as a shell user means it.
+        QProcess process;
+        process.setWorkingDirectory(QDir::homePath());
+        process.start(executable(), {QStringLiteral("set-folder"), QStringLiteral("Other")});
+        QVERIFY(process.waitForFinished(120000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("Video folder: %1 (1 video)\nThe server is running "
+                                               "again at http://")
+                                    .arg(other)),
+                 qPrintable(out + process.readAllStandardError()));
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("tl_mediaRoot")).toString(), other);
+        // The server serves the new folder, and the configuration it reads names it.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return command({QStringLiteral("status")})
+                             .out.contains(QStringLiteral("\nLibrary: 1 video in 1 channel\n"));
+                     },
+                     15000),
+                 qPrintable(command({QStringLiteral("status")}).out));
+        QFile config(qEnvironmentVariable("XDG_DATA_HOME") +
+                     QStringLiteral("/Telvane Server/data/local/config.json"));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(config.readAll().contains(other.toUtf8()));
+    }
+
     // SIGTERM, as systemd stops the unit: the server is stopped and waited for, the name freed.
     void terminatingTheServiceStopsTheServer()
     {
