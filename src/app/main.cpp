@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: telvane-server [--autostart]\n"
     "       telvane-server --service\n"
-    "       telvane-server status|start|stop|restart|log [-f]|set-folder PATH\n"
+    "       telvane-server status|start|stop|restart|log [-f]|set-folder PATH|set KEY VALUE\n"
     "Runs Telvane Server in the system tray: it runs the media server that serves your videos\n"
     "as TV channels on your home network. Everything is set up in its own windows.\n"
     "\n"
@@ -38,6 +38,10 @@ constexpr const char* kHelp =
     "               serve the videos of the folder PATH: it must exist and be writable\n"
     "               (the station keeps its data in it); tells how many videos it holds and\n"
     "               restarts the server on it\n"
+    "  set KEY VALUE\n"
+    "               change a setting and restart a running server with it: port (1024 to\n"
+    "               65535), keep-awake (always, onPower or off), keep-originals (true or\n"
+    "               false)\n"
     "\n"
     "Exit status:\n"
     "  0  done; for status, the server is running\n"
@@ -52,7 +56,7 @@ constexpr const char* kHelp =
 bool isStationCommand(const char* argument)
 {
     for (const char* name :
-         {"--service", "status", "start", "stop", "restart", "log", "set-folder"}) {
+         {"--service", "status", "start", "stop", "restart", "log", "set-folder", "set"}) {
         if (std::strcmp(argument, name) == 0)
             return true;
     }

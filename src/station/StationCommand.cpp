@@ -2,6 +2,7 @@
 
 #include "platform/Directories.h"
 #include "settings/FolderSuggestion.h"
+#include "settings/KeepAwakeMode.h"
 #include "settings/Preferences.h"
 #include "settings/WriteTest.h"
 #include "station/StationBus.h"
@@ -60,7 +61,8 @@ void err(const QString& text)
 bool StationCommand::isVerb(const QByteArray& argument)
 {
     return argument == "status" || argument == "start" || argument == "stop" ||
-           argument == "restart" || argument == "log" || argument == "set-folder";
+           argument == "restart" || argument == "log" || argument == "set-folder" ||
+           argument == "set";
 }
 
 StationCommand::StationCommand(QDBusConnection bus, QObject* parent)
@@ -82,6 +84,9 @@ int StationCommand::run(const QStringList& arguments)
     } else if (verb == QLatin1String("set-folder")) {
         if (rest.size() == 1 && !rest.first().isEmpty())
             return setFolder(rest.first());
+    } else if (verb == QLatin1String("set")) {
+        if (rest.size() == 2)
+            return set(rest[0], rest[1]);
     } else if (rest.isEmpty()) {
         if (verb == QLatin1String("status"))
             return status();
@@ -341,6 +346,57 @@ int StationCommand::setFolder(const QString& argument)
     out(QStringLiteral("Video folder: %1 (%2)")
             .arg(path, counted(*videos, QStringLiteral("video"), QStringLiteral("videos"))));
     // As the wizard's last step does: the server serves the new folder from now on.
+    return restart();
+}
+
+int StationCommand::set(const QString& key, const QString& value)
+{
+    QVariantMap values;
+    if (!readAll(&values))
+        return noStationMessage();
+    QString preference;
+    QVariant stored;
+    // The settings screen's own bounds; a script is told rather than corrected.
+    if (key == QLatin1String("port")) {
+        bool number = false;
+        const int port = value.toInt(&number);
+        if (!number || port < 1024 || port > 65535) {
+            err(QStringLiteral("the port is a number from 1024 to 65535, not '%1'").arg(value));
+            return usage;
+        }
+        preference = Preferences::port;
+        stored = port;
+    } else if (key == QLatin1String("keep-awake")) {
+        if (!keepAwakeModeFromRawText(value)) {
+            err(QStringLiteral("keep-awake is always, onPower or off, not '%1'").arg(value));
+            return usage;
+        }
+        preference = Preferences::keepAwake;
+        stored = value;
+    } else if (key == QLatin1String("keep-originals")) {
+        if (value != QLatin1String("true") && value != QLatin1String("false")) {
+            err(QStringLiteral("keep-originals is true or false, not '%1'").arg(value));
+            return usage;
+        }
+        preference = Preferences::keepOriginals;
+        stored = value == QLatin1String("true");
+    } else {
+        err(QStringLiteral("there is no setting '%1'; see telvane-server --help").arg(key));
+        return usage;
+    }
+    QSettings store = Preferences::openStore();
+    store.setValue(preference, stored);
+    store.sync();
+    if (store.status() != QSettings::NoError) {
+        err(QStringLiteral("the settings could not be saved in %1").arg(store.fileName()));
+        return failed;
+    }
+    if (!call(QStringLiteral("Reload")))
+        return failed;
+    out(QStringLiteral("%1 is %2").arg(key, value));
+    // Keep-awake takes effect at once; the server reads the others when it starts.
+    if (key == QLatin1String("keep-awake") || m_lastStatus != QLatin1String("running"))
+        return ok;
     return restart();
 }
 

@@ -52,6 +52,7 @@ private:
     int stop();
     int restart();
     int setFolder(const QString& argument);
+    int set(const QString& key, const QString& value);
     int log(bool follow);
     // Reads every property; false when nothing owns the name or it does not answer.
     bool readAll(QVariantMap* values);

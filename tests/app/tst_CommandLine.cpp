@@ -51,9 +51,12 @@ private slots:
                  qPrintable(result.out));
         for (const char* option :
              {"--autostart", "--service", "--version", "--help", "status", "start", "stop",
-              "restart", "log [-f]"})
-            QVERIFY2(result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))),
-                     option);
+              "restart", "log [-f]", "set-folder PATH", "set KEY VALUE"})
+            // Followed by its text on the same line, or on the next ones for a long one.
+            QVERIFY2(
+                result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))) ||
+                    result.out.contains(QStringLiteral("\n  %1\n ").arg(QLatin1String(option))),
+                option);
     }
 
 private:

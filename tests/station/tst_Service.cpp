@@ -221,6 +221,35 @@ private slots:
         QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 0);
     }
 
+    void setChecksTheValueThenRestartsWithIt()
+    {
+        const QStringList wrong[] = {{"port", "3000x"},
+                                     {"port", "80"},
+                                     {"keep-awake", "sometimes"},
+                                     {"keep-originals", "yes"},
+                                     {"colour", "red"}};
+        for (const QStringList& arguments : wrong) {
+            const auto result = command(QStringList{QStringLiteral("set")} + arguments);
+            QCOMPARE(result.status, 2);
+            QVERIFY2(result.error.startsWith(QStringLiteral("telvane-server: ")),
+                     qPrintable(result.error));
+        }
+        QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(kPort + 5));
+
+        const auto result =
+            command({QStringLiteral("set"), QStringLiteral("port"), QString::number(kPort + 6)});
+        QCOMPARE(result.status, 0);
+        QVERIFY2(result.out.startsWith(QStringLiteral("port is %1\nThe server is running again at "
+                                                      "http://")
+                                           .arg(kPort + 6)),
+                 qPrintable(result.out + result.error));
+        QCOMPARE(HttpClient(kPort + 6).get(QStringLiteral("/api/auth/verify")).status, 200);
+        QCOMPARE(
+            command({QStringLiteral("set"), QStringLiteral("keep-awake"), QStringLiteral("off")})
+                .out,
+            QStringLiteral("keep-awake is off\n"));
+    }
+
     void setFolderChecksThenServesTheFolder()
     {
         const QString other = QDir::homePath() + QStringLiteral("/Other");
@@ -277,7 +306,7 @@ private slots:
         QCOMPARE(m_service->exitCode(), 0);
         QVERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(server)) ||
                 processState(server) == 'Z');
-        QCOMPARE(HttpClient(kPort + 5).get(QStringLiteral("/api/auth/verify")).status, 0);
+        QCOMPARE(HttpClient(kPort + 6).get(QStringLiteral("/api/auth/verify")).status, 0);
         QCOMPARE(command({QStringLiteral("status")}).status, 4);
         m_serviceError += m_service->readAllStandardError();
         QVERIFY2(m_serviceError.contains("\n<6>Stopping the station\n"),
