@@ -22,8 +22,9 @@ desktop's keyring.")
 # the media server's runtimes are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg")
-# The network announcement needs Avahi; without it nothing is announced and nothing fails.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS avahi-daemon)
+# The network announcement needs Avahi; without it nothing is announced and nothing fails. The
+# user unit needs a session bus of the user's own, also without a desktop session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
