@@ -5,6 +5,7 @@
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountMonitor.h"
 #include "platform/MountVolumeLookup.h"
+#include "platform/SecretServiceWatch.h"
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
 #include "station/JournalLog.h"
@@ -44,6 +45,7 @@ int StationService::run()
 
     m_secretStore = std::make_unique<LibsecretStore>();
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
+    m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
     m_workspace = std::make_unique<HeadlessWorkspace>();
     m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
     m_notifications->followDesktopServices();
@@ -54,6 +56,7 @@ int StationService::run()
     m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
     SettingsPlatform platform;
     platform.keychain = m_keychain.get();
+    platform.secretServiceWatch = m_secretServiceWatch.get();
     // The login item belongs to the desktop session: the service neither reads nor changes it.
     platform.volumes = m_volumes.get();
     platform.workspace = m_workspace.get();

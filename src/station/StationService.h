@@ -13,6 +13,7 @@ class LibsecretStore;
 class LinuxWorkspaceNotifications;
 class MountVolumeLookup;
 class QuitSignals;
+class SecretServiceWatch;
 class ServerManager;
 class StationBus;
 
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     std::unique_ptr<LibsecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
+    std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<HeadlessWorkspace> m_workspace;
     // The lookup reads the notifications' mount monitor: they outlive it.
     std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
