@@ -7,7 +7,7 @@
 //
 //   bench_folder_suggestion [RUNS]
 
-#include "screens/FolderSuggestion.h"
+#include "settings/FolderSuggestion.h"
 
 #include "Spread.h"
 

@@ -22,11 +22,12 @@ desktop's keyring.")
 # the media server's runtimes are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg")
-# The network announcement needs Avahi; without it nothing is announced and nothing fails.
+# The network announcement needs Avahi; without it nothing is announced and nothing fails. The
+# user unit needs a session bus of the user's own, also without a desktop session.
 # Qt's Wayland plugin: without it a Wayland session runs the application on XWayland after a
 # warning, with it (as any other package may pull it in) natively; recommended, so that the
 # native case, the tested one, is the usual one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, dbus-user-session, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/LinuxServerBackends.h"
+#include "station/LinuxServerBackends.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppWindow.h"
 

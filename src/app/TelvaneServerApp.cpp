@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/MenuView.h"
-#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/StationNotifier.h"
 #include "app/TrayClick.h"
@@ -21,6 +20,9 @@
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
 #include "settings/Keychain.h"
+#include "station/PreferenceReload.h"
+#include "station/QuitSignals.h"
+#include "station/StationBus.h"
 #include "windows/AccessibleControls.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppWindow.h"
@@ -49,6 +51,7 @@ TelvaneServerApp::~TelvaneServerApp()
     PageWindows::shared().destroyAll();
     AppWindow::shared().destroyWindow();
     // The tray, the notifications and the menu refer to the models: they go first.
+    m_stationBus.reset();
     m_stationNotifier.reset();
     m_trayWatch.reset();
     m_trayIcon.reset();
@@ -162,6 +165,12 @@ int TelvaneServerApp::run()
     AppWindow::shared().setNextActivationToken(launchToken);
     m_delegate->applicationDidFinishLaunching(trayAvailable);
     AppWindow::shared().setNextActivationToken(QString());
+    // With no service running, the application is the station's supervisor on the session bus,
+    // so that the command line reaches it.
+    m_stationBus =
+        std::make_unique<StationBus>(m_delegate->server(), m_delegate->settings(),
+                                     [this] { reloadPreferences(m_delegate->settings()); });
+    m_stationBus->claimLater(QDBusConnection::sessionBus());
     return QApplication::exec();
 }
 

@@ -21,6 +21,7 @@ class MountVolumeLookup;
 class QuitSignals;
 class SecretServiceWatch;
 class SingleInstance;
+class StationBus;
 class StationNotifier;
 class TrayIconView;
 class TrayWatch;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<TrayIconView> m_trayIcon;
     std::unique_ptr<FreedesktopNotifications> m_desktopNotifications;
     std::unique_ptr<StationNotifier> m_stationNotifier;
+    std::unique_ptr<StationBus> m_stationBus;
     bool m_quitting = false;
 };
 

@@ -5,22 +5,81 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QThread>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kHelp =
     "Usage: telvane-server [--autostart]\n"
+    "       telvane-server --service\n"
+    "       telvane-server status|start|stop|restart|log [-f]|set-folder PATH|set KEY VALUE\n"
     "Runs Telvane Server in the system tray: it runs the media server that serves your videos\n"
-    "as TV channels on your home network. Everything is set up in its own windows; the command\n"
-    "line changes no setting.\n"
+    "as TV channels on your home network. Everything is set up in its own windows.\n"
     "\n"
     "Options:\n"
     "  --autostart  start as the login item does: with a video folder set, stay in the tray\n"
+    "  --service    run the station without a desktop, as the user unit telvane-server.service\n"
+    "               does; it logs to standard error and to the server log\n"
     "  --version    print the version and exit\n"
-    "  --help       print this help and exit\n";
+    "  --help       print this help and exit\n"
+    "\n"
+    "Commands, answered by the service or the application that runs the station:\n"
+    "  status       the server's state, address, port and video folder\n"
+    "  start        start the server and wait until it answers\n"
+    "  stop         stop the server and wait until it has ended\n"
+    "  restart      stop the server and start it again, and wait until it answers\n"
+    "  log [-f]     print the server log; with -f, keep printing what is added\n"
+    "  set-folder PATH\n"
+    "               serve the videos of the folder PATH: it must exist and be writable\n"
+    "               (the station keeps its data in it); tells how many videos it holds and\n"
+    "               restarts the server on it\n"
+    "  set KEY VALUE\n"
+    "               change a setting and restart a running server with it: port (1024 to\n"
+    "               65535), keep-awake (always, onPower or off), keep-originals (true or\n"
+    "               false)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done; for status, the server is running\n"
+    "  1  the server did not do what was asked (the reason is on standard error)\n"
+    "  2  the command line is wrong\n"
+    "  3  status: the server is not running (stopped, starting or failed)\n"
+    "  4  no Telvane Server runs for this user to ask\n"
+    "  75 --service: another process already runs the station\n";
+
+// The service and the commands need no display and no QtGui: they are run by a program of their
+// own beside the web views' library, which this process becomes before it has made anything.
+bool isStationCommand(const char* argument)
+{
+    for (const char* name :
+         {"--service", "status", "start", "stop", "restart", "log", "set-folder", "set"}) {
+        if (std::strcmp(argument, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+int runStation(char* argv[])
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::perror("telvane-server: cannot find its own program");
+        return 1;
+    }
+    std::string program(self, size_t(length));
+    program.erase(program.rfind('/'));
+    program += "/../" TELVANE_INSTALL_MODULEDIR "/telvane-station";
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "telvane-server: cannot run %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
 
 // What the command line asks for, decided before the application connects to a display, so that
 // --version and --help also answer where there is none. The exit status when there is nothing to
@@ -55,6 +114,8 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && isStationCommand(argv[1]))
+        return runStation(argv);
     if (const auto status = answerCommandLine(argc, argv))
         return *status;
     // The web engine's sandbox cannot run as root; a normal user keeps it.

@@ -1,6 +1,6 @@
 #include "FolderInspection.h"
 
-#include "WriteTest.h"
+#include "settings/WriteTest.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolderSuggestion.h"
+#include "settings/FolderSuggestion.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/FolderSuggestion.h"
+#include "settings/FolderSuggestion.h"
 #include "screens/VolumeDiscovery.h"
 #include "supervision/ServerManager.h"
 

@@ -161,6 +161,9 @@ signals:
     void addressChanged();
     // The power source or the set of batteries changed (what `power()` reports).
     void powerSourceChanged();
+    // One of the application's own lines for the server log, also when the log could not be
+    // opened, so that a service can pass it on to the journal.
+    void logged(const QString& line);
 
 private:
     // launch

@@ -32,6 +32,7 @@ void ServerManager::openLog()
 
 void ServerManager::log(const QString& line)
 {
+    emit logged(line);
     if (!m_logFile)
         return;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);

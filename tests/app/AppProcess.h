@@ -28,6 +28,9 @@ public:
         root.mkpath(m_prefix.path() + modules);
         QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/libtelvane-webviews.so"),
                     m_prefix.path() + modules + QStringLiteral("/libtelvane-webviews.so"));
+        // And the program of the service and the command line, which the executable becomes.
+        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-station"),
+                    m_prefix.path() + modules + QStringLiteral("/telvane-station"));
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),

@@ -49,9 +49,14 @@ private slots:
         QCOMPARE(result.error, QString());
         QVERIFY2(result.out.startsWith(QStringLiteral("Usage: telvane-server")),
                  qPrintable(result.out));
-        for (const char* option : {"--autostart", "--version", "--help"})
-            QVERIFY2(result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))),
-                     option);
+        for (const char* option :
+             {"--autostart", "--service", "--version", "--help", "status", "start", "stop",
+              "restart", "log [-f]", "set-folder PATH", "set KEY VALUE"})
+            // Followed by its text on the same line, or on the next ones for a long one.
+            QVERIFY2(
+                result.out.contains(QStringLiteral("\n  %1  ").arg(QLatin1String(option))) ||
+                    result.out.contains(QStringLiteral("\n  %1\n ").arg(QLatin1String(option))),
+                option);
     }
 
 private:

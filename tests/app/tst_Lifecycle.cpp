@@ -235,6 +235,32 @@ private slots:
         QFile::remove(pidFile);
         QFile::remove(stoppedFile);
     }
+
+    // With no service running the application supervises the station on the session bus: the
+    // command line reaches it, and a service started meanwhile leaves the station to it.
+    void withoutAServiceTheApplicationIsTheStation()
+    {
+        useVideoFolder(false);
+        InstalledApp app;
+        auto process = app.launch();
+        const auto command = [&](const QStringList& arguments, QByteArray* out = nullptr) {
+            QProcess run;
+            run.start(app.executable(), arguments);
+            if (!run.waitForFinished(20000))
+                return -1;
+            if (out)
+                *out = run.readAllStandardOutput() + run.readAllStandardError();
+            return run.exitCode();
+        };
+        QByteArray out;
+        QVERIFY2(waitUntil([&] { return command({QStringLiteral("status")}, &out) == 3; }, 15000),
+                 out.constData());
+        QVERIFY2(out.startsWith("Status: stopped\n"), out.constData());
+        QCOMPARE(command({QStringLiteral("--service")}, &out), 75);
+        QVERIFY2(out.contains("already runs this station"), out.constData());
+        stop(*process);
+        QCOMPARE(command({QStringLiteral("status")}), 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLifecycle)

@@ -1,5 +1,5 @@
 #include "screens/FixtureTree.h"
-#include "screens/FolderSuggestion.h"
+#include "settings/FolderSuggestion.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -89,6 +89,32 @@ private slots:
         QVERIFY(suggestion);
         QCOMPARE(*suggestion,
                  (Suggestion{dir.path(), dir.path() + QLatin1Char('/') + folder, inFolder, total}));
+    }
+
+    // The count the command line tells for a folder: the walk's, without a suggestion's terms.
+    void videosInCountsTheWholeWalk_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<qint64>("videos");
+        QTest::newRow("empty") << QStringList{"Empty/"} << 0LL;
+        QTest::newRow("videos only at the top") << numbered(QStringLiteral("%1.mp4"), 20) << 20LL;
+        QTest::newRow("a single visible entry")
+            << numbered(QStringLiteral("Films/%1.mp4"), 10) << 10LL;
+        QTest::newRow("hidden, Telvane Originals and links left out")
+            << numbered(QStringLiteral("Films/%1.mkv"), 3) +
+                   QStringList{".cache/a.mp4", "Telvane Originals/b.mp4",
+                               "Other/Telvane Originals/c.mp4", "Films/loop -> ..", "x.txt"}
+            << 3LL;
+    }
+
+    void videosInCountsTheWholeWalk()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(qint64, videos);
+        QTemporaryDir dir;
+        QVERIFY(buildTree(dir.path(), tree));
+        QCOMPARE(videosIn(dir.path()), std::optional<qint64>(videos));
+        QCOMPARE(videosIn(dir.filePath(QStringLiteral("missing"))), std::nullopt);
     }
 
     void pickedPathIsKeptAsPassed()

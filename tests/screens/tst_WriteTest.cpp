@@ -1,4 +1,4 @@
-#include "screens/WriteTest.h"
+#include "settings/WriteTest.h"
 #include "support/TestEnvironment.h"
 
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "app/LinuxServerBackends.h"
+#include "station/LinuxServerBackends.h"
 
 #include "platform/AvahiPublisher.h"
 #include "platform/DBusSleepAssertion.h"
@@ -22,13 +22,16 @@ struct LinuxServerBackends : QObject
 
 } // namespace
 
-std::unique_ptr<ServerManager> makeLinuxServerManager(AppSettings& settings)
+std::unique_ptr<ServerManager>
+makeLinuxServerManager(AppSettings& settings, const QString& resourceDir, const QString& aiClient)
 {
     auto backends = std::make_unique<LinuxServerBackends>();
     ServerPlatform platform;
     platform.sleepAssertion = &backends->sleepAssertion;
     platform.powerSource = &backends->powerSource;
     platform.dnsSd = &backends->dnsSd;
+    platform.resourceDir = resourceDir;
+    platform.aiClient = aiClient;
     auto manager = std::make_unique<ServerManager>(settings, platform);
     backends.release()->setParent(manager.get());
     return manager;

@@ -38,4 +38,8 @@ const QSet<QString>& videoExtensions();
 // read. A walk cut short by its limits decides on what it counted.
 std::optional<Suggestion> videoFolderSuggestion(const QString& path, const WalkLimits& limits = {});
 
+// The videos found by the same walk in all of `path`; none when it cannot be read. A walk cut
+// short by its limits gives what it counted.
+std::optional<qint64> videosIn(const QString& path, const WalkLimits& limits = {});
+
 } // namespace telvane::SetupView

@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "station/QuitSignals.h"
 
 #include <cerrno>
 #include <csignal>

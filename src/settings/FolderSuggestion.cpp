@@ -1,4 +1,4 @@
-#include "FolderSuggestion.h"
+#include "settings/FolderSuggestion.h"
 
 #include <QFile>
 #include <cstring>
@@ -230,6 +230,18 @@ std::optional<Suggestion> videoFolderSuggestion(const QString& path, const WalkL
     const QString separator = path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
     return Suggestion{path, path + separator + QFile::decodeName(entries[*best].name.c_str()),
                       bestCount, walk.total()};
+}
+
+std::optional<qint64> videosIn(const QString& path, const WalkLimits& limits)
+{
+    DIR* top = opendir(QFile::encodeName(path).constData());
+    if (!top)
+        return std::nullopt;
+    closedir(top);
+    // The folder as one top-level entry of its parent: the walk below it counts every video.
+    Walk walk(limits, 1);
+    walk.walkBelow(AT_FDCWD, QFile::encodeName(path).constData(), 0);
+    return walk.total();
 }
 
 } // namespace telvane::SetupView

@@ -1,4 +1,4 @@
-#include "WriteTest.h"
+#include "settings/WriteTest.h"
 
 #include <QDir>
 #include <QFile>

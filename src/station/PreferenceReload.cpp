@@ -1,0 +1,39 @@
+#include "station/PreferenceReload.h"
+
+#include "settings/AppSettings.h"
+#include "settings/Preferences.h"
+
+namespace telvane {
+
+void reloadPreferences(AppSettings& settings)
+{
+    QSettings& store = settings.defaults();
+    store.sync();
+    // A file that could not be read says nothing, not that every key is gone.
+    if (store.status() != QSettings::NoError)
+        return;
+    // The video folder is the one key whose absence is a value: no folder.
+    std::optional<QString> root;
+    if (store.contains(Preferences::mediaRoot))
+        root = store.value(Preferences::mediaRoot).toString();
+    if (settings.mediaRoot() != root)
+        settings.setMediaRoot(root);
+    if (store.contains(Preferences::port)) {
+        const int port = store.value(Preferences::port).toInt();
+        if (port > 0 && port != settings.port())
+            settings.setPort(port);
+    }
+    if (store.contains(Preferences::keepAwake)) {
+        const std::optional<KeepAwakeMode> mode =
+            keepAwakeModeFromRawText(store.value(Preferences::keepAwake).toString());
+        if (mode && *mode != settings.keepAwake())
+            settings.setKeepAwake(*mode);
+    }
+    if (const std::optional<bool> keep =
+            Preferences::storedBool(store.value(Preferences::keepOriginals));
+        keep && *keep != settings.keepOriginals())
+        settings.setKeepOriginals(*keep);
+    settings.refreshFolderStatus();
+}
+
+} // namespace telvane

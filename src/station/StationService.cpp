@@ -1,0 +1,136 @@
+#include "station/StationService.h"
+
+#include "platform/HeadlessWorkspace.h"
+#include "platform/LibsecretStore.h"
+#include "platform/LinuxWorkspaceNotifications.h"
+#include "platform/MountMonitor.h"
+#include "platform/MountVolumeLookup.h"
+#include "platform/SecretServiceWatch.h"
+#include "settings/AppSettings.h"
+#include "settings/Keychain.h"
+#include "station/JournalLog.h"
+#include "station/LinuxServerBackends.h"
+#include "station/PreferenceReload.h"
+#include "station/QuitSignals.h"
+#include "station/StationBus.h"
+#include "supervision/ServerManager.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
+namespace telvane {
+
+StationService::StationService(QString resourceDir, QString aiClient, QObject* parent)
+    : QObject(parent), m_resourceDir(std::move(resourceDir)), m_aiClient(std::move(aiClient))
+{}
+
+StationService::~StationService()
+{
+    m_bus.reset();
+    m_server.reset();
+    m_settings.reset();
+}
+
+int StationService::run()
+{
+    // Another supervisor's station is left alone: nothing of it, not even its data files, is
+    // touched by making a settings model here.
+    if (QDBusConnection::sessionBus().interface() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QLatin1String(StationBus::serviceName)))
+        return nameTaken();
+    m_signals = std::make_unique<QuitSignals>();
+    connect(m_signals.get(), &QuitSignals::quitRequested, this, &StationService::quit);
+
+    m_secretStore = std::make_unique<LibsecretStore>();
+    m_keychain = std::make_unique<Keychain>(m_secretStore.get());
+    m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
+    m_workspace = std::make_unique<HeadlessWorkspace>();
+    m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
+    m_notifications->followDesktopServices();
+    MountVolumeLookupOptions volumes;
+    volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
+        return monitor->mounts();
+    };
+    m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
+    SettingsPlatform platform;
+    platform.keychain = m_keychain.get();
+    platform.secretServiceWatch = m_secretServiceWatch.get();
+    // The login item belongs to the desktop session: the service neither reads nor changes it.
+    platform.volumes = m_volumes.get();
+    platform.workspace = m_workspace.get();
+    platform.notifications = m_notifications.get();
+    m_settings = std::make_unique<AppSettings>(platform);
+    m_server = makeLinuxServerManager(*m_settings, m_resourceDir, m_aiClient);
+
+    m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] {
+        reloadPreferences(*m_settings);
+        JournalLog::write(JournalLog::Priority::info,
+                          QStringLiteral("Settings read again from the preference file"));
+    });
+    if (!m_bus->claim(QDBusConnection::sessionBus()))
+        return nameTaken();
+    connect(m_server.get(), &ServerManager::logged, this,
+            [](const QString& line) { JournalLog::write(JournalLog::Priority::info, line); });
+    connect(m_server.get(), &ServerManager::statusChanged, this, &StationService::reportStatus);
+
+    JournalLog::write(JournalLog::Priority::info,
+                      QStringLiteral("Telvane Server %1 runs as a service; log: %2")
+                          .arg(QCoreApplication::applicationVersion(), m_settings->logFile()));
+    if (m_settings->hasMediaRoot())
+        m_server->start(true);
+    else
+        JournalLog::write(JournalLog::Priority::notice,
+                          QStringLiteral("No video folder is set: the server waits for one "
+                                         "(telvane-server set-folder, or the application)."));
+    return QCoreApplication::exec();
+}
+
+int StationService::nameTaken()
+{
+    JournalLog::write(JournalLog::Priority::error,
+                      QStringLiteral("Another Telvane Server already runs this station (%1 is "
+                                     "taken on the session bus); this one ends.")
+                          .arg(QLatin1String(StationBus::serviceName)));
+    return nameTakenStatus;
+}
+
+void StationService::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    JournalLog::write(JournalLog::Priority::info, QStringLiteral("Stopping the station"));
+    m_server->stopAndWait();
+    QCoreApplication::quit();
+}
+
+void StationService::reportStatus()
+{
+    const ServerManager::Status status = m_server->status();
+    QString text;
+    JournalLog::Priority priority = JournalLog::Priority::info;
+    switch (status.kind()) {
+    case ServerManager::Status::Kind::stopped:
+        text = QStringLiteral("Server stopped");
+        break;
+    case ServerManager::Status::Kind::starting:
+        text = QStringLiteral("Server starting on port %1").arg(m_settings->port());
+        break;
+    case ServerManager::Status::Kind::running:
+        text = QStringLiteral("Server running at %1").arg(m_server->lanURL());
+        break;
+    case ServerManager::Status::Kind::failed:
+        text = status.message();
+        priority = JournalLog::Priority::error;
+        break;
+    }
+    // A status is told again on every assignment; the journal gets each one once.
+    if (text == m_reportedStatus)
+        return;
+    m_reportedStatus = text;
+    JournalLog::write(priority, text);
+}
+
+} // namespace telvane
