@@ -5,42 +5,73 @@
 // read overlaps the socket's write of the last. No read runs ahead of a client
 // that does not read.
 //
-// The buffers of all streams come from one budget of READ_BUDGET bytes: a
-// stream takes a fair share of it at most, and no more than what is left, down
-// to one MIN_READ buffer, so two thousand stalled clients hold about the budget
-// between them. Free buffers are kept for the next streams up to the budget (a
-// new buffer of a megabyte is fresh pages the kernel must fault in and zero,
-// and the last one freed is still in the caches) and let go once streaming has
-// stopped for a while.
+// The buffers of all streams come from one budget of READ_BUDGET bytes, which
+// is all the memory streaming may take however many clients there are (a
+// household's box may be small). A stream plans a fair share of it (down to
+// one MIN_READ buffer) and, when even that is not free, waits for another
+// stream to give its buffers back, first come first served, as the writes
+// wait for their turn (see turns.js). Free buffers are kept for the next
+// streams within the budget (a new buffer of a megabyte is fresh pages the
+// kernel must fault in and zero, and the last one freed is still in the
+// caches) and let go once streaming has stopped for a while.
 
 const fs = require('node:fs');
 const { soon } = require('./turns');
 
-const READ_BUDGET = 256 * 1024 * 1024;
+const READ_BUDGET = 32 * 1024 * 1024;
 const MIN_READ = 64 * 1024;
 const MAX_READ = 4 * 1024 * 1024;
-const KEEP_IDLE_MS = 30000;
+const KEEP_IDLE_MS = 10000;
 
 let streaming = 0;
 let held = 0; // bytes in the buffers of open streams
 const pool = new Map(); // size -> free buffers, the last freed on top
 let pooled = 0;
 let letGo;
+const waiters = []; // { bytes, resolve }: streams waiting for room, in order
 
-// The read size and number of buffers for `length` bytes, as the `active`-th
-// open stream.
+// The read size and number of buffers for `length` bytes, with `active`
+// streams open: together they fit a fair share of the budget.
 function plan(length, active) {
   const count = (size) => (length > size ? 2 : 1);
-  const fits = (size) => size * count(size) * active <= READ_BUDGET && held + size * count(size) <= READ_BUDGET;
   let size = MIN_READ;
   while (size < length && size < MAX_READ) size *= 2;
-  while (size > MIN_READ && !fits(size)) size /= 2;
-  // Past the budget a stream still gets one small buffer, without read-ahead.
-  return { size, buffers: fits(size) ? count(size) : 1 };
+  while (size > MIN_READ && size * count(size) * active > READ_BUDGET) size /= 2;
+  return { size, buffers: size * count(size) * active <= READ_BUDGET ? count(size) : 1 };
+}
+
+// Resolves to true once `bytes` of the budget are this stream's, or to false
+// when `closed` (the client went) comes first.
+async function reserve(bytes, closed) {
+  if (waiters.length === 0 && held + bytes <= READ_BUDGET) {
+    held += bytes;
+    return true;
+  }
+  const waiter = { bytes, resolve: null };
+  const room = new Promise((resolve) => (waiter.resolve = resolve));
+  waiters.push(waiter);
+  const got = await Promise.race([room.then(() => true), closed.then(() => false)]);
+  if (got) return true;
+  const at = waiters.indexOf(waiter);
+  if (at >= 0) {
+    waiters.splice(at, 1);
+    release(0); // the ones behind it may fit now
+  } else {
+    release(bytes); // its room came in the same turn as the close
+  }
+  return false;
+}
+
+function release(bytes) {
+  held -= bytes;
+  while (waiters.length && held + waiters[0].bytes <= READ_BUDGET) {
+    const next = waiters.shift();
+    held += next.bytes;
+    next.resolve();
+  }
 }
 
 function takeBuffer(size) {
-  held += size;
   const free = pool.get(size);
   if (free && free.length) {
     pooled -= size;
@@ -57,17 +88,18 @@ function takeBuffer(size) {
 }
 
 function giveBack(buffer) {
-  held -= buffer.length;
-  if (held + pooled + buffer.length > READ_BUDGET) return;
-  if (!pool.has(buffer.length)) pool.set(buffer.length, []);
-  pool.get(buffer.length).push(buffer);
-  pooled += buffer.length;
+  if (held + pooled <= READ_BUDGET) {
+    if (!pool.has(buffer.length)) pool.set(buffer.length, []);
+    pool.get(buffer.length).push(buffer);
+    pooled += buffer.length;
+  }
+  release(buffer.length);
 }
 
 // A buffer whose write never completed (the client went) may still be queued
 // in the socket: it is never used again, and freed once the socket lets go.
 function drop(buffer) {
-  held -= buffer.length;
+  release(buffer.length);
 }
 
 // Streams of one file at the same time share its descriptor: opening and
@@ -135,7 +167,7 @@ async function pumpFile(res, file, start, end, stat) {
   streaming++;
   clearTimeout(letGo);
   const { size, buffers: count } = plan(end - start + 1, streaming);
-  const buffers = Array.from({ length: count }, () => takeBuffer(size));
+  let buffers = [];
   let gone = false;
   let failed = false;
   const closed = new Promise((resolve) => res.once('close', () => {
@@ -144,6 +176,7 @@ async function pumpFile(res, file, start, end, stat) {
   }));
   const handle = openShared(file, stat);
   try {
+    if (await reserve(size * count, closed)) buffers = Array.from({ length: count }, () => takeBuffer(size));
     const fd = await handle.fd;
     let pos = start;
     let writing = null;
@@ -181,4 +214,8 @@ async function pumpFile(res, file, start, end, stat) {
   }
 }
 
-module.exports = { pumpFile, READ_BUDGET, MIN_READ };
+// What the budget holds now, for the tests: the bytes of open streams' buffers
+// and the streams waiting for room.
+const budgetState = () => ({ held, waiting: waiters.length });
+
+module.exports = { pumpFile, budgetState, READ_BUDGET, MIN_READ };

@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { EventEmitter } = require('node:events');
-const { pumpFile, READ_BUDGET, MIN_READ } = require('../lib/pump');
+const { pumpFile, budgetState, READ_BUDGET, MIN_READ } = require('../lib/pump');
 const { tempDir } = require('./helpers');
 
 // A response whose socket takes each write when `take` says so.
@@ -35,26 +35,39 @@ async function until(check) {
   while (!check()) await settle();
 }
 
-test('two thousand stalled streams hold about the read budget between them', { timeout: 60000 }, async (t) => {
+test('two thousand stalled streams hold no more than the read budget; the others wait and go when it frees', { timeout: 60000 }, async (t) => {
   const file = path.join(tempDir(t), 'sparse.mp4');
   const size = 64 * 1024 * 1024;
   fs.writeFileSync(file, '');
   fs.truncateSync(file, size);
+  const stat = fs.statSync(file);
   global.gc?.();
   const before = process.memoryUsage().arrayBuffers;
-  const responses = [];
-  const pumps = [];
+  const stalled = [];
   for (let i = 0; i < 2000; i++) {
     const res = fakeResponse(() => {}); // the client never reads
-    responses.push(res);
-    pumps.push(pumpFile(res, file, 0, size - 1, fs.statSync(file)));
+    stalled.push({ res, done: pumpFile(res, file, 0, size - 1, stat) });
   }
-  await until(() => responses.every((res) => res.pending.length === 1));
+  await until(() => budgetState().waiting > 0 && stalled.filter((s) => s.res.pending.length === 1).length === 2000 - budgetState().waiting);
   await settle(); // the read-ahead of streams with two buffers
   const held = process.memoryUsage().arrayBuffers - before;
-  assert.ok(held <= READ_BUDGET + 2000 * MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
-  for (const res of responses) res.emit('close');
-  await Promise.all(pumps);
+  assert.ok(budgetState().held <= READ_BUDGET, `${budgetState().held} bytes of the budget taken`);
+  assert.ok(held <= READ_BUDGET + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
+
+  // A client that reads, behind them all: it goes once the stalled ones go,
+  // and those that went while waiting never read.
+  const bytes = [];
+  const reader = fakeResponse((takeNow) => takeNow());
+  const readerDone = pumpFile(reader, file, 0, MIN_READ * 3 - 1, stat);
+  await settle();
+  assert.equal(reader.pieces.length, 0, 'a stream past the budget waits for room');
+  for (const s of stalled) s.res.emit('close');
+  await Promise.all(stalled.map((s) => s.done));
+  await readerDone;
+  bytes.push(...reader.pieces);
+  assert.ok(reader.ended);
+  assert.equal(Buffer.concat(bytes).length, MIN_READ * 3);
+  assert.deepEqual(budgetState(), { held: 0, waiting: 0 });
 });
 
 test('every stream gets its bytes, and a buffer still queued in a socket is never read into again', { timeout: 30000 }, async (t) => {
