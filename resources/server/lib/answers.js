@@ -133,7 +133,7 @@ async function entryOf(built, type, tag) {
   return { ...more, parts, length, gzip, type, etag: `"${BOOT}-${tag}"` };
 }
 
-// One answer per key (a route and its variant), rebuilt when version() moves.
+// One answer per key (a route and its variant), rebuilt when version(key) moves.
 // build(key, context) resolves to the answer (see entryOf); context is what
 // the request that started the build passed along. type is its Content-Type.
 // A request made after a change always waits for an answer built after it:
@@ -149,7 +149,7 @@ class AnswerCache {
   }
 
   get(key = '', context = undefined) {
-    const version = this.version();
+    const version = this.version(key);
     const known = this.entries.get(key);
     if (known && known.version === version) return known.promise;
     const tag = `${version}-${crypto.createHash('sha1').update(key).digest('base64url').slice(0, 10)}`;
@@ -180,7 +180,7 @@ class AnswerCache {
   // sends it at once instead of waiting for a promise of it.
   ready(key = '') {
     const known = this.entries.get(key);
-    return known && known.built && known.version === this.version() ? known.built : null;
+    return known && known.built && known.version === this.version(key) ? known.built : null;
   }
 }
 
@@ -266,12 +266,10 @@ function bytesBetween(parts, start, end) {
   return out;
 }
 
-// The kept answer with its bytes from `start` to `end` replaced by `insert`
-// (a Buffer), without copying the rest; with its own ETag, uncompressed.
-function variantOf(entry, start, end, insert, name) {
-  const parts = [...bytesBetween(entry.parts, 0, start), insert, ...bytesBetween(entry.parts, end, entry.length)];
-  const tag = crypto.createHash('sha1').update(name).digest('base64url').slice(0, 10);
-  return { parts, length: entry.length - (end - start) + insert.length, gzip: null, type: entry.type, etag: `${entry.etag.slice(0, -1)}-${tag}"` };
+// The parts of a kept answer with its bytes from `start` to `end` replaced
+// by `insert` (a Buffer), without copying the rest.
+function replaceBytes(entry, start, end, insert) {
+  return [...bytesBetween(entry.parts, 0, start), insert, ...bytesBetween(entry.parts, end, entry.length)];
 }
 
-module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK };
+module.exports = { AnswerCache, sendCached, replaceBytes, writeParts, acceptsGzip, MIN_COMPRESS, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK };

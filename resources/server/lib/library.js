@@ -100,14 +100,21 @@ function channelsOf(byFolder) {
 // the file is not probed again until it changes.
 const MEASURED = new Set(['ffprobe', 'unreadable']);
 const SAVE_EVERY_MS = 2000;
+// While durations come in, the answers that show them are built again at
+// most this often: four probes at a time would otherwise make every request
+// rebuild the studio and the channels.
+const SHOW_DURATIONS_EVERY_MS = 2000;
 
 class Library {
-  constructor({ root, prober, nominalDuration, log, saveEveryMs = SAVE_EVERY_MS }) {
+  constructor({ root, prober, nominalDuration, log, saveEveryMs = SAVE_EVERY_MS, showDurationsEveryMs = SHOW_DURATIONS_EVERY_MS }) {
     this.root = root;
     this.prober = prober;
     this.nominalDuration = nominalDuration;
     this.log = log;
     this.saveEveryMs = saveEveryMs;
+    this.showDurationsEveryMs = showDurationsEveryMs;
+    this.showTimer = null;
+    this.durationsShown = true;
     this.loaded = false;
     this.online = false;
     this.scanning = false;
@@ -201,11 +208,15 @@ class Library {
         }
       });
       this.realRoot = walked.realRoot;
-      await this.publish(true, walked.videos);
+      const published = await this.publish(true, walked.videos);
       const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
       this.log(`Library: ${count(walked.videos.length, 'video')} in ${count(this.channels.length, 'channel')}`);
       await this.saveCatalog();
-      this.durations.set(toProbe, (v) => path.join(walked.realRoot, ...v.path.split('/')));
+      const fileOf = (v) => path.join(walked.realRoot, ...v.path.split('/'));
+      if (published === walked.videos) this.durations.set(toProbe, fileOf);
+      // The same library: the probes still running go on, and those that
+      // timed out are tried again once they are done.
+      else if (this.durations.pending === 0 && this.prober.available) this.durations.set(published.filter((v) => !MEASURED.has(v.durationSource)), fileOf);
     } finally {
       this.scanning = false;
     }
@@ -214,15 +225,32 @@ class Library {
   measured(video, result) {
     if (this.byPath.get(video.path) !== video) return;
     if (result.duration !== undefined) {
+      if (video.duration !== result.duration) this.durationsShown = false;
       video.duration = result.duration;
       video.durationSource = 'ffprobe';
     } else if (result.unreadable) {
-      video.durationSource = 'unreadable';
+      video.durationSource = 'unreadable'; // still shown with its nominal length
     } else {
       return; // timed out: tried again on the next scan
     }
-    this.version++;
+    this.showDurationsSoon();
     this.saveSoon();
+  }
+
+  // A new version for the durations measured since the last one: at once
+  // when the last probe is in, else at most every `showDurationsEveryMs`.
+  showDurationsSoon() {
+    const show = () => {
+      clearTimeout(this.showTimer);
+      this.showTimer = null;
+      if (this.durationsShown) return;
+      this.durationsShown = true;
+      this.version++;
+    };
+    if (this.durations.pending === 0 || this.showDurationsEveryMs === 0) return show();
+    if (this.showTimer || this.durationsShown) return;
+    this.showTimer = setTimeout(show, this.showDurationsEveryMs);
+    this.showTimer.unref();
   }
 
   // Saves as the durations come in, so a server stopped half-way keeps what it
@@ -243,8 +271,15 @@ class Library {
   }
 
   // Everything a listing reads is built aside, in slices, then put in place
-  // in one step: no request sees half of a new library.
+  // in one step: no request sees half of a new library. A scan that found
+  // the library as it was publishes nothing: every kept answer and its ETag
+  // stay good, and the videos whose durations are being measured stay the
+  // ones measured. Returns the videos now published.
   async publish(online, videos) {
+    if (this.loaded && online === this.online && (await this.sameVideos(videos))) {
+      this.scannedAt = new Date().toISOString();
+      return this.videos;
+    }
     const byPath = new Map();
     await eachSlice(videos, (v) => byPath.set(v.path, v));
     const channels = await buildChannelsInSlices(videos);
@@ -256,6 +291,19 @@ class Library {
     this.loaded = true;
     this.version++;
     this.listVersion++;
+    return videos;
+  }
+
+  // Whether `videos` (a walk's, with their durations) show what the published ones do.
+  async sameVideos(videos) {
+    const old = this.videos;
+    if (old.length !== videos.length) return false;
+    let same = true;
+    await eachSlice(videos, (v, i) => {
+      const o = old[i];
+      same = same && v.path === o.path && v.size === o.size && v.mtimeMs === o.mtimeMs && v.duration === o.duration && v.durationSource === o.durationSource;
+    });
+    return same;
   }
 
   async knownDurations() {
