@@ -45,6 +45,20 @@ function manyFolder(count) {
   return root;
 }
 
+// `count` small videos in one folder, as a download folder may hold them.
+function oneFolder(count) {
+  const root = path.join(WORK, `one-folder-${count}`);
+  const marker = path.join(root, '.complete');
+  if (!fs.existsSync(marker)) {
+    fs.rmSync(root, { recursive: true, force: true });
+    const dir = path.join(root, 'Downloads');
+    fs.mkdirSync(dir, { recursive: true });
+    for (let i = 0; i < count; i++) fs.writeFileSync(path.join(dir, `Episode ${i} of the long-running show (1080p).mp4`), 'x');
+    fs.writeFileSync(marker, '');
+  }
+  return root;
+}
+
 function freePort() {
   return new Promise((resolve) => {
     const s = require('node:net').createServer().listen(0, '127.0.0.1', () => {
@@ -145,4 +159,4 @@ function median(values) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
-module.exports = { WORK, sh, bigFolder, manyFolder, get, until, cpuSeconds, startMediaServer, startNginx, wrk, median, freePort };
+module.exports = { WORK, sh, bigFolder, manyFolder, oneFolder, get, until, cpuSeconds, startMediaServer, startNginx, wrk, median, freePort };

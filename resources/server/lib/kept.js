@@ -88,8 +88,8 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
       // One state of the library throughout, even if a scan publishes meanwhile.
       const { videos, channels } = library;
       const videoBytes = await jsonBytes(videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channelBytes = await jsonBytes(channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return [Buffer.from('{"videos":'), ...videoBytes, Buffer.from(',"channels":'), ...channelBytes, Buffer.from('}')];
+      const channelBytes = await views.channelsJsonBytes(channels, ',');
+      return [Buffer.from('{"videos":'), ...videoBytes, Buffer.from(',"channels":['), ...channelBytes, Buffer.from(']}')];
     },
   });
   const localChannelsAnswer = new AnswerCache({

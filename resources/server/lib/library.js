@@ -9,10 +9,13 @@ const { isSaneDuration } = require('./schedule');
 const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
 const { CatalogFile } = require('./catalog');
 const { DurationQueue } = require('./durations');
-const { bufferList, eachSlice } = require('./answers');
+const { channelsJsonBytes } = require('./views');
+const { bufferList, eachSlice, sortInSlices } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+// Its first comparison loads the collation's data (15 ms): done at start, not in a scan.
+collator.compare('a 1', 'b 2');
 
 // Lists the video files under `root`. Hidden entries and the originals folder are
 // never entered; symlinks count only when they lead to a file the folder serves.
@@ -23,8 +26,8 @@ async function walkVideos(root) {
   async function visit(dir, rel) {
     // Sorting each folder's entries as the walk goes spreads the work over
     // the walk's own turns of the event loop; one sort of 20,000 paths at the
-    // end held every request up.
-    const entries = (await readEntries(dir)).sort((x, y) => collator.compare(x.name, y.name));
+    // end held every request up, and so did one of a folder of 20,000 files.
+    const entries = await sortInSlices(await readEntries(dir), (x, y) => collator.compare(x.name, y.name));
     for (const entry of entries) {
       if (++seen > MAX_ENTRIES) return;
       const name = entry.name;
@@ -66,12 +69,16 @@ function buildChannels(videos) {
   return channelsOf(byFolder);
 }
 
-// The same, a slice at a time: with tens of thousands of videos one pass held
-// every request up.
+// The same, a slice at a time: with tens of thousands of videos (or of
+// folders) one pass held every request up.
 async function buildChannelsInSlices(videos) {
   const byFolder = new Map();
   await eachSlice(videos, (v) => addToFolder(byFolder, v));
-  return channelsOf(byFolder);
+  const names = await sortInSlices([...byFolder.keys()], collator.compare);
+  const ids = new Set();
+  const channels = [];
+  await eachSlice(names, (name) => channels.push(channelOf(name, byFolder.get(name), ids)));
+  return channels;
 }
 
 function addToFolder(byFolder, v) {
@@ -85,15 +92,16 @@ function addToFolder(byFolder, v) {
 
 function channelsOf(byFolder) {
   const used = new Set();
-  const channels = [];
-  for (const name of [...byFolder.keys()].sort(collator.compare)) {
-    const base = slugOf(name);
-    let id = base;
-    for (let n = 2; used.has(id); n++) id = `${base}-${n}`;
-    used.add(id);
-    channels.push({ id, name, videos: byFolder.get(name) });
-  }
-  return channels;
+  return [...byFolder.keys()].sort(collator.compare).map((name) => channelOf(name, byFolder.get(name), used));
+}
+
+// A channel with an id of its own among those `used` so far.
+function channelOf(name, videos, used) {
+  const base = slugOf(name);
+  let id = base;
+  for (let n = 2; used.has(id); n++) id = `${base}-${n}`;
+  used.add(id);
+  return { id, name, videos };
 }
 
 // How a video's duration was found. "unreadable": ffprobe ran and found none;
@@ -323,7 +331,7 @@ class Library {
     if (!this.catalog || !this.online) return;
     const err = await this.catalog.save(async () => {
       const videos = await bufferList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => JSON.stringify({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
-      const channels = await bufferList(this.channels, (c) => JSON.stringify(c), ',\n');
+      const channels = await channelsJsonBytes(this.channels, ',\n');
       return [Buffer.from(`{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":[`), ...videos, Buffer.from('],\n"channels":['), ...channels, Buffer.from(']}\n')];
     });
     if (!err) {
