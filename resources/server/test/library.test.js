@@ -276,3 +276,16 @@ test('a version moves only when what the answers show changes', async (t) => {
   assert.deepEqual([lib.version, lib.listVersion], [version + 2, listVersion + 1]);
   assert.equal(lib.video('A/one.mp4').duration, 12);
 });
+
+test('the probes run at the lowest CPU priority and in the idle I/O class', async (t) => {
+  const dir = tempDir(t);
+  // A probe that answers with its own priorities: its nice value, plus 100 in the idle I/O class.
+  const priorities = 'io=0; case "$(ionice -p $$)" in idle*) io=100 ;; esac; n=$(( $(nice) + io ))';
+  const durationProbe = path.join(dir, 'ffprobe');
+  fs.writeFileSync(durationProbe, `#!/bin/sh\n${priorities}\necho "$n"\n`, { mode: 0o755 });
+  const formatsProbe = path.join(dir, 'ffprobe-json');
+  fs.writeFileSync(formatsProbe, `#!/bin/sh\n${priorities}\necho "{\\"format\\":{\\"priority\\":$n},\\"streams\\":[]}"\n`, { mode: 0o755 });
+  assert.deepEqual(await createProber(durationProbe).probeOne(path.join(dir, 'a.mp4')), { duration: 119 });
+  const { probeStreams } = require('../lib/convert/formats');
+  assert.deepEqual(await probeStreams(formatsProbe, path.join(dir, 'a.mp4')), { format: { priority: 119 }, streams: [] });
+});
