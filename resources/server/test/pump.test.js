@@ -48,10 +48,11 @@ test('two thousand stalled streams hold no more than the read budget; the others
     const res = fakeResponse(() => {}); // the client never reads
     stalled.push({ res, done: pumpFile(res, file, 0, size - 1, stat) });
   }
-  await until(() => budgetState().waiting > 0 && stalled.filter((s) => s.res.pending.length === 1).length === 2000 - budgetState().waiting);
-  await settle(); // the read-ahead of streams with two buffers
+  // Every block is out: with a piece in a socket, or read ahead behind one.
+  await until(() => budgetState().held === READ_BUDGET && stalled.filter((s) => s.res.pending.length === 1).length === READ_BUDGET / MIN_READ);
+  await settle();
   const held = process.memoryUsage().arrayBuffers - before;
-  assert.ok(budgetState().held <= READ_BUDGET, `${budgetState().held} bytes of the budget taken`);
+  assert.equal(budgetState().waiting, 2000, 'every stream waits for a block: the stalled ones for their next');
   assert.ok(held <= READ_BUDGET + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
 
   // A client that reads, behind them all: it goes once the stalled ones go,
@@ -67,6 +68,7 @@ test('two thousand stalled streams hold no more than the read budget; the others
   bytes.push(...reader.pieces);
   assert.ok(reader.ended);
   assert.equal(Buffer.concat(bytes).length, MIN_READ * 3);
+  await settle();
   assert.deepEqual(budgetState(), { held: 0, waiting: 0 });
 });
 
@@ -76,13 +78,11 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
   fs.writeFileSync(file, bytes);
   const stat = fs.statSync(file);
 
-  // A client that takes nothing and goes: its socket keeps the piece queued.
-  const gone = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
-  const goneDone = pumpFile(gone, file, 1000, bytes.length - 1, stat);
-  await until(() => gone.pending.length === 1);
-  const queued = gone.pending[0];
-  gone.emit('close');
-  await goneDone;
+  // A client that takes nothing: its socket keeps the piece queued while the others stream.
+  const stuck = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
+  const stuckDone = pumpFile(stuck, file, 1000, bytes.length - 1, stat);
+  await until(() => stuck.pending.length === 1);
+  const queued = stuck.pending[0];
 
   const ranges = [
     [0, bytes.length - 1],
@@ -112,7 +112,11 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
     assert.ok(res.ended, `${start}-${end} ended`);
     assert.ok(Buffer.concat(res.pieces).equals(bytes.subarray(start, end + 1)), `${start}-${end} arrived whole and in order`);
   }
-  assert.ok(queued.piece.equals(queued.copy), 'the gone client\'s queued piece was read into again');
+  assert.ok(queued.piece.equals(queued.copy), 'the stuck client\'s queued piece was read into again');
+  stuck.emit('close');
+  await stuckDone;
+  await settle();
+  assert.deepEqual(budgetState(), { held: 0, waiting: 0 }, 'every block is back once its client has gone');
 });
 
 test('queued writes all run, in order, a first answer ahead, while connections arrive', async () => {
