@@ -12,7 +12,7 @@ const { appPeerCheck, isLocalHostHeader, safeNext } = require('./auth');
 const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { sendFile } = require('./media');
-const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { sendJson, sendBody, sendHtml, redirect, readForm, JSON_HEADERS } = require('./http');
 const { closeIfBodyUnread } = require('./caps');
 const { createKeptAnswers } = require('./kept');
 const { createMediaFiles } = require('./mediafiles');
@@ -226,10 +226,11 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
   };
 
   async function channelNow(req, res, ctx, id) {
-    const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+    // What a TV asks most: its plain target is not parsed for a query it lacks.
+    const source = ctx.parsed && ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
     const playing = await nowOn(source, id);
     if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
-    sendJson(res, 200, playing);
+    sendBody(res, 200, playing, JSON_HEADERS);
   }
 
   async function media(req, res, rel) {

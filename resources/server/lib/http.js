@@ -12,8 +12,10 @@ const FORM_WITHIN_MS = 10000;
 // thread pool (which the streams' reads wait on) would cost the answer.
 const INLINE_GZIP = 8 * 1024;
 
-function sendJson(res, status, value, headers = {}) {
-  sendBody(res, status, JSON.stringify(value), { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store', ...headers });
+const JSON_HEADERS = { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' };
+
+function sendJson(res, status, value, headers = undefined) {
+  sendBody(res, status, JSON.stringify(value), headers ? { ...JSON_HEADERS, ...headers } : JSON_HEADERS);
 }
 
 // An answer built for one request, gzip-compressed for a client that takes it
@@ -87,4 +89,4 @@ function readForm(req, { withinMs = FORM_WITHIN_MS } = {}) {
   });
 }
 
-module.exports = { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, JSON_HEADERS, sendJson, sendBody, sendHtml, redirect, readForm };

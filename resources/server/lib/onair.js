@@ -26,26 +26,32 @@ function entry(loop, i) {
   return { name: v.name, path: v.path, url: v.url || mediaUrl(v.path), duration: loop.durations[i] };
 }
 
-// { channel, index, offset, startsAt, endsAt, video, next, upcoming, count }:
-// `upcoming` are the videos after the one playing, in the loop's order
-// (`next` is its first), `count` the channel's number of videos.
+// The JSON of { channel, index, offset, startsAt, endsAt, video, next,
+// upcoming, count }: `upcoming` are the videos after the one playing, in the
+// loop's order (`next` is its first), `count` the channel's number of videos.
+// All but the offset is the same for every request while one video plays: it
+// is kept with the loop, around the offset's place.
 function answerOf(channel, loop, nowMs) {
   const slot = tuneInAt(loop.starts, nowMs);
   if (!slot) return undefined;
-  const count = loop.videos.length;
-  const upcoming = [];
-  for (let k = 1; k <= UPCOMING; k++) upcoming.push(entry(loop, (slot.index + k) % count));
-  return {
-    channel: { id: channel.id, name: channel.name },
-    index: slot.index,
-    offset: slot.offset,
-    startsAt: new Date(slot.startsAt).toISOString(),
-    endsAt: new Date(slot.endsAt).toISOString(),
-    video: entry(loop, slot.index),
-    next: upcoming[0],
-    upcoming,
-    count,
-  };
+  const key = `${slot.index}@${slot.startsAt}`;
+  let text = loop.slot && loop.slot.key === key ? loop.slot : null;
+  if (!text) {
+    const count = loop.videos.length;
+    const upcoming = [];
+    for (let k = 1; k <= UPCOMING; k++) upcoming.push(entry(loop, (slot.index + k) % count));
+    const rest = {
+      startsAt: new Date(slot.startsAt).toISOString(),
+      endsAt: new Date(slot.endsAt).toISOString(),
+      video: entry(loop, slot.index),
+      next: upcoming[0],
+      upcoming,
+      count,
+    };
+    text = { key, head: `{"channel":${JSON.stringify({ id: channel.id, name: channel.name })},"index":${slot.index},"offset":`, tail: `,${JSON.stringify(rest).slice(1)}` };
+    loop.slot = text;
+  }
+  return text.head + JSON.stringify(slot.offset) + text.tail;
 }
 
 function createOnAir({ library, remote, now = () => Date.now() }) {
@@ -73,8 +79,8 @@ function createOnAir({ library, remote, now = () => Date.now() }) {
     return remoteLoops.get(channel);
   }
 
-  // Resolves to the answer for channel `id` of `source`, or undefined when
-  // there is no such channel or nothing to play on it.
+  // Resolves to the answer (JSON) for channel `id` of `source`, or undefined
+  // when there is no such channel or nothing to play on it.
   return async function nowOn(source, id) {
     const loop = await (source === 'remote' ? remoteLoop(id) : localLoop(id));
     return loop && answerOf(loop.channel, loop, now());

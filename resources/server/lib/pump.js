@@ -21,7 +21,7 @@ const { soon } = require('./turns');
 
 const BLOCK = 1024 * 1024;
 const READ_BUDGET = 16 * BLOCK;
-const KEEP_IDLE_MS = 10000;
+const KEEP_IDLE_MS = 1000;
 
 let slab = null;
 let free = []; // free blocks, the last freed on top (still in the caches)

@@ -37,7 +37,7 @@ test('what plays now is the video and offset of the loop, with the next few, wha
     const total = library.videos.reduce((s, v) => s + v.duration, 0);
     for (const ms of [0, 59999, 60250, 1e12, 1e12 + 123456, Date.UTC(2031, 4, 6), total * 1000 * 3 + 1]) {
       clock = ms;
-      const now = await nowOn('local', 'show');
+      const now = JSON.parse(await nowOn('local', 'show'));
       const expected = walked(library.videos, ms);
       assert.equal(now.index, expected.index, `${count} videos at ${ms}`);
       assert.ok(Math.abs(now.offset - expected.offset) < 1e-6, `${count} videos at ${ms}: ${now.offset}`);
@@ -59,10 +59,11 @@ test('what plays now is the video and offset of the loop, with the next few, wha
 test('the loop is worked out again when the library moves on, and only then', async () => {
   const library = libraryOf(3);
   const nowOn = createOnAir({ library, now: () => 90 * 1000 });
-  assert.equal((await nowOn('local', 'show')).index, 1); // 60.25 s, then 97.25 s
+  const at = async () => JSON.parse(await nowOn('local', 'show'));
+  assert.equal((await at()).index, 1); // 60.25 s, then 97.25 s
   library.byPath.get('Show/Episode 0.mp4').duration = 100; // measured, not yet shown
-  assert.equal((await nowOn('local', 'show')).index, 1, 'the version shown is kept');
+  assert.equal((await at()).index, 1, 'the version shown is kept');
   library.version++;
-  const now = await nowOn('local', 'show');
+  const now = await at();
   assert.deepEqual([now.index, now.offset, now.video.duration], [0, 90, 100]);
 });
