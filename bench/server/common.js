@@ -4,7 +4,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
-const { spawn, execFileSync } = require('node:child_process');
+const { spawn, execFile, execFileSync } = require('node:child_process');
 
 const WORK = process.env.BENCH_DIR || '/tmp/telvane-server-bench';
 const SERVER_JS = path.join(__dirname, '..', '..', 'resources', 'server', 'server.js');
@@ -15,18 +15,31 @@ function sh(file, args, opts = {}) {
   return execFileSync(file, args, { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024, ...opts });
 }
 
-// A 1.5 GiB file of random blocks, kept between runs.
+const RANGE_FILES = 4;
+const RANGE_SIZE = 256 * 1024 ** 2;
+
+function randomFile(file, size) {
+  if (fs.existsSync(file) && fs.statSync(file).size === size) return;
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  const block = require('node:crypto').randomBytes(16 * 1024 * 1024);
+  const fd = fs.openSync(file, 'w');
+  for (let written = 0; written < size; written += block.length) fs.writeSync(fd, block);
+  fs.closeSync(fd);
+}
+
+// A 1.5 GiB file of random blocks to download, and RANGE_FILES files of
+// 256 MiB that players ask ranges of, kept between runs.
 function bigFolder() {
   const root = path.join(WORK, 'big');
   const file = path.join(root, 'Movies', 'big.mp4');
-  if (!fs.existsSync(file) || fs.statSync(file).size !== BIG_SIZE) {
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    const block = require('node:crypto').randomBytes(16 * 1024 * 1024);
-    const fd = fs.openSync(file, 'w');
-    for (let written = 0; written < BIG_SIZE; written += block.length) fs.writeSync(fd, block);
-    fs.closeSync(fd);
+  randomFile(file, BIG_SIZE);
+  const ranges = [];
+  for (let i = 0; i < RANGE_FILES; i++) {
+    const name = `Episode ${i + 1}.mp4`;
+    randomFile(path.join(root, 'Shows', name), RANGE_SIZE);
+    ranges.push({ file: path.join(root, 'Shows', name), url: `/media/Shows/${encodeURIComponent(name)}`, size: RANGE_SIZE });
   }
-  return { root, file, size: BIG_SIZE, url: '/media/Movies/big.mp4' };
+  return { root, file, size: BIG_SIZE, url: '/media/Movies/big.mp4', ranges };
 }
 
 // `count` small videos in folders of 100, named like a real library's.
@@ -40,6 +53,20 @@ function manyFolder(count) {
       if (i % 100 === 0) fs.mkdirSync(dir, { recursive: true });
       fs.writeFileSync(path.join(dir, `Episode ${i} of the long-running show (1080p).mp4`), 'x');
     }
+    fs.writeFileSync(marker, '');
+  }
+  return root;
+}
+
+// `count` small videos in one folder, as a download folder may hold them.
+function oneFolder(count) {
+  const root = path.join(WORK, `one-folder-${count}`);
+  const marker = path.join(root, '.complete');
+  if (!fs.existsSync(marker)) {
+    fs.rmSync(root, { recursive: true, force: true });
+    const dir = path.join(root, 'Downloads');
+    fs.mkdirSync(dir, { recursive: true });
+    for (let i = 0; i < count; i++) fs.writeFileSync(path.join(dir, `Episode ${i} of the long-running show (1080p).mp4`), 'x');
     fs.writeFileSync(marker, '');
   }
   return root;
@@ -110,6 +137,7 @@ error_log ${prefix}/error.log;
 events { worker_connections 4096; }
 http {
   types { video/mp4 mp4; application/json json; }
+  gzip_static on;
   sendfile on; tcp_nopush on; access_log off; keepalive_requests 1000000;
   client_body_temp_path ${prefix}/body; proxy_temp_path ${prefix}/proxy; fastcgi_temp_path ${prefix}/fastcgi;
   uwsgi_temp_path ${prefix}/uwsgi; scgi_temp_path ${prefix}/scgi;
@@ -130,13 +158,26 @@ http {
   return { port, pids, stop: () => child.kill('SIGTERM') };
 }
 
-// wrk against one URL; resolves to { rps, p50, p99, errors, status } (milliseconds).
-function wrk(port, pathname, { connections, seconds = 5, size = 0, headers = [] }) {
+// wrk against one URL, or random 1 MiB ranges of `files` ([{ url, size }]);
+// resolves to { rps, p50, p99, errors, status } (milliseconds). It runs beside
+// this process's event loop, which may sample the servers meanwhile.
+function wrk(port, pathname, { connections, seconds = 5, size = 0, files = [], headers = [] }) {
   const threads = String(Math.min(4, connections));
-  const out = sh('wrk', ['-t', threads, '-c', String(connections), '-d', `${seconds}s`, '--timeout', '10s', '-s', LUA, ...headers.flatMap((h) => ['-H', h]), `http://127.0.0.1:${port}${pathname}`], { env: { ...process.env, BENCH_SIZE: String(size) } });
-  const line = out.split('\n').find((l) => l.startsWith('BENCH '));
-  if (!line) throw new Error(`wrk said: ${out}`);
-  return JSON.parse(line.slice(6));
+  const args = ['-t', threads, '-c', String(connections), '-d', `${seconds}s`, '--timeout', '10s', '-s', LUA, ...headers.flatMap((h) => ['-H', h]), `http://127.0.0.1:${port}${pathname}`];
+  const env = { ...process.env, BENCH_SIZE: String(size), BENCH_FILES: files.map((f) => `${f.url}:${f.size}`).join(',') };
+  return new Promise((resolve, reject) => {
+    execFile('wrk', args, { env, encoding: 'utf8' }, (err, out) => {
+      const line = !err && out.split('\n').find((l) => l.startsWith('BENCH '));
+      if (!line) reject(new Error(`wrk said: ${err ? err.message : out}`));
+      else resolve(JSON.parse(line.slice(6)));
+    });
+  });
+}
+
+// The resident memory of a process, in MiB.
+function residentMiB(pid) {
+  const m = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(m[1]) / 1024;
 }
 
 function median(values) {
@@ -145,4 +186,4 @@ function median(values) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
-module.exports = { WORK, sh, bigFolder, manyFolder, get, until, cpuSeconds, startMediaServer, startNginx, wrk, median, freePort };
+module.exports = { WORK, sh, bigFolder, manyFolder, oneFolder, get, until, cpuSeconds, residentMiB, startMediaServer, startNginx, wrk, median, freePort };

@@ -1,17 +1,17 @@
 #!/usr/bin/env node
 'use strict';
 // The media server's routes in this process over a library of 20,000 videos,
-// with the event loop's delays recorded while clients (wrk, curl: other
-// processes) ask for the listing, the pages and the channels, and while the
-// folder is rescanned or read again after a restart. Prints the longest delay
-// per phase; the goal is 20 ms.
+// in folders of 100 and then all in one folder, with the event loop's delays
+// recorded while clients (wrk, curl: other processes) ask for the listing,
+// the pages and the channels, and while the folder is rescanned or read again
+// after a restart. Prints the longest delay per phase; the goal is 10 ms.
 // Usage: node bench/server/loop-block.js [videos]
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
-const { WORK, manyFolder, sh } = require('./common');
+const { WORK, manyFolder, oneFolder, sh } = require('./common');
 const server = path.join(__dirname, '..', '..', 'resources', 'server', 'lib');
 const { loadConfig } = require(path.join(server, 'config'));
 const { Library } = require(path.join(server, 'library'));
@@ -53,10 +53,29 @@ async function measure(label, work) {
   return h.max / 1e6;
 }
 
+const GOAL_MS = 10;
+
 async function main() {
   sh(path.join(__dirname, 'setup'), [], { stdio: 'inherit' });
   fs.mkdirSync(WORK, { recursive: true });
-  const root = manyFolder(count);
+  client = spawn(process.execPath, ['-e', CLIENT], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  client.on('message', (m) => answered(m.done));
+  const worst = [];
+  for (const [shape, root, channel, file] of [
+    ['folders of 100', manyFolder(count), 'channel-000', 'Channel%20000%2FEpisode%200%20of%20the%20long-running%20show%20(1080p).mp4'],
+    ['one folder', oneFolder(count), 'downloads', 'Downloads%2FEpisode%200%20of%20the%20long-running%20show%20(1080p).mp4'],
+  ]) {
+    console.log(`${count} videos in ${shape}:`);
+    worst.push(...(await phases(root, channel, file)));
+  }
+  client.kill();
+  const max = Math.max(...worst);
+  console.log(`${max <= GOAL_MS ? 'met   ' : 'MISSED'} no block over ${GOAL_MS} ms (longest ${max.toFixed(1)} ms)`);
+  process.exitCode = max <= GOAL_MS ? 0 : 1;
+}
+
+async function phases(root, channel, file) {
+  const sub = fs.readdirSync(root).find((n) => !n.startsWith('.'));
   fs.rmSync(path.join(root, '.telvane'), { recursive: true, force: true });
   const dataDir = fs.mkdtempSync(path.join(WORK, 'data-'));
   fs.mkdirSync(path.join(dataDir, 'local'));
@@ -71,9 +90,7 @@ async function main() {
   const http = createHttpServer(handle);
   await new Promise((resolve) => http.listen(0, '127.0.0.1', resolve));
   const base = `http://127.0.0.1:${http.address().port}`;
-  const urls = ['/api/library', '/player', '/studio?source=local', '/studio/setup?source=local', '/api/channels?source=local', '/api/channels/channel-000/now', '/player?file=Channel%20000%2FEpisode%200%20of%20the%20long-running%20show%20(1080p).mp4'];
-  client = spawn(process.execPath, ['-e', CLIENT], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
-  client.on('message', (m) => answered(m.done));
+  const urls = ['/api/library', '/player', '/studio?source=local', '/studio/setup?source=local', '/api/channels?source=local', `/api/channels/${channel}/now`, `/player?file=${file}`];
   const curlAll = async () => {
     const statuses = await ask({ urls: urls.map((u) => base + u) });
     if (!statuses.every((s) => s === 200)) throw new Error(`answers: ${statuses}`);
@@ -83,19 +100,16 @@ async function main() {
   worst.push(await measure('every route once, nothing ready yet', curlAll));
   worst.push(await measure('every route once more, kept answers', curlAll));
   worst.push(await measure('wrk api/library, 4 connections, 3 s', () => ask({ wrk: ['-t2', '-c4', '-d3s', `${base}/api/library`] })));
-  fs.writeFileSync(path.join(root, 'Channel 000', 'new.mp4'), 'x');
+  fs.writeFileSync(path.join(root, sub, 'new.mp4'), 'x');
   worst.push(await measure('rescan with one new file', () => library.scan()));
   worst.push(await measure('every route after the rescan', curlAll));
-  fs.rmSync(path.join(root, 'Channel 000', 'new.mp4'));
+  fs.rmSync(path.join(root, sub, 'new.mp4'));
   // A server started again reads the durations it measured from the catalog.
   const restarted = new Library({ root, prober: createProber(undefined), nominalDuration: config.nominalDuration, log: () => {} });
   worst.push(await measure('first scan after a restart (reads the catalog)', () => restarted.scan()));
   http.close();
   http.closeAllConnections();
-  client.kill();
-  const max = Math.max(...worst);
-  console.log(max <= 20 ? `met    no block over 20 ms (longest ${max.toFixed(1)} ms)` : `MISSED no block over 20 ms (longest ${max.toFixed(1)} ms)`);
-  process.exitCode = max <= 20 ? 0 : 1;
+  return worst;
 }
 
 main().catch((err) => {

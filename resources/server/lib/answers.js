@@ -16,7 +16,7 @@ const MIN_COMPRESS = 1024;
 // the budget ends: with every page building at once, chunks of 50 rows let a
 // turn run several milliseconds past it.
 const CHUNK = 16;
-const TURN_MS = 5;
+const TURN_MS = 3;
 const MAX_VARIANTS = 16;
 // Up to this size an answer goes out in one write (one system call with its
 // headers); a bigger one in pieces, so that a turn of the event loop copies
@@ -58,6 +58,37 @@ async function eachSlice(items, fn) {
     const end = Math.min(items.length, i + CHUNK);
     for (let j = i; j < end; j++) fn(items[j], j);
   }
+}
+
+// `items` sorted by `compare` (stably) into a new array, a slice at a time: a
+// merge sort of short runs, so a folder of twenty thousand names never holds
+// a turn of the event loop for the whole sort.
+const RUN = 64;
+async function sortInSlices(items, compare) {
+  let from = items.slice();
+  const n = from.length;
+  if (n <= RUN) return from.sort(compare);
+  for (let i = 0; i < n; i += RUN) {
+    await pace();
+    const run = from.slice(i, i + RUN).sort(compare);
+    for (let k = 0; k < run.length; k++) from[i + k] = run[k];
+  }
+  let to = new Array(n);
+  let moved = 0;
+  for (let width = RUN; width < n; width *= 2) {
+    for (let lo = 0; lo < n; lo += 2 * width) {
+      const mid = Math.min(lo + width, n);
+      const hi = Math.min(lo + 2 * width, n);
+      let i = lo;
+      let j = mid;
+      for (let k = lo; k < hi; k++) {
+        if (++moved % RUN === 0) await pace();
+        to[k] = j >= hi || (i < mid && compare(from[i], from[j]) <= 0) ? from[i++] : from[j++];
+      }
+    }
+    [from, to] = [to, from];
+  }
+  return from;
 }
 
 // The JSON array of `items` mapped by `each`, as an array of Buffers.
@@ -133,7 +164,7 @@ async function entryOf(built, type, tag) {
   return { ...more, parts, length, gzip, type, etag: `"${BOOT}-${tag}"` };
 }
 
-// One answer per key (a route and its variant), rebuilt when version() moves.
+// One answer per key (a route and its variant), rebuilt when version(key) moves.
 // build(key, context) resolves to the answer (see entryOf); context is what
 // the request that started the build passed along. type is its Content-Type.
 // A request made after a change always waits for an answer built after it:
@@ -149,7 +180,7 @@ class AnswerCache {
   }
 
   get(key = '', context = undefined) {
-    const version = this.version();
+    const version = this.version(key);
     const known = this.entries.get(key);
     if (known && known.version === version) return known.promise;
     const tag = `${version}-${crypto.createHash('sha1').update(key).digest('base64url').slice(0, 10)}`;
@@ -180,7 +211,7 @@ class AnswerCache {
   // sends it at once instead of waiting for a promise of it.
   ready(key = '') {
     const known = this.entries.get(key);
-    return known && known.built && known.version === this.version() ? known.built : null;
+    return known && known.built && known.version === this.version(key) ? known.built : null;
   }
 }
 
@@ -266,12 +297,10 @@ function bytesBetween(parts, start, end) {
   return out;
 }
 
-// The kept answer with its bytes from `start` to `end` replaced by `insert`
-// (a Buffer), without copying the rest; with its own ETag, uncompressed.
-function variantOf(entry, start, end, insert, name) {
-  const parts = [...bytesBetween(entry.parts, 0, start), insert, ...bytesBetween(entry.parts, end, entry.length)];
-  const tag = crypto.createHash('sha1').update(name).digest('base64url').slice(0, 10);
-  return { parts, length: entry.length - (end - start) + insert.length, gzip: null, type: entry.type, etag: `${entry.etag.slice(0, -1)}-${tag}"` };
+// The parts of a kept answer with its bytes from `start` to `end` replaced
+// by `insert` (a Buffer), without copying the rest.
+function replaceBytes(entry, start, end, insert) {
+  return [...bytesBetween(entry.parts, 0, start), insert, ...bytesBetween(entry.parts, end, entry.length)];
 }
 
-module.exports = { AnswerCache, sendCached, variantOf, writeParts, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK };
+module.exports = { AnswerCache, sendCached, replaceBytes, writeParts, acceptsGzip, MIN_COMPRESS, jsonBytes, bufferList, eachSlice, sortInSlices, pace, spliceBytes, PLACEHOLDER, CHUNK };

@@ -12,10 +12,11 @@ const { appPeerCheck, isLocalHostHeader, safeNext } = require('./auth');
 const { isCrossSiteWrite } = require('./origin');
 const { createSignInLimiter } = require('./signin-limit');
 const { sendFile } = require('./media');
-const { sendJson, sendHtml, redirect, readForm } = require('./http');
+const { sendJson, sendBody, sendHtml, redirect, readForm, JSON_HEADERS } = require('./http');
 const { closeIfBodyUnread } = require('./caps');
 const { createKeptAnswers } = require('./kept');
 const { createMediaFiles } = require('./mediafiles');
+const { createOnAir } = require('./onair');
 const { originalsFolder, originalsStats, deleteOriginals } = require('./originals');
 const views = require('./views');
 const pages = require('./pages');
@@ -68,12 +69,9 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return originalsCache.stats;
   }
 
-  async function channelsOf(source) {
-    if (source === 'remote') {
-      const r = await remote.channels();
-      return { configured: r.configured, channels: views.remoteChannels(r.channels), problem: r.problem, stale: r.stale };
-    }
-    return { configured: Boolean(library.root), channels: views.localChannels(library) };
+  async function remoteChannels() {
+    const r = await remote.channels();
+    return { configured: r.configured, channels: views.remoteChannels(r.channels), problem: r.problem, stale: r.stale };
   }
 
   async function convertView() {
@@ -81,6 +79,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     return { convert: converter.status(), kept: await converter.keptOriginals() };
   }
   const mediaFiles = createMediaFiles({ now });
+  const nowOn = createOnAir({ library, remote, now });
   const services = { ffprobe: Boolean(config.ffprobe), ai: config.ai.configured, tmdb: config.tmdb.configured, viewerPassword: auth.required };
   const kept = createKeptAnswers({ library, config, services, remoteInfo: () => remoteInfo(), convert: { view: convertView, version: () => converter.stateVersion(), status: () => converter.status() } });
 
@@ -128,7 +127,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /api/channels': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       if (source === 'local') return kept.sendLocalChannels(req, res);
-      const r = await channelsOf(source);
+      const r = await remoteChannels();
       const answer = { source, configured: r.configured, channels: r.channels.map(views.channelSummary) };
       if (r.problem) Object.assign(answer, { problem: r.problem, stale: Boolean(r.stale) });
       sendJson(res, 200, answer);
@@ -197,7 +196,7 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /studio': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       if (source === 'local') return kept.sendPage(req, res, 'studio', { inApp: ctx.inApp });
-      kept.sendRemotePage(req, res, 'remoteStudio', { inApp: ctx.inApp }, await channelsOf('remote'));
+      kept.sendRemotePage(req, res, 'remoteStudio', { inApp: ctx.inApp }, await remoteChannels());
     },
 
     'GET /studio/setup': (req, res, ctx) => kept.sendPage(req, res, 'setup', { inApp: ctx.inApp }),
@@ -222,17 +221,16 @@ function createApp({ config, library, remote, auth, webTest, log, converter = ne
     'GET /player': async (req, res, ctx) => {
       const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
       if (source === 'local') return kept.sendPlayer(req, res, { inApp: ctx.inApp, playing: ctx.url.searchParams.get('file') });
-      kept.sendRemotePage(req, res, 'remotePlayer', { inApp: ctx.inApp }, await channelsOf('remote'));
+      kept.sendRemotePage(req, res, 'remotePlayer', { inApp: ctx.inApp }, await remoteChannels());
     },
   };
 
   async function channelNow(req, res, ctx, id) {
-    const source = ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
-    // Only the channel asked for: a local one's entries are built here, not all of them.
-    const channel = source === 'local' ? views.localChannel(library, id) : (await channelsOf(source)).channels.find((c) => c.id === id);
-    const playing = channel && views.nowPlaying(channel, now());
+    // What a TV asks most: its plain target is not parsed for a query it lacks.
+    const source = ctx.parsed && ctx.url.searchParams.get('source') === 'remote' ? 'remote' : 'local';
+    const playing = await nowOn(source, id);
     if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
-    sendJson(res, 200, playing);
+    sendBody(res, 200, playing, JSON_HEADERS);
   }
 
   async function media(req, res, rel) {

@@ -1,22 +1,46 @@
 'use strict';
 // Small HTTP helpers shared by the routes.
 
-const { writeParts } = require('./answers');
+const zlib = require('node:zlib');
+const { writeParts, acceptsGzip, MIN_COMPRESS } = require('./answers');
 
 const MAX_FORM_BYTES = 8192;
 // A sign-in form is a few dozen bytes: one still arriving after this is being
 // dripped to hold the connection.
 const FORM_WITHIN_MS = 10000;
+// Compressing this much costs the event loop less than a trip through the
+// thread pool (which the streams' reads wait on) would cost the answer.
+const INLINE_GZIP = 8 * 1024;
 
-function sendJson(res, status, value, headers = {}) {
-  const body = JSON.stringify(value);
-  res.writeHead(status, {
-    'Content-Type': 'application/json; charset=utf-8',
-    'Content-Length': Buffer.byteLength(body),
-    'Cache-Control': 'no-store',
-    ...headers,
+const JSON_HEADERS = { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' };
+
+function sendJson(res, status, value, headers = undefined) {
+  sendBody(res, status, JSON.stringify(value), headers ? { ...JSON_HEADERS, ...headers } : JSON_HEADERS);
+}
+
+// An answer built for one request, gzip-compressed for a client that takes it
+// (browsers and TVs do) when that makes it smaller.
+function sendBody(res, status, body, headers) {
+  const bytes = typeof body === 'string' ? Buffer.from(body, 'utf8') : body;
+  const plain = () => {
+    res.writeHead(status, { ...headers, 'Content-Length': bytes.length });
+    writeParts(res, [bytes], bytes.length);
+  };
+  if (bytes.length < MIN_COMPRESS) return plain();
+  headers = { ...headers, Vary: 'Accept-Encoding' };
+  const req = res.req;
+  if (!req || req.method === 'HEAD' || !acceptsGzip(req)) return plain();
+  const packed = (gzip) => {
+    if (gzip.length >= bytes.length) return plain();
+    res.writeHead(status, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': gzip.length });
+    writeParts(res, [gzip], gzip.length);
+  };
+  if (bytes.length <= INLINE_GZIP) return packed(zlib.gzipSync(bytes));
+  zlib.gzip(bytes, (err, gzip) => {
+    if (res.destroyed) return;
+    if (err) plain();
+    else packed(gzip);
   });
-  res.end(body);
 }
 
 // Every page: only this server's own pages may frame it, so no other page can
@@ -27,17 +51,9 @@ const PAGE_HEADERS = {
   'X-Frame-Options': 'SAMEORIGIN',
 };
 
+// A big page goes out a piece per turn of the event loop (see writeParts).
 function sendHtml(res, status, body, headers = {}) {
-  res.writeHead(status, {
-    'Content-Type': 'text/html; charset=utf-8',
-    'Content-Length': Buffer.byteLength(body),
-    'Cache-Control': 'no-store',
-    ...PAGE_HEADERS,
-    ...headers,
-  });
-  // A big page goes out a piece per turn of the event loop (see writeParts).
-  const bytes = typeof body === 'string' ? Buffer.from(body, 'utf8') : body;
-  writeParts(res, [bytes], bytes.length);
+  sendBody(res, status, body, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...PAGE_HEADERS, ...headers });
 }
 
 // A header carries no text beyond Latin-1, so a path with other letters (a video
@@ -73,4 +89,4 @@ function readForm(req, { withinMs = FORM_WITHIN_MS } = {}) {
   });
 }
 
-module.exports = { PAGE_HEADERS, sendJson, sendHtml, redirect, readForm };
+module.exports = { PAGE_HEADERS, JSON_HEADERS, sendJson, sendBody, sendHtml, redirect, readForm };

@@ -7,7 +7,7 @@
 // differently.
 
 const { PAGE_HEADERS } = require('./http');
-const { AnswerCache, sendCached, variantOf, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
+const { AnswerCache, sendCached, replaceBytes, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
 const { raw } = require('./html');
 const { originalsFolder } = require('./originals');
 const views = require('./views');
@@ -88,8 +88,8 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
       // One state of the library throughout, even if a scan publishes meanwhile.
       const { videos, channels } = library;
       const videoBytes = await jsonBytes(videos, (v) => ({ name: v.name, path: v.path, size: v.size, url: views.videoEntry(v).url }));
-      const channelBytes = await jsonBytes(channels, (c) => ({ id: c.id, name: c.name, videos: c.videos }));
-      return [Buffer.from('{"videos":'), ...videoBytes, Buffer.from(',"channels":'), ...channelBytes, Buffer.from('}')];
+      const channelBytes = await views.channelsJsonBytes(channels, ',');
+      return [Buffer.from('{"videos":'), ...videoBytes, Buffer.from(',"channels":['), ...channelBytes, Buffer.from(']}')];
     },
   });
   const localChannelsAnswer = new AnswerCache({
@@ -97,9 +97,18 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     type: 'application/json; charset=utf-8',
     build: async () => JSON.stringify({ source: 'local', configured: Boolean(library.root), channels: (await localView()).channels.map(views.channelSummary) }),
   });
-  // The local pages show the library, its catalog and the conversion.
+  // The local pages show the library and the conversion; each page is drawn
+  // again only when what it shows of them changes: the studio says when the
+  // folder is being read, the admin page where the catalog is kept.
+  const pageVersions = {
+    studio: () => `${library.version}-${library.scanning}-${convert.version()}`,
+    setup: () => `${library.version}-${convert.version()}`,
+    admin: () => `${library.version}-${library.catalogStore}-${convert.version()}`,
+    upload: () => `${library.version}`,
+    find: () => '',
+  };
   const pageAnswer = new AnswerCache({
-    version: () => `${library.version}-${library.scanning}-${library.catalogStore}-${convert.version()}`,
+    version: (key) => pageVersions[key.slice(0, key.indexOf('|'))](),
     type: 'text/html; charset=utf-8',
     build: (key, context) => pageBuilders[key.slice(0, key.indexOf('|'))](JSON.parse(key.slice(key.indexOf('|') + 1)), context),
   });
@@ -125,12 +134,6 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
       await pace();
       return pages.setupPage({ inApp, local: await localView(), address: config.displayAddress, convert: card });
     },
-    player: async ({ inApp }) => {
-      const videos = library.videos;
-      const rows = await placedRows(videos, (v) => videoRow(v, false).text);
-      const parts = spliceBytes(playerPage({ inApp, source: 'local', videos, rows: raw(PLACEHOLDER), channels: library.channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
-      return { parts, rowsAt: parts[0].length, places: rows.places };
-    },
     admin: async ({ inApp, originals }) =>
       pages.adminPage({ inApp, local: await localView(), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
     upload: async ({ inApp }) => pages.uploadPage({ inApp, local: await localView() }),
@@ -138,6 +141,29 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     remoteStudio: ({ inApp }, r) => pages.studioPage({ source: 'remote', inApp, remote: { ...remoteInfo(), channels: r.channels, problem: r.problem, stale: r.stale } }),
     remotePlayer: ({ inApp }, r) => playerPage({ inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
   };
+  // The player shows the files and the channels' names, never a duration:
+  // it is drawn again only when the files listed change.
+  const playerAnswer = new AnswerCache({
+    version: () => library.listVersion,
+    type: 'text/html; charset=utf-8',
+    build: async (key) => {
+      const { videos, channels } = library;
+      const rows = await placedRows(videos, (v) => videoRow(v, false).text);
+      const parts = spliceBytes(playerPage({ inApp: key === 'app', source: 'local', videos, rows: raw(PLACEHOLDER), channels: channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
+      return { parts, rowsAt: parts[0].length, places: rows.places };
+    },
+  });
+  // The player playing one file: the kept player with that file's row marked,
+  // kept for the last few files asked for and compressed like the others. Its
+  // bytes are views into the kept player's, apart from the marked row.
+  const playingAnswer = new AnswerCache({
+    version: () => library.listVersion,
+    type: 'text/html; charset=utf-8',
+    build: async (key, { kept, video, place }) => {
+      const start = kept.rowsAt + place[0];
+      return replaceBytes(kept, start, start + place[1], Buffer.from(videoRow(video, true).text));
+    },
+  });
   const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
   // r: what the web library's channels() resolved to.
   const sendRemotePage = async (req, res, name, variant, r) => {
@@ -146,12 +172,14 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   };
   // A player playing one file is the kept player with that file's row marked.
   const sendPlayer = async (req, res, { inApp, playing }) => {
-    const kept = await pageAnswer.get(`player|${JSON.stringify({ inApp })}`);
+    const variant = inApp ? 'app' : 'browser';
+    const kept = await playerAnswer.get(variant);
     const video = playing !== null && library.video(playing);
     const place = video && kept.places.get(video.path);
     if (!place) return sendCached(req, res, kept, 200, PAGE_HEADERS);
-    const start = kept.rowsAt + place[0];
-    sendCached(req, res, variantOf(kept, start, start + place[1], Buffer.from(videoRow(video, true).text), video.path), 200, PAGE_HEADERS);
+    // The file's entry in this version of the player: a later version builds its own.
+    const entry = await playingAnswer.get(`${variant}|${kept.etag}|${video.path}`, { kept, video, place });
+    sendCached(req, res, entry, 200, PAGE_HEADERS);
   };
 
   return {

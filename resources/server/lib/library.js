@@ -9,10 +9,13 @@ const { isSaneDuration } = require('./schedule');
 const { ORIGINALS_FOLDER, isVideoName, isServedRealPath, readEntries } = require('./files');
 const { CatalogFile } = require('./catalog');
 const { DurationQueue } = require('./durations');
-const { bufferList, eachSlice } = require('./answers');
+const { channelsJsonBytes } = require('./views');
+const { bufferList, eachSlice, sortInSlices } = require('./answers');
 
 const MAX_ENTRIES = 500000; // bounds a walk over a huge or looping tree
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+// Its first comparison loads the collation's data (15 ms): done at start, not in a scan.
+collator.compare('a 1', 'b 2');
 
 // Lists the video files under `root`. Hidden entries and the originals folder are
 // never entered; symlinks count only when they lead to a file the folder serves.
@@ -23,8 +26,8 @@ async function walkVideos(root) {
   async function visit(dir, rel) {
     // Sorting each folder's entries as the walk goes spreads the work over
     // the walk's own turns of the event loop; one sort of 20,000 paths at the
-    // end held every request up.
-    const entries = (await readEntries(dir)).sort((x, y) => collator.compare(x.name, y.name));
+    // end held every request up, and so did one of a folder of 20,000 files.
+    const entries = await sortInSlices(await readEntries(dir), (x, y) => collator.compare(x.name, y.name));
     for (const entry of entries) {
       if (++seen > MAX_ENTRIES) return;
       const name = entry.name;
@@ -66,12 +69,16 @@ function buildChannels(videos) {
   return channelsOf(byFolder);
 }
 
-// The same, a slice at a time: with tens of thousands of videos one pass held
-// every request up.
+// The same, a slice at a time: with tens of thousands of videos (or of
+// folders) one pass held every request up.
 async function buildChannelsInSlices(videos) {
   const byFolder = new Map();
   await eachSlice(videos, (v) => addToFolder(byFolder, v));
-  return channelsOf(byFolder);
+  const names = await sortInSlices([...byFolder.keys()], collator.compare);
+  const ids = new Set();
+  const channels = [];
+  await eachSlice(names, (name) => channels.push(channelOf(name, byFolder.get(name), ids)));
+  return channels;
 }
 
 function addToFolder(byFolder, v) {
@@ -85,29 +92,37 @@ function addToFolder(byFolder, v) {
 
 function channelsOf(byFolder) {
   const used = new Set();
-  const channels = [];
-  for (const name of [...byFolder.keys()].sort(collator.compare)) {
-    const base = slugOf(name);
-    let id = base;
-    for (let n = 2; used.has(id); n++) id = `${base}-${n}`;
-    used.add(id);
-    channels.push({ id, name, videos: byFolder.get(name) });
-  }
-  return channels;
+  return [...byFolder.keys()].sort(collator.compare).map((name) => channelOf(name, byFolder.get(name), used));
+}
+
+// A channel with an id of its own among those `used` so far.
+function channelOf(name, videos, used) {
+  const base = slugOf(name);
+  let id = base;
+  for (let n = 2; used.has(id); n++) id = `${base}-${n}`;
+  used.add(id);
+  return { id, name, videos };
 }
 
 // How a video's duration was found. "unreadable": ffprobe ran and found none;
 // the file is not probed again until it changes.
 const MEASURED = new Set(['ffprobe', 'unreadable']);
 const SAVE_EVERY_MS = 2000;
+// While durations come in, the answers that show them are built again at
+// most this often: four probes at a time would otherwise make every request
+// rebuild the studio and the channels.
+const SHOW_DURATIONS_EVERY_MS = 2000;
 
 class Library {
-  constructor({ root, prober, nominalDuration, log, saveEveryMs = SAVE_EVERY_MS }) {
+  constructor({ root, prober, nominalDuration, log, saveEveryMs = SAVE_EVERY_MS, showDurationsEveryMs = SHOW_DURATIONS_EVERY_MS }) {
     this.root = root;
     this.prober = prober;
     this.nominalDuration = nominalDuration;
     this.log = log;
     this.saveEveryMs = saveEveryMs;
+    this.showDurationsEveryMs = showDurationsEveryMs;
+    this.showTimer = null;
+    this.durationsShown = true;
     this.loaded = false;
     this.online = false;
     this.scanning = false;
@@ -201,11 +216,15 @@ class Library {
         }
       });
       this.realRoot = walked.realRoot;
-      await this.publish(true, walked.videos);
+      const published = await this.publish(true, walked.videos);
       const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
       this.log(`Library: ${count(walked.videos.length, 'video')} in ${count(this.channels.length, 'channel')}`);
       await this.saveCatalog();
-      this.durations.set(toProbe, (v) => path.join(walked.realRoot, ...v.path.split('/')));
+      const fileOf = (v) => path.join(walked.realRoot, ...v.path.split('/'));
+      if (published === walked.videos) this.durations.set(toProbe, fileOf);
+      // The same library: the probes still running go on, and those that
+      // timed out are tried again once they are done.
+      else if (this.durations.pending === 0 && this.prober.available) this.durations.set(published.filter((v) => !MEASURED.has(v.durationSource)), fileOf);
     } finally {
       this.scanning = false;
     }
@@ -214,15 +233,32 @@ class Library {
   measured(video, result) {
     if (this.byPath.get(video.path) !== video) return;
     if (result.duration !== undefined) {
+      if (video.duration !== result.duration) this.durationsShown = false;
       video.duration = result.duration;
       video.durationSource = 'ffprobe';
     } else if (result.unreadable) {
-      video.durationSource = 'unreadable';
+      video.durationSource = 'unreadable'; // still shown with its nominal length
     } else {
       return; // timed out: tried again on the next scan
     }
-    this.version++;
+    this.showDurationsSoon();
     this.saveSoon();
+  }
+
+  // A new version for the durations measured since the last one: at once
+  // when the last probe is in, else at most every `showDurationsEveryMs`.
+  showDurationsSoon() {
+    const show = () => {
+      clearTimeout(this.showTimer);
+      this.showTimer = null;
+      if (this.durationsShown) return;
+      this.durationsShown = true;
+      this.version++;
+    };
+    if (this.durations.pending === 0 || this.showDurationsEveryMs === 0) return show();
+    if (this.showTimer || this.durationsShown) return;
+    this.showTimer = setTimeout(show, this.showDurationsEveryMs);
+    this.showTimer.unref();
   }
 
   // Saves as the durations come in, so a server stopped half-way keeps what it
@@ -243,8 +279,15 @@ class Library {
   }
 
   // Everything a listing reads is built aside, in slices, then put in place
-  // in one step: no request sees half of a new library.
+  // in one step: no request sees half of a new library. A scan that found
+  // the library as it was publishes nothing: every kept answer and its ETag
+  // stay good, and the videos whose durations are being measured stay the
+  // ones measured. Returns the videos now published.
   async publish(online, videos) {
+    if (this.loaded && online === this.online && (await this.sameVideos(videos))) {
+      this.scannedAt = new Date().toISOString();
+      return this.videos;
+    }
     const byPath = new Map();
     await eachSlice(videos, (v) => byPath.set(v.path, v));
     const channels = await buildChannelsInSlices(videos);
@@ -256,6 +299,19 @@ class Library {
     this.loaded = true;
     this.version++;
     this.listVersion++;
+    return videos;
+  }
+
+  // Whether `videos` (a walk's, with their durations) show what the published ones do.
+  async sameVideos(videos) {
+    const old = this.videos;
+    if (old.length !== videos.length) return false;
+    let same = true;
+    await eachSlice(videos, (v, i) => {
+      const o = old[i];
+      same = same && v.path === o.path && v.size === o.size && v.mtimeMs === o.mtimeMs && v.duration === o.duration && v.durationSource === o.durationSource;
+    });
+    return same;
   }
 
   async knownDurations() {
@@ -275,7 +331,7 @@ class Library {
     if (!this.catalog || !this.online) return;
     const err = await this.catalog.save(async () => {
       const videos = await bufferList(this.videos, ({ path: p, size, mtimeMs, duration, durationSource }) => JSON.stringify({ path: p, size, mtimeMs, duration, durationSource }), ',\n');
-      const channels = await bufferList(this.channels, (c) => JSON.stringify(c), ',\n');
+      const channels = await channelsJsonBytes(this.channels, ',\n');
       return [Buffer.from(`{"version":1,"scannedAt":${JSON.stringify(this.scannedAt)},\n"videos":[`), ...videos, Buffer.from('],\n"channels":['), ...channels, Buffer.from(']}\n')];
     });
     if (!err) {

@@ -33,15 +33,15 @@ async function tune(id, afterEnd){
   if (r.status === 401) { location.href = '/login?next=' + encodeURIComponent(location.pathname + location.search); return; }
   if (!r.ok) { title.textContent = 'This channel is off the air.'; return; }
   const now = await r.json();
-  let index = now.index, offset = now.offset + (Date.now() - asked) / 2000;
   // A video shorter than its nominal length ends before the clock moves on: go to the next one.
-  if (afterEnd && index === lastIndex) { index = (index + 1) % now.videos.length; offset = 0; }
-  lastIndex = index;
-  const v = now.videos[index], n = now.videos[(index + 1) % now.videos.length];
+  const skip = afterEnd && now.index === lastIndex ? 1 : 0;
+  const playing = [now.video].concat(now.upcoming);
+  const v = playing[skip], n = playing[skip + 1];
+  lastIndex = (now.index + skip) % now.count;
   title.textContent = now.channel.name + ' · ' + v.name;
-  next.textContent = now.videos.length > 1 ? 'Up next: ' + n.name : '';
+  next.textContent = now.count > 1 ? 'Up next: ' + n.name : '';
   video.src = v.url;
-  start(offset);
+  start(skip ? 0 : now.offset + (Date.now() - asked) / 2000);
 }
 
 video.addEventListener('ended', () => { if (channel) tune(channel, true); });

@@ -1,9 +1,11 @@
 'use strict';
-// Video durations from ffprobe, one file at a time, each run bounded in time.
+// Video durations from ffprobe, one file at a time, each run bounded in time
+// and at low priority (see lowpriority.js).
 
 const { execFile } = require('node:child_process');
 const { isSaneDuration } = require('./schedule');
 const { toolEnvironment } = require('./childenv');
+const { lowPriority } = require('./lowpriority');
 
 const PROBE_TIMEOUT_MS = 20000;
 
@@ -19,7 +21,7 @@ function createProber(ffprobePath, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
       if (!ffprobePath || stopped) return resolve({ timedOut: true });
       const args = ['-v', 'error', '-show_entries', 'format=duration', '-of', 'default=noprint_wrappers=1:nokey=1', file];
       let timer;
-      const child = execFile(ffprobePath, args, { maxBuffer: 64 * 1024, env: toolEnvironment() }, (err, stdout) => {
+      const child = execFile(...lowPriority(ffprobePath, args), { maxBuffer: 64 * 1024, env: toolEnvironment() }, (err, stdout) => {
         clearTimeout(timer);
         running.delete(child);
         const seconds = Number.parseFloat(String(stdout).trim());

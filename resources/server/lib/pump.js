@@ -1,74 +1,68 @@
 'use strict';
-// Sends a byte range of a file: large reads into buffers that are used again,
-// each written only after the socket has taken the one before. A range of one
-// read (a player's megabyte) gets one buffer; a longer one two, so that the next
-// read overlaps the socket's write of the last. No read runs ahead of a client
-// that does not read.
+// Sends a byte range of a file: large reads into blocks of memory that are
+// used again, each written only after the socket has taken the one before.
+// A range of one read (a player's megabyte) takes one block; a longer one
+// reads its next block while the socket writes the last. No read runs ahead
+// of a client that does not read.
 //
-// The buffers of all streams come from one budget of READ_BUDGET bytes: a
-// stream takes a fair share of it at most, and no more than what is left, down
-// to one MIN_READ buffer, so two thousand stalled clients hold about the budget
-// between them. Free buffers are kept for the next streams up to the budget (a
-// new buffer of a megabyte is fresh pages the kernel must fault in and zero,
-// and the last one freed is still in the caches) and let go once streaming has
-// stopped for a while.
+// All streams read into one slab of READ_BUDGET bytes, which is all the
+// memory streaming takes however many clients there are (a household's box
+// may be small): a read takes a free block of it, or waits for one, first
+// come first served, as the writes wait for their turn (see turns.js); the
+// block is free again once the socket has taken it, or the client has gone.
+// Blocks are held for a read and its write only, so a long stream takes its
+// turns among the others. One slab of one size, used again and again, leaves
+// the allocator nothing to scatter: blocks of varied sizes, made and dropped
+// per stream, left the process hundreds of megabytes it never gave back. The
+// slab is let go once streaming has stopped for a while.
 
 const fs = require('node:fs');
 const { soon } = require('./turns');
 
-const READ_BUDGET = 256 * 1024 * 1024;
-const MIN_READ = 64 * 1024;
-const MAX_READ = 4 * 1024 * 1024;
-const KEEP_IDLE_MS = 30000;
+const BLOCK = 1024 * 1024;
+const READ_BUDGET = 16 * BLOCK;
+const KEEP_IDLE_MS = 1000;
 
+let slab = null;
+let free = []; // free blocks, the last freed on top (still in the caches)
+let taken = 0;
+const waiters = []; // resolve(block) of the reads waiting for a block, in order
 let streaming = 0;
-let held = 0; // bytes in the buffers of open streams
-const pool = new Map(); // size -> free buffers, the last freed on top
-let pooled = 0;
 let letGo;
 
-// The read size and number of buffers for `length` bytes, as the `active`-th
-// open stream.
-function plan(length, active) {
-  const count = (size) => (length > size ? 2 : 1);
-  const fits = (size) => size * count(size) * active <= READ_BUDGET && held + size * count(size) <= READ_BUDGET;
-  let size = MIN_READ;
-  while (size < length && size < MAX_READ) size *= 2;
-  while (size > MIN_READ && !fits(size)) size /= 2;
-  // Past the budget a stream still gets one small buffer, without read-ahead.
-  return { size, buffers: fits(size) ? count(size) : 1 };
+function slabBlocks() {
+  slab = Buffer.allocUnsafeSlow(READ_BUDGET);
+  free = [];
+  for (let at = READ_BUDGET - BLOCK; at >= 0; at -= BLOCK) free.push(slab.subarray(at, at + BLOCK));
 }
 
-function takeBuffer(size) {
-  held += size;
-  const free = pool.get(size);
-  if (free && free.length) {
-    pooled -= size;
-    return free.pop();
+// Resolves to a block, or to null when `closed` (the client went) comes first.
+function takeBlock(closed) {
+  if (!slab) slabBlocks();
+  if (waiters.length === 0 && free.length) {
+    taken++;
+    return Promise.resolve(free.pop());
   }
-  // Free buffers of other sizes make room for a new one.
-  for (const [other, list] of pool) {
-    while (list.length && held + pooled > READ_BUDGET) {
-      list.pop();
-      pooled -= other;
-    }
-  }
-  return Buffer.allocUnsafeSlow(size);
+  return new Promise((resolve) => {
+    const waiter = (block) => resolve(block);
+    waiters.push(waiter);
+    closed.then(() => {
+      const at = waiters.indexOf(waiter);
+      if (at >= 0) waiters.splice(at, 1);
+      resolve(null);
+    });
+  }).then((block) => block);
 }
 
-function giveBack(buffer) {
-  held -= buffer.length;
-  if (held + pooled + buffer.length > READ_BUDGET) return;
-  if (!pool.has(buffer.length)) pool.set(buffer.length, []);
-  pool.get(buffer.length).push(buffer);
-  pooled += buffer.length;
+function giveBlock(block) {
+  const next = waiters.shift();
+  if (next) return next(block);
+  taken--;
+  free.push(block);
 }
 
-// A buffer whose write never completed (the client went) may still be queued
-// in the socket: it is never used again, and freed once the socket lets go.
-function drop(buffer) {
-  held -= buffer.length;
-}
+// What the slab holds now, for the tests: the blocks taken and the reads waiting.
+const budgetState = () => ({ held: taken * BLOCK, waiting: waiters.length });
 
 // Streams of one file at the same time share its descriptor: opening and
 // closing it for each megabyte a player asks for were two more trips through
@@ -102,11 +96,12 @@ function read(fd, buffer, length, position) {
 // Sockets that have had a piece written: the first goes ahead (see turns.js).
 const started = new WeakSet();
 
-// Resolves once the socket has taken `piece`, or the client has gone.
+// Resolves once the socket has taken `piece`, or the client has gone;
+// `done` when its block may be used again: the socket has taken it or let it go.
 function write(res, piece, closed) {
   const ahead = !!res.socket && !started.has(res.socket);
   if (ahead) started.add(res.socket);
-  const taken = new Promise((resolve, reject) => soon(() => {
+  const written = new Promise((resolve, reject) => soon(() => {
     if (res.destroyed) {
       reject(new Error('the client went'));
       return;
@@ -121,12 +116,14 @@ function write(res, piece, closed) {
     // write of this turn; written now, the turn's time counts the copy.
     if (res.socket && res.socket.writableCorked) res.socket.uncork();
   }, ahead));
-  const either = Promise.race([taken, closed]);
+  const either = Promise.race([written, closed]);
   // The write may fail (the client hung up) while the next read runs, before
   // anything awaits it: a rejection nobody handles yet ends the process. It is
   // still thrown by the await that follows.
   either.catch(() => {});
-  return either;
+  // A closed socket writes nothing more: its queued pieces are let go first.
+  const done = Promise.race([written.catch(() => {}), closed]);
+  return { either, done };
 }
 
 // Writes `start`..`end` (inclusive) of `file` to `res`, whose head is set.
@@ -134,10 +131,7 @@ function write(res, piece, closed) {
 async function pumpFile(res, file, start, end, stat) {
   streaming++;
   clearTimeout(letGo);
-  const { size, buffers: count } = plan(end - start + 1, streaming);
-  const buffers = Array.from({ length: count }, () => takeBuffer(size));
   let gone = false;
-  let failed = false;
   const closed = new Promise((resolve) => res.once('close', () => {
     gone = true;
     resolve();
@@ -147,38 +141,46 @@ async function pumpFile(res, file, start, end, stat) {
     const fd = await handle.fd;
     let pos = start;
     let writing = null;
-    for (let i = 0; pos <= end && !gone; i++) {
-      // With two buffers, the one read into now was last written two rounds
-      // ago, and that write completed before the last one began.
-      const buffer = buffers[i % count];
-      const bytesRead = await read(fd, buffer, Math.min(size, end - pos + 1), pos);
-      if (bytesRead === 0) throw new Error('the file became shorter');
-      pos += bytesRead;
-      if (writing) await writing;
-      if (gone) break;
-      writing = write(res, buffer.subarray(0, bytesRead), closed);
-      if (count === 1) {
-        await writing;
-        writing = null;
+    while (pos <= end && !gone) {
+      const block = await takeBlock(closed);
+      if (!block) break;
+      let bytesRead;
+      try {
+        bytesRead = await read(fd, block, Math.min(BLOCK, end - pos + 1), pos);
+        if (bytesRead === 0) throw new Error('the file became shorter');
+        if (writing) await writing;
+      } catch (err) {
+        giveBlock(block);
+        throw err;
       }
+      if (gone) {
+        giveBlock(block);
+        break;
+      }
+      pos += bytesRead;
+      const { either, done } = write(res, block.subarray(0, bytesRead), closed);
+      done.then(() => giveBlock(block));
+      // The next block is read while the socket takes this one.
+      writing = either;
     }
     if (writing) await writing;
     if (!gone) res.end();
   } catch {
-    failed = true;
     res.destroy();
   } finally {
     streaming--;
     handle.release();
-    for (const buffer of buffers) (gone || failed ? drop : giveBack)(buffer);
     if (streaming === 0) {
       letGo = setTimeout(() => {
-        pool.clear();
-        pooled = 0;
+        // Blocks still out (writes to clients that are going) keep it alive until they are back.
+        if (streaming === 0 && taken === 0) {
+          slab = null;
+          free = [];
+        }
       }, KEEP_IDLE_MS);
       letGo.unref();
     }
   }
 }
 
-module.exports = { pumpFile, READ_BUDGET, MIN_READ };
+module.exports = { pumpFile, budgetState, READ_BUDGET, MIN_READ: BLOCK };

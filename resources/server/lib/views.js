@@ -2,20 +2,10 @@
 // Plain views of the library that both the JSON answers and the pages are built from.
 
 const { mediaUrl } = require('./files');
-const { tuneIn } = require('./schedule');
+const { bufferList } = require('./answers');
 
 function videoEntry(v) {
   return { name: v.name, path: v.path, url: v.url || mediaUrl(v.path), duration: v.duration };
-}
-
-// Local channels list paths; they become full video entries here.
-function localChannelEntry(library, c) {
-  const videos = c.videos.map((p) => videoEntry(library.video(p)));
-  return { id: c.id, name: c.name, videos, duration: videos.reduce((s, v) => s + v.duration, 0) };
-}
-
-function localChannels(library) {
-  return library.channels.map((c) => localChannelEntry(library, c));
 }
 
 // Channel cards need counts and lengths only: no entry per video.
@@ -23,13 +13,25 @@ function localChannelSummaries(library) {
   return library.channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: c.videos.reduce((s, p) => s + library.video(p).duration, 0) }));
 }
 
-function localChannel(library, id) {
-  const c = library.channel(id);
-  return c && localChannelEntry(library, c);
-}
-
 function remoteChannels(list) {
   return list.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: c.videos.reduce((s, v) => s + v.duration, 0) }));
+}
+
+// A local channel ({ id, name, videos: [path] }) as JSON.stringify writes it,
+// as Buffers: its paths a slice at a time, as one channel may hold every video.
+async function channelJsonBytes(c) {
+  const head = Buffer.from(`{"id":${JSON.stringify(c.id)},"name":${JSON.stringify(c.name)},"videos":[`);
+  return [head, ...(await bufferList(c.videos, (p) => JSON.stringify(p), ',')), Buffer.from(']}')];
+}
+
+// `channels` as JSON, joined by `separator`, as Buffers.
+async function channelsJsonBytes(channels, separator) {
+  const parts = [];
+  for (let i = 0; i < channels.length; i++) {
+    if (i > 0) parts.push(Buffer.from(separator));
+    parts.push(...(await channelJsonBytes(channels[i])));
+  }
+  return parts;
 }
 
 function channelSummary(c) {
@@ -49,20 +51,4 @@ function localView(library, channels = localChannelSummaries(library), bytes = l
   };
 }
 
-// What plays on a channel now: { channel, index, offset, startsAt, endsAt, video, next, videos }.
-function nowPlaying(channel, nowMs) {
-  const slot = tuneIn(channel.videos.map((v) => v.duration), nowMs);
-  if (!slot) return undefined;
-  return {
-    channel: { id: channel.id, name: channel.name },
-    index: slot.index,
-    offset: slot.offset,
-    startsAt: new Date(slot.startsAt).toISOString(),
-    endsAt: new Date(slot.endsAt).toISOString(),
-    video: channel.videos[slot.index],
-    next: channel.videos[slot.nextIndex],
-    videos: channel.videos,
-  };
-}
-
-module.exports = { localChannels, localChannelSummaries, localChannel, remoteChannels, channelSummary, localView, nowPlaying, videoEntry };
+module.exports = { channelsJsonBytes, localChannelSummaries, remoteChannels, channelSummary, localView, videoEntry };

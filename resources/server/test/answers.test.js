@@ -89,3 +89,20 @@ test('a big answer cut into many parts goes out whole, plain, compressed or as h
   assert.equal(Number(head.headers['content-length']), whole.length);
   assert.equal(head.buffer.length, 0);
 });
+
+test('a sort in slices orders as a stable sort does, and leaves the loop between slices', async () => {
+  const { sortInSlices } = require('../lib/answers');
+  const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
+  const compare = (x, y) => collator.compare(x.name, y.name);
+  for (const n of [0, 1, 64, 65, 1000, 20001]) {
+    // Names that repeat in other cases, so a stable order can be told from another.
+    const items = Array.from({ length: n }, (_, i) => ({ name: `Episode ${(i * 7919) % Math.max(1, Math.floor(n / 3))}${i % 2 ? '' : ' '}`, i }));
+    let turns = 0;
+    const ticking = setInterval(() => turns++, 0);
+    const sorted = await sortInSlices(items, compare);
+    clearInterval(ticking);
+    assert.deepEqual(sorted.map((x) => x.i), items.slice().sort(compare).map((x) => x.i), `${n} items`);
+    assert.equal(items.length, n, 'the input is left as it was');
+    if (n === 20001) assert.ok(turns > 1, `the timers ran ${turns} times during the sort`);
+  }
+});

@@ -246,3 +246,46 @@ test('the catalog it writes reads back as JSON.parse reads it, and another shape
   fs.writeFileSync(catalog.file, '{"version":1,\n"videos":[{"path":');
   assert.equal(await catalog.read(), undefined, 'a cut-off catalog');
 });
+
+test('a version moves only when what the answers show changes', async (t) => {
+  const root = makeTree(tempDir(t), { 'A/one.mp4': '1', 'A/two.mp4': '2', 'A/three.mp4': '3', 'B/four.mp4': '4' });
+  const answers = new Map();
+  const prober = { available: true, probeOne: (file) => new Promise((resolve) => answers.set(path.basename(file), resolve)) };
+  const lib = new Library({ root, prober, nominalDuration: 1800, log: () => {}, showDurationsEveryMs: 60000 });
+  await lib.scan();
+  const [version, listVersion] = [lib.version, lib.listVersion];
+  const tick = () => new Promise((r) => setTimeout(r, 20));
+
+  await lib.scan();
+  assert.deepEqual([lib.version, lib.listVersion], [version, listVersion], 'a rescan that found nothing new');
+  for (let i = 0; i < 100 && answers.size < 4; i++) await tick();
+  answers.get('one.mp4')({ duration: 12 });
+  answers.get('two.mp4')({ unreadable: true }); // still shown with its nominal length
+  answers.get('three.mp4')({ duration: 1800 }); // the same as the nominal one
+  await tick();
+  assert.equal(lib.version, version, 'durations measured meanwhile wait to be shown together');
+  answers.get('four.mp4')({ duration: 30 });
+  await tick();
+  assert.deepEqual([lib.version, lib.listVersion], [version + 1, listVersion], 'the last one shows them all, and lists the same files');
+  assert.equal(lib.video('A/one.mp4').duration, 12);
+
+  await lib.scan();
+  assert.equal(lib.version, version + 1, 'measured durations read back the same');
+  makeTree(root, { 'B/five.mp4': '5' });
+  await lib.scan();
+  assert.deepEqual([lib.version, lib.listVersion], [version + 2, listVersion + 1]);
+  assert.equal(lib.video('A/one.mp4').duration, 12);
+});
+
+test('the probes run at the lowest CPU priority and in the idle I/O class', async (t) => {
+  const dir = tempDir(t);
+  // A probe that answers with its own priorities: its nice value, plus 100 in the idle I/O class.
+  const priorities = 'io=0; case "$(ionice -p $$)" in idle*) io=100 ;; esac; n=$(( $(nice) + io ))';
+  const durationProbe = path.join(dir, 'ffprobe');
+  fs.writeFileSync(durationProbe, `#!/bin/sh\n${priorities}\necho "$n"\n`, { mode: 0o755 });
+  const formatsProbe = path.join(dir, 'ffprobe-json');
+  fs.writeFileSync(formatsProbe, `#!/bin/sh\n${priorities}\necho "{\\"format\\":{\\"priority\\":$n},\\"streams\\":[]}"\n`, { mode: 0o755 });
+  assert.deepEqual(await createProber(durationProbe).probeOne(path.join(dir, 'a.mp4')), { duration: 119 });
+  const { probeStreams } = require('../lib/convert/formats');
+  assert.deepEqual(await probeStreams(formatsProbe, path.join(dir, 'a.mp4')), { format: { priority: 119 }, streams: [] });
+});

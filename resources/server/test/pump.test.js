@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { EventEmitter } = require('node:events');
-const { pumpFile, READ_BUDGET, MIN_READ } = require('../lib/pump');
+const { pumpFile, budgetState, READ_BUDGET, MIN_READ } = require('../lib/pump');
 const { tempDir } = require('./helpers');
 
 // A response whose socket takes each write when `take` says so.
@@ -35,26 +35,41 @@ async function until(check) {
   while (!check()) await settle();
 }
 
-test('two thousand stalled streams hold about the read budget between them', { timeout: 60000 }, async (t) => {
+test('two thousand stalled streams hold no more than the read budget; the others wait and go when it frees', { timeout: 60000 }, async (t) => {
   const file = path.join(tempDir(t), 'sparse.mp4');
   const size = 64 * 1024 * 1024;
   fs.writeFileSync(file, '');
   fs.truncateSync(file, size);
+  const stat = fs.statSync(file);
   global.gc?.();
   const before = process.memoryUsage().arrayBuffers;
-  const responses = [];
-  const pumps = [];
+  const stalled = [];
   for (let i = 0; i < 2000; i++) {
     const res = fakeResponse(() => {}); // the client never reads
-    responses.push(res);
-    pumps.push(pumpFile(res, file, 0, size - 1, fs.statSync(file)));
+    stalled.push({ res, done: pumpFile(res, file, 0, size - 1, stat) });
   }
-  await until(() => responses.every((res) => res.pending.length === 1));
-  await settle(); // the read-ahead of streams with two buffers
+  // Every block is out: with a piece in a socket, or read ahead behind one.
+  await until(() => budgetState().held === READ_BUDGET && stalled.filter((s) => s.res.pending.length === 1).length === READ_BUDGET / MIN_READ);
+  await settle();
   const held = process.memoryUsage().arrayBuffers - before;
-  assert.ok(held <= READ_BUDGET + 2000 * MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
-  for (const res of responses) res.emit('close');
-  await Promise.all(pumps);
+  assert.equal(budgetState().waiting, 2000, 'every stream waits for a block: the stalled ones for their next');
+  assert.ok(held <= READ_BUDGET + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
+
+  // A client that reads, behind them all: it goes once the stalled ones go,
+  // and those that went while waiting never read.
+  const bytes = [];
+  const reader = fakeResponse((takeNow) => takeNow());
+  const readerDone = pumpFile(reader, file, 0, MIN_READ * 3 - 1, stat);
+  await settle();
+  assert.equal(reader.pieces.length, 0, 'a stream past the budget waits for room');
+  for (const s of stalled) s.res.emit('close');
+  await Promise.all(stalled.map((s) => s.done));
+  await readerDone;
+  bytes.push(...reader.pieces);
+  assert.ok(reader.ended);
+  assert.equal(Buffer.concat(bytes).length, MIN_READ * 3);
+  await settle();
+  assert.deepEqual(budgetState(), { held: 0, waiting: 0 });
 });
 
 test('every stream gets its bytes, and a buffer still queued in a socket is never read into again', { timeout: 30000 }, async (t) => {
@@ -63,13 +78,11 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
   fs.writeFileSync(file, bytes);
   const stat = fs.statSync(file);
 
-  // A client that takes nothing and goes: its socket keeps the piece queued.
-  const gone = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
-  const goneDone = pumpFile(gone, file, 1000, bytes.length - 1, stat);
-  await until(() => gone.pending.length === 1);
-  const queued = gone.pending[0];
-  gone.emit('close');
-  await goneDone;
+  // A client that takes nothing: its socket keeps the piece queued while the others stream.
+  const stuck = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
+  const stuckDone = pumpFile(stuck, file, 1000, bytes.length - 1, stat);
+  await until(() => stuck.pending.length === 1);
+  const queued = stuck.pending[0];
 
   const ranges = [
     [0, bytes.length - 1],
@@ -99,7 +112,11 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
     assert.ok(res.ended, `${start}-${end} ended`);
     assert.ok(Buffer.concat(res.pieces).equals(bytes.subarray(start, end + 1)), `${start}-${end} arrived whole and in order`);
   }
-  assert.ok(queued.piece.equals(queued.copy), 'the gone client\'s queued piece was read into again');
+  assert.ok(queued.piece.equals(queued.copy), 'the stuck client\'s queued piece was read into again');
+  stuck.emit('close');
+  await stuckDone;
+  await settle();
+  assert.deepEqual(budgetState(), { held: 0, waiting: 0 }, 'every block is back once its client has gone');
 });
 
 test('queued writes all run, in order, a first answer ahead, while connections arrive', async () => {

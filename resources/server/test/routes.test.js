@@ -95,7 +95,9 @@ test('a channel tells what plays now', async (t) => {
   assert.equal(now.endsAt, '2031-05-06T13:00:00.000Z');
   assert.deepEqual(now.video, { name: 'b.mkv', path: 'News/b.mkv', url: '/media/News/b.mkv', duration: 1800 });
   assert.equal(now.next.path, 'News/a.mp4');
-  assert.equal(now.videos.length, 2);
+  assert.deepEqual(now.upcoming.map((v) => v.path), ['News/a.mp4', 'News/b.mkv', 'News/a.mp4'], 'the few after it, round the loop');
+  assert.equal(now.count, 2);
+  assert.equal(now.videos, undefined, 'never the whole channel');
   assert.equal((await request(app.base, '/api/channels/nope/now')).status, 404);
 });
 
@@ -145,7 +147,8 @@ test('remote channels come from the web library index', async (t) => {
     { id: 'docs', name: 'Docs', videos: 1, duration: 1800 },
   ]);
   const now = (await request(app.base, '/api/channels/kids/now?source=remote')).json();
-  assert.ok(now.videos.every((v) => v.url.startsWith(base + 'kids/')));
+  assert.ok([now.video, ...now.upcoming].every((v) => v.url.startsWith(base + 'kids/')));
+  assert.equal(now.count, 2);
   assert.deepEqual((await request(app.base, '/api/source')).json().remote, { configured: true, base });
 });
 
@@ -206,7 +209,7 @@ test('listings and pages are kept until the library changes, revalidated by ETag
   const videos = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`Show ${i}/episode.mp4`, 'v']));
   const root = makeTree(tempDir(t), videos);
   const app = await startApp(t, { mediaRoot: root });
-  for (const url of ['/api/library', '/api/channels?source=local', '/player', '/studio?source=local']) {
+  for (const url of ['/api/library', '/api/channels?source=local', '/player', '/player?file=Show%200%2Fepisode.mp4', '/studio?source=local']) {
     const first = await request(app.base, url, { headers: { 'Accept-Encoding': 'gzip' } });
     assert.equal(first.status, 200, url);
     assert.equal(first.headers['content-encoding'], 'gzip', url);
@@ -216,6 +219,8 @@ test('listings and pages are kept until the library changes, revalidated by ETag
     const etag = first.headers.etag;
     assert.equal(plain.headers.etag, etag, url);
     assert.equal((await request(app.base, url, { headers: { 'If-None-Match': etag } })).status, 304, url);
+    await app.library.scan();
+    assert.equal((await request(app.base, url, { headers: { 'If-None-Match': etag } })).status, 304, `${url} after a rescan that found nothing new`);
 
     makeTree(root, { [`Sport/${encodeURIComponent(url)}.mp4`]: 'new' });
     await app.library.scan();
@@ -225,7 +230,7 @@ test('listings and pages are kept until the library changes, revalidated by ETag
     assert.ok(after.text.includes('Sport'), url);
   }
   const body = (await request(app.base, '/api/library')).json();
-  assert.equal(body.videos.length, 64);
+  assert.equal(body.videos.length, 65);
   assert.deepEqual(Object.keys(body.videos[0]).sort(), ['name', 'path', 'size', 'url']);
 });
 
@@ -269,5 +274,23 @@ test('the admin, add-videos, find and web library pages are kept until what they
     assert.equal(after.status, 200, url);
     assert.notEqual(after.headers.etag, before.headers.etag, url);
     assert.match(after.text, shows, url);
+  }
+});
+
+test('answers made for one request go compressed to clients that take it, when that pays', async (t) => {
+  const zlib = require('node:zlib');
+  const videos = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`Show ${i}/episode.mp4`, 'v']));
+  const app = await startApp(t, { mediaRoot: makeTree(tempDir(t), videos) });
+  for (const [url, packs] of [['/api/setup', true], ['/login', true], ['/api/library/scan', false]]) {
+    const packed = await request(app.base, url, { headers: { 'Accept-Encoding': 'gzip, deflate' } });
+    const plain = await request(app.base, url);
+    assert.equal(packed.status, 200, url);
+    assert.equal(packed.headers['content-encoding'], packs ? 'gzip' : undefined, url);
+    assert.equal(plain.headers['content-encoding'], undefined, url);
+    const text = packs ? zlib.gunzipSync(packed.buffer).toString('utf8') : packed.text;
+    assert.equal(Number(packed.headers['content-length']), packed.buffer.length, url);
+    assert.equal(text.slice(0, 40), plain.text.slice(0, 40), url);
+    assert.equal(text.length, plain.text.length, url);
+    if (packs) assert.equal(packed.headers.vary, 'Accept-Encoding', url);
   }
 });

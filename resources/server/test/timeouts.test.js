@@ -66,3 +66,46 @@ test('clients that hang up in the middle of streams leave the server serving', {
   const res = await request(`http://127.0.0.1:${port}`, '/media/News/big.mp4', { headers: { Range: 'bytes=0-9' } });
   assert.equal(res.status, 206);
 });
+
+test('a request\'s headers and body must come in time; a connection kept open waits for the next', { timeout: 10000 }, async (t) => {
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'a' });
+  const { base } = await startApp(t, { mediaRoot: root, timeouts: { headersMs: 300, requestMs: 900, keepAliveMs: 1000 } });
+  const port = Number(new URL(base).port);
+  const started = Date.now();
+  const halfHeaders = connect(port);
+  halfHeaders.socket.write('GET /player HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+  const dripping = connect(port);
+  dripping.socket.write('POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\n');
+  const drip = setInterval(() => dripping.socket.write('x'), 100);
+  t.after(() => clearInterval(drip));
+  const kept = connect(port);
+  const ask = () => kept.socket.write('GET /api/auth/verify HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n');
+  ask();
+  await sleep(600); // past the headers' time, within the keep-alive
+  const before = kept.received();
+  ask();
+  await halfHeaders.closed;
+  const headersAfter = Date.now() - started;
+  await dripping.closed;
+  const bodyAfter = Date.now() - started;
+  assert.ok(headersAfter >= 250 && headersAfter < 2000, `half a request's headers were let go after ${headersAfter} ms`);
+  assert.ok(bodyAfter >= 850 && bodyAfter < 5000, `a dripping body was let go after ${bodyAfter} ms`);
+  assert.ok(before > 0 && kept.received() > before, 'the connection kept open answered its second request');
+  await kept.closed;
+  assert.ok(Date.now() - started < 4000, 'an idle connection is closed after its keep-alive');
+});
+
+test('with no connection open the server does not wake', { timeout: 30000 }, async (t) => {
+  const fs = require('node:fs');
+  const { makeDataDir, spawnServer } = require('./helpers');
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'a' });
+  const server = spawnServer(t, { cwd: makeDataDir(t, root), env: { PORT: '0' } });
+  await server.ready;
+  const pid = server.child.pid;
+  const switches = () => Number(/voluntary_ctxt_switches:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/task/${pid}/status`, 'utf8'))[1]);
+  await sleep(3000); // the first scan and its catalog
+  const before = switches();
+  await sleep(4000);
+  const woke = switches() - before;
+  assert.ok(woke <= 1, `the server's main thread woke ${woke} times in 4 s`);
+});

@@ -5,9 +5,9 @@
 // already play are copied, only the others are encoded.
 
 const { execFile } = require('node:child_process');
-const os = require('node:os');
 const path = require('node:path');
 const { toolEnvironment } = require('../childenv');
+const { lowPriority } = require('../lowpriority');
 
 const PROBE_TIMEOUT_MS = 30000;
 const TV_CONTAINERS = new Set(['mp4', 'm4v', 'mov']);
@@ -21,7 +21,8 @@ function probeStreams(ffprobe, file, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
   return new Promise((resolve) => {
     if (!ffprobe) return resolve({ error: 'ffprobe not found' });
     const args = ['-v', 'error', '-show_format', '-show_streams', '-of', 'json', `file:${file}`];
-    const child = execFile(ffprobe, args, { timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 4 * 1024 * 1024, env: toolEnvironment() }, (err, stdout, stderr) => {
+    // Reading the formats of a big library takes a while; serving goes first.
+    execFile(...lowPriority(ffprobe, args), { timeout: timeoutMs, killSignal: 'SIGKILL', maxBuffer: 4 * 1024 * 1024, env: toolEnvironment() }, (err, stdout, stderr) => {
       if (err) return resolve({ error: lastLine(stderr) || (err.killed ? 'ffprobe took too long' : err.message) });
       try {
         const info = JSON.parse(stdout);
@@ -30,12 +31,6 @@ function probeStreams(ffprobe, file, { timeoutMs = PROBE_TIMEOUT_MS } = {}) {
         resolve({ error: 'ffprobe gave no answer' });
       }
     });
-    // Reading the formats of a big library takes a while; serving goes first.
-    try {
-      if (child.pid) os.setPriority(child.pid, 19);
-    } catch {
-      // ended already
-    }
   });
 }
 
