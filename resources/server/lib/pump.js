@@ -15,20 +15,33 @@
 // the allocator nothing to scatter: blocks of varied sizes, made and dropped
 // per stream, left the process hundreds of megabytes it never gave back. The
 // slab is let go once streaming has stopped for a while.
+//
+// A client that stops reading (a paused player, a TV gone to standby) keeps
+// the blocks it holds until it reads again or its connection times out. So
+// that a few of them cannot stop every other stream, a read that has waited
+// a second while blocks sit unread in such sockets gets a spare block made
+// for it, one per block stuck that long, up to SPARE_BUDGET bytes in all; a
+// spare is dropped when it is given back. Past that, reads wait as before:
+// memory stays bounded however many clients stop.
 
 const fs = require('node:fs');
 const { soon } = require('./turns');
 
 const BLOCK = 1024 * 1024;
 const READ_BUDGET = 16 * BLOCK;
+const SPARE_BUDGET = 48 * BLOCK;
+const STUCK_MS = 1000;
 const KEEP_IDLE_MS = 1000;
 
 let slab = null;
 let free = []; // free blocks, the last freed on top (still in the caches)
-let taken = 0;
+let taken = 0; // slab blocks out
+let spares = 0; // spare blocks out
+const out = new Map(); // block out -> { since, spare, covered (a spare was made for it) }
 const waiters = []; // resolve(block) of the reads waiting for a block, in order
 let streaming = 0;
 let letGo;
+let stuckCheck = null;
 
 function slabBlocks() {
   slab = Buffer.allocUnsafeSlow(READ_BUDGET);
@@ -36,16 +49,22 @@ function slabBlocks() {
   for (let at = READ_BUDGET - BLOCK; at >= 0; at -= BLOCK) free.push(slab.subarray(at, at + BLOCK));
 }
 
+function lend(block, spare) {
+  out.set(block, { since: Date.now(), spare, covered: false });
+  return block;
+}
+
 // Resolves to a block, or to null when `closed` (the client went) comes first.
 function takeBlock(closed) {
   if (!slab) slabBlocks();
   if (waiters.length === 0 && free.length) {
     taken++;
-    return Promise.resolve(free.pop());
+    return Promise.resolve(lend(free.pop(), false));
   }
   return new Promise((resolve) => {
     const waiter = (block) => resolve(block);
     waiters.push(waiter);
+    watchStuck();
     closed.then(() => {
       const at = waiters.indexOf(waiter);
       if (at >= 0) waiters.splice(at, 1);
@@ -55,14 +74,38 @@ function takeBlock(closed) {
 }
 
 function giveBlock(block) {
+  const { spare } = out.get(block);
+  out.delete(block);
   const next = waiters.shift();
-  if (next) return next(block);
+  if (next) return next(lend(block, spare));
+  if (spare) {
+    spares--;
+    return;
+  }
   taken--;
   free.push(block);
 }
 
-// What the slab holds now, for the tests: the blocks taken and the reads waiting.
-const budgetState = () => ({ held: taken * BLOCK, waiting: waiters.length });
+// While reads wait, once a second: a spare for each block stuck in a socket
+// for a second that has none yet, as far as the spare budget goes.
+function watchStuck() {
+  if (stuckCheck) return;
+  stuckCheck = setTimeout(() => {
+    stuckCheck = null;
+    const stuckSince = Date.now() - STUCK_MS;
+    for (const entry of out.values()) {
+      if (!waiters.length || (spares + 1) * BLOCK > SPARE_BUDGET) break;
+      if (entry.covered || entry.since > stuckSince) continue;
+      entry.covered = true;
+      spares++;
+      waiters.shift()(lend(Buffer.allocUnsafeSlow(BLOCK), true));
+    }
+    if (waiters.length) watchStuck();
+  }, STUCK_MS);
+}
+
+// What streaming holds now, for the tests: the blocks out and the reads waiting.
+const budgetState = () => ({ held: (taken + spares) * BLOCK, waiting: waiters.length });
 
 // Streams of one file at the same time share its descriptor: opening and
 // closing it for each megabyte a player asks for were two more trips through
@@ -183,4 +226,4 @@ async function pumpFile(res, file, start, end, stat) {
   }
 }
 
-module.exports = { pumpFile, budgetState, READ_BUDGET, MIN_READ: BLOCK };
+module.exports = { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, MIN_READ: BLOCK };

@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { EventEmitter } = require('node:events');
-const { pumpFile, budgetState, READ_BUDGET, MIN_READ } = require('../lib/pump');
+const { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, MIN_READ } = require('../lib/pump');
 const { tempDir } = require('./helpers');
 
 // A response whose socket takes each write when `take` says so.
@@ -35,12 +35,16 @@ async function until(check) {
   while (!check()) await settle();
 }
 
-test('two thousand stalled streams hold no more than the read budget; the others wait and go when it frees', { timeout: 60000 }, async (t) => {
+function sparseFile(t, size) {
   const file = path.join(tempDir(t), 'sparse.mp4');
-  const size = 64 * 1024 * 1024;
   fs.writeFileSync(file, '');
   fs.truncateSync(file, size);
-  const stat = fs.statSync(file);
+  return { file, stat: fs.statSync(file) };
+}
+
+test('two thousand stalled streams hold no more than the read and spare budgets; the others wait and go when it frees', { timeout: 60000 }, async (t) => {
+  const size = 64 * 1024 * 1024;
+  const { file, stat } = sparseFile(t, size);
   global.gc?.();
   const before = process.memoryUsage().arrayBuffers;
   const stalled = [];
@@ -48,12 +52,14 @@ test('two thousand stalled streams hold no more than the read budget; the others
     const res = fakeResponse(() => {}); // the client never reads
     stalled.push({ res, done: pumpFile(res, file, 0, size - 1, stat) });
   }
-  // Every block is out: with a piece in a socket, or read ahead behind one.
-  await until(() => budgetState().held === READ_BUDGET && stalled.filter((s) => s.res.pending.length === 1).length === READ_BUDGET / MIN_READ);
-  await settle();
+  // Every block is out, the spares too: with a piece in a socket, or read ahead behind one.
+  const budget = READ_BUDGET + SPARE_BUDGET;
+  await until(() => budgetState().held === budget && stalled.filter((s) => s.res.pending.length === 1).length === budget / MIN_READ);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
   const held = process.memoryUsage().arrayBuffers - before;
+  assert.equal(budgetState().held, budget, 'no spare beyond the spare budget');
   assert.equal(budgetState().waiting, 2000, 'every stream waits for a block: the stalled ones for their next');
-  assert.ok(held <= READ_BUDGET + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
+  assert.ok(held <= budget + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
 
   // A client that reads, behind them all: it goes once the stalled ones go,
   // and those that went while waiting never read.
@@ -61,7 +67,7 @@ test('two thousand stalled streams hold no more than the read budget; the others
   const reader = fakeResponse((takeNow) => takeNow());
   const readerDone = pumpFile(reader, file, 0, MIN_READ * 3 - 1, stat);
   await settle();
-  assert.equal(reader.pieces.length, 0, 'a stream past the budget waits for room');
+  assert.equal(reader.pieces.length, 0, 'a stream past the budgets waits for room');
   for (const s of stalled) s.res.emit('close');
   await Promise.all(stalled.map((s) => s.done));
   await readerDone;
@@ -70,6 +76,27 @@ test('two thousand stalled streams hold no more than the read budget; the others
   assert.equal(Buffer.concat(bytes).length, MIN_READ * 3);
   await settle();
   assert.deepEqual(budgetState(), { held: 0, waiting: 0 });
+});
+
+test('a few clients that stop reading do not stop the others', { timeout: 30000 }, async (t) => {
+  const size = 64 * 1024 * 1024;
+  const { file, stat } = sparseFile(t, size);
+  // Paused players: enough of them to hold every block of the slab.
+  const paused = [];
+  for (let i = 0; i < READ_BUDGET / MIN_READ; i++) {
+    const res = fakeResponse(() => {});
+    paused.push({ res, done: pumpFile(res, file, 0, size - 1, stat) });
+  }
+  await until(() => budgetState().held === READ_BUDGET);
+  const reader = fakeResponse((takeNow) => takeNow());
+  await pumpFile(reader, file, 0, MIN_READ * 4 - 1, stat);
+  assert.ok(reader.ended, 'the reading client gets its whole range');
+  assert.equal(Buffer.concat(reader.pieces).length, MIN_READ * 4);
+  assert.ok(budgetState().held <= READ_BUDGET + SPARE_BUDGET);
+  for (const p of paused) p.res.emit('close');
+  await Promise.all(paused.map((p) => p.done));
+  await settle();
+  assert.deepEqual(budgetState(), { held: 0, waiting: 0 }, 'the spares go once they are back');
 });
 
 test('every stream gets its bytes, and a buffer still queued in a socket is never read into again', { timeout: 30000 }, async (t) => {
