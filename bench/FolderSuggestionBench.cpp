@@ -7,7 +7,7 @@
 //
 //   bench_folder_suggestion [RUNS]
 
-#include "settings/FolderSuggestion.h"
+#include "library/FolderSuggestion.h"
 
 #include "Spread.h"
 

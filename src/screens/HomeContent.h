@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/HomeStats.h"
+#include "library/HomeStats.h"
 #include "screens/widgets/SourceCard.h"
 #include "settings/FtpSettings.h"
 #include "supervision/ServerManager.h"

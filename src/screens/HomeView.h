@@ -1,7 +1,7 @@
 #pragma once
 
+#include "library/HomeStatsLoop.h"
 #include "screens/HomeContent.h"
-#include "screens/HomeStatsLoop.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/FolderSuggestion.h"
-#include "screens/VolumeDiscovery.h"
+#include "library/FolderSuggestion.h"
+#include "library/VolumeDiscovery.h"
 #include "supervision/ServerManager.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/FolderInspection.h"
+#include "library/FolderInspection.h"
 #include "screens/SetupContent.h"
 
 #include <QObject>

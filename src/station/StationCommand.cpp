@@ -1,10 +1,10 @@
 #include "station/StationCommand.h"
 
+#include "library/FolderSuggestion.h"
+#include "library/WriteTest.h"
 #include "platform/Directories.h"
-#include "settings/FolderSuggestion.h"
 #include "settings/KeepAwakeMode.h"
 #include "settings/Preferences.h"
-#include "settings/WriteTest.h"
 #include "station/StationBus.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppProcess.h"
 #include "e2e/ShownWidgets.h"
-#include "screens/HomeStatsLoop.h"
+#include "library/HomeStatsLoop.h"
 #include "screens/HomeView.h"
 #include "windows/AppWindow.h"
 #include "windows/ShellTestSupport.h"

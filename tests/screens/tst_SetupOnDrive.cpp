@@ -1,5 +1,5 @@
+#include "library/FixtureTree.h"
 #include "screens/BundledServer.h"
-#include "screens/FixtureTree.h"
 #include "screens/SetupWizardView.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"

@@ -1,4 +1,4 @@
-#include "settings/FolderSuggestion.h"
+#include "library/FolderSuggestion.h"
 
 #include <QFile>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "settings/WriteTest.h"
+#include "library/WriteTest.h"
 #include "support/TestEnvironment.h"
 
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "screens/HomeStats.h"
+#include "library/HomeStats.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "screens/FixtureTree.h"
-#include "settings/FolderSuggestion.h"
+#include "library/FixtureTree.h"
+#include "library/FolderSuggestion.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

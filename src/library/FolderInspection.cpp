@@ -1,6 +1,6 @@
 #include "FolderInspection.h"
 
-#include "settings/WriteTest.h"
+#include "library/WriteTest.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "screens/VolumeDiscovery.h"
+#include "library/VolumeDiscovery.h"
 
 #include <QDir>
 #include <QFile>

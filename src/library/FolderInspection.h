@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/FolderSuggestion.h"
+#include "library/FolderSuggestion.h"
 
 #include <QObject>
 #include <QString>

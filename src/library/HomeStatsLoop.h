@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/HomeStats.h"
+#include "library/HomeStats.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include "screens/FakeStatsServer.h"
-#include "screens/HomeStatsLoop.h"
+#include "library/FakeStatsServer.h"
+#include "library/HomeStatsLoop.h"
 #include "support/TestEnvironment.h"
 
 #include <QNetworkAccessManager>

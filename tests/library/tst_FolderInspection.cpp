@@ -1,5 +1,5 @@
-#include "screens/FixtureTree.h"
-#include "screens/FolderInspection.h"
+#include "library/FixtureTree.h"
+#include "library/FolderInspection.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "screens/HomeStatsLoop.h"
+#include "library/HomeStatsLoop.h"
 
 #include "supervision/ServerManager.h"
 
