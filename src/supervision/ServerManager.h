@@ -54,8 +54,10 @@ struct ServerTimings
     int watchIntervalMs = 15000;
     int watchTimeoutMs = 5000;
     int watchMisses = 3;
-    // The n-th unexpected exit waits n times this before the next start.
-    int restartDelayStepMs = 2000;
+    // The n-th unexpected exit waits n times this before the next start. The status message
+    // counts in the application's step, also where a test shortens the wait.
+    static constexpr int defaultRestartDelayStepMs = 2000;
+    int restartDelayStepMs = defaultRestartDelayStepMs;
     int maxRestarts = 5;
     int quitBoundMs = 5000;
     // A child asked to stop that is still running after this long is killed.

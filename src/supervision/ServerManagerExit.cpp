@@ -33,8 +33,9 @@ void ServerManager::handleExit(QProcess* process, int code)
     ++m_restartAttempts;
     if (m_restartAttempts <= m_timings.maxRestarts) {
         const int delayMs = m_timings.restartDelayStepMs * m_restartAttempts;
-        setStatus(Status::failed(QStringLiteral("Server stopped unexpectedly. Restarting in %1s…")
-                                     .arg(2 * m_restartAttempts)));
+        const int seconds = ServerTimings::defaultRestartDelayStepMs / 1000 * m_restartAttempts;
+        setStatus(Status::failed(
+            QStringLiteral("Server stopped unexpectedly. Restarting in %1s…").arg(seconds)));
         scheduleRestart(delayMs);
         return;
     }
