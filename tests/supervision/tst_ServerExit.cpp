@@ -10,6 +10,14 @@ using namespace telvane;
 using namespace telvane::test;
 using Kind = ServerManager::Status::Kind;
 
+enum class StopWay {
+    stopWhileRestartPending,
+    restartThenStopAndWait,
+    beginStopTwiceThenWait,
+    stopDuringARestart
+};
+Q_DECLARE_METATYPE(StopWay)
+
 namespace {
 
 QStringList failedMessages(const QSignalSpy&, const ServerManager& manager, QStringList& seen)
@@ -87,21 +95,6 @@ private slots:
                  QStringLiteral("Server stopped unexpectedly. Restarting in 2s…"));
     }
 
-    void stopCancelsAPendingRestart()
-    {
-        ServerTimings timings = Harness::fastTimings();
-        timings.restartDelayStepMs = 400;
-        Harness world(timings);
-        FixtureMode fixture({{"FIXTURE_MODE", "exit"}, {"FIXTURE_EXIT_CODE", "1"}});
-        world.manager->start(true);
-        QVERIFY(world.waitForStatus(Kind::failed));
-        world.manager->stop();
-        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
-        QTest::qWait(900);
-        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
-        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
-    }
-
     void restartWhileRunning()
     {
         Harness world;
@@ -154,59 +147,91 @@ private slots:
         QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
     }
 
-    // Quitting: the exit is handled before stopAndWait returns, and a restart asked for just
-    // before does not bring a server back afterwards.
-    void stopAndWaitHandlesTheExitBeforeReturning()
+    // Each way to stop is the last word: the one server's exit is handled once, nothing is left
+    // announced, kept awake or scheduled, and no server comes back afterwards, also where a
+    // restart was asked for or pending just before.
+    void aStopStaysStopped_data()
     {
-        Harness world;
-        FixtureMode fixture("healthy");
+        QTest::addColumn<StopWay>("way");
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QByteArray>("termDelayMs");
+        QTest::addColumn<int>("exitCode");
+        // Whether the exit is handled by the time the stop returns.
+        QTest::addColumn<bool>("handledAtOnce");
+
+        QTest::newRow("stop while a restart is pending")
+            << StopWay::stopWhileRestartPending << QByteArray("exit") << QByteArray() << 1 << true;
+        QTest::newRow("stopAndWait just after a restart")
+            << StopWay::restartThenStopAndWait << QByteArray("healthy") << QByteArray() << 15
+            << true;
+        QTest::newRow("stopAndWait after two beginStops")
+            << StopWay::beginStopTwiceThenWait << QByteArray("healthy") << QByteArray() << 15
+            << true;
+        QTest::newRow("stop while a restart waits for the old server")
+            << StopWay::stopDuringARestart << QByteArray("healthy") << QByteArray("400") << 0
+            << false;
+    }
+    void aStopStaysStopped()
+    {
+        QFETCH(StopWay, way);
+        QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, termDelayMs);
+        QFETCH(int, exitCode);
+        QFETCH(bool, handledAtOnce);
+
+        ServerTimings timings = Harness::fastTimings();
+        timings.restartDelayStepMs = 400;
+        Harness world(timings);
+        QList<QPair<QByteArray, QByteArray>> variables{{"FIXTURE_MODE", mode},
+                                                       {"FIXTURE_EXIT_CODE", "1"}};
+        if (!termDelayMs.isEmpty())
+            variables.append({"FIXTURE_TERM_DELAY_MS", termDelayMs});
+        FixtureMode fixture(variables);
         world.manager->start(true);
-        QVERIFY(world.waitForStatus(Kind::running));
-        QVERIFY(world.dnsSd.live);
-        world.manager->restart();
-        world.manager->stopAndWait();
+        const qint64 pid = firstServerPid(world);
+        QVERIFY(pid > 0);
+        const QByteArray exitLine =
+            QByteArray("── server exited with code ") + QByteArray::number(exitCode) + '\n';
+
+        switch (way) {
+        case StopWay::stopWhileRestartPending:
+            QVERIFY(world.waitForStatus(Kind::failed));
+            QVERIFY(world.manager->restartPending());
+            world.manager->stop();
+            break;
+        case StopWay::restartThenStopAndWait:
+            QVERIFY(world.waitForStatus(Kind::running));
+            QVERIFY(world.dnsSd.live);
+            world.manager->restart();
+            world.manager->stopAndWait();
+            break;
+        case StopWay::beginStopTwiceThenWait:
+            QVERIFY(world.waitForStatus(Kind::running));
+            world.manager->beginStop();
+            world.manager->beginStop();
+            // Asked, not yet waited for: the server is still announced.
+            QVERIFY(world.dnsSd.live);
+            world.manager->stopAndWait();
+            break;
+        case StopWay::stopDuringARestart:
+            QVERIFY(world.waitForStatus(Kind::running));
+            world.manager->restart();
+            QTest::qWait(50);
+            world.manager->stop();
+            break;
+        }
+        if (!handledAtOnce)
+            QVERIFY(waitUntil([&] { return world.logText().contains(exitLine); }));
+
         QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
-        QCOMPARE(world.logText().count("── server exited with code 15\n"), 1);
+        QCOMPARE(world.logText().count("── server exited with code"), 1);
+        QVERIFY2(world.logText().contains(exitLine), world.logText().constData());
+        QVERIFY(!processExists(pid));
         QVERIFY(!world.dnsSd.live);
         QVERIFY(!world.manager->keepingAwake());
         QVERIFY(!world.manager->restartPending());
-        QTest::qWait(500);
-        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
-        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
-    }
-
-    // The quit asks first and waits later: the exit is still handled once, by the wait.
-    void aStopBegunBeforeTheWaitIsHandledOnce()
-    {
-        Harness world;
-        FixtureMode fixture("healthy");
-        world.manager->start(true);
-        QVERIFY(world.waitForStatus(Kind::running));
-        const qint64 pid = firstServerPid(world);
-        world.manager->beginStop();
-        world.manager->beginStop();
-        QVERIFY(world.dnsSd.live);
-        world.manager->stopAndWait();
-        QVERIFY(!processExists(pid));
-        QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
-        QCOMPARE(world.logText().count("── server exited with code 15\n"), 1);
-        QVERIFY(!world.dnsSd.live);
-        QVERIFY(!world.manager->restartPending());
-        QTest::qWait(300);
-        QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
-    }
-
-    void aStopAfterARestartStaysStopped()
-    {
-        Harness world;
-        FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_TERM_DELAY_MS", "400"}});
-        world.manager->start(true);
-        QVERIFY(world.waitForStatus(Kind::running));
-        world.manager->restart();
-        QTest::qWait(50);
-        world.manager->stop();
-        QVERIFY(waitUntil([&] { return world.logText().contains("── server exited with code"); }));
-        QTest::qWait(500);
+        // Longer than the pending restart's delay: nothing starts again.
+        QTest::qWait(900);
         QCOMPARE(world.fixtureEvents(QStringLiteral("launch")).size(), 1);
         QCOMPARE(world.manager->status(), ServerManager::Status::stopped());
     }
