@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
+#include <optional>
 #include <qcorotask.h>
 
 using namespace telvane;
@@ -21,6 +22,9 @@ namespace {
 
 const QString usage = QStringLiteral("GET /api/ai-proxy/usage");
 const QString registration = QStringLiteral("POST /api/ai-proxy/register");
+
+// The stand-in's answers, by the names of its environment.
+using Answers = QList<QPair<QString, QString>>;
 
 // A loopback port that nothing listens on.
 int closedPort()
@@ -159,53 +163,61 @@ private slots:
         QVERIFY(waitUntil([&] { return world.load()->aiToken() == token; }));
     }
 
-    void unreachableServiceKeepsTheToken()
+    // A check that cannot be made leaves the stored token as it is, and gives up within its
+    // bound: at once where nothing can be asked, after the real ten seconds where the peer takes
+    // the request and never answers.
+    void aCheckThatCannotBeMadeKeepsTheToken_data()
     {
+        // The stand-in's answers; none: no service at all, only a closed port.
+        QTest::addColumn<Answers>("service");
+        QTest::addColumn<bool>("clientRuns");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("beforeMs");
+
+        QTest::newRow("service unreachable") << Answers{} << true << QStringList{} << 0 << 5000;
+        // A rejection that would register anew, were the client able to ask.
+        QTest::newRow("client cannot run")
+            << Answers{{QStringLiteral("AI_USAGE_STATUS"), QStringLiteral("401")}} << false
+            << QStringList{} << 0 << 5000;
+        QTest::newRow("service silent")
+            << Answers{{QStringLiteral("AI_SILENT"), QStringLiteral("1")}} << true
+            << QStringList{usage} << 9500 << 20000;
+    }
+    void aCheckThatCannotBeMadeKeepsTheToken()
+    {
+        QFETCH(Answers, service);
+        QFETCH(bool, clientRuns);
+        QFETCH(QStringList, requests);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, beforeMs);
+
+        std::optional<FakeProxy> proxy;
+        if (!service.isEmpty()) {
+            proxy.emplace(service);
+            QVERIFY(proxy->port() > 0);
+        }
         World world;
         world.settings->defaults().setValue(
             QStringLiteral("tl_aiServiceURL"),
-            QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+            proxy ? proxy->base().toString()
+                  : QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
         world.settings->setAiToken(QStringLiteral("tok-old"));
-        prepare(*world.settings);
+        QElapsedTimer clock;
+        clock.start();
+        if (clientRuns)
+            prepare(*world.settings);
+        else
+            prepare(*world.settings, QDir::temp().filePath(QStringLiteral("no-such-ai-client")));
+        const qint64 elapsed = clock.elapsed();
+        // A server start waits for this.
+        QVERIFY2(elapsed >= atLeastMs && elapsed < beforeMs, qPrintable(QString::number(elapsed)));
+        if (proxy)
+            QCOMPARE(proxy->requests(), requests);
         QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
         // Saves reach the keyring from their own thread: the next run finds the token once the
         // save is in.
         QVERIFY(waitUntil([&] { return world.load()->aiToken() == QStringLiteral("tok-old"); }));
-    }
-
-    void clientThatCannotRunKeepsTheToken()
-    {
-        FakeProxy proxy({{QStringLiteral("AI_USAGE_STATUS"), QStringLiteral("401")}});
-        QVERIFY(proxy.port() > 0);
-        World world;
-        world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
-                                            proxy.base().toString());
-        world.settings->setAiToken(QStringLiteral("tok-old"));
-        QElapsedTimer clock;
-        clock.start();
-        prepare(*world.settings, QDir::temp().filePath(QStringLiteral("no-such-ai-client")));
-        // At once: a server start waits for this.
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(proxy.requests(), QStringList());
-        QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
-    }
-
-    void silentServiceKeepsTheTokenAfterTenSeconds()
-    {
-        // The one run with the real bound: a peer that takes the request and never answers.
-        FakeProxy proxy({{QStringLiteral("AI_SILENT"), QStringLiteral("1")}});
-        QVERIFY(proxy.port() > 0);
-        World world;
-        world.settings->defaults().setValue(QStringLiteral("tl_aiServiceURL"),
-                                            proxy.base().toString());
-        world.settings->setAiToken(QStringLiteral("tok-old"));
-        QElapsedTimer clock;
-        clock.start();
-        prepare(*world.settings);
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 9500 && elapsed < 20000, qPrintable(QString::number(elapsed)));
-        QCOMPARE(proxy.requests(), QStringList{usage});
-        QCOMPARE(world.settings->aiToken(), QStringLiteral("tok-old"));
     }
 
     void shortBoundGivesUpOnASilentPeer()
