@@ -88,34 +88,45 @@ private slots:
                  "a converting batch did not bring the fast pace");
     }
 
-    // The two requests go one after the other, the folder's first, never together.
-    void requestsInTurnAndSkippedForAbsentSources()
+    // A load after a first full one: the folder's request first, then the web library's, one
+    // after the other and only for the sources that are set. A failing web request keeps the
+    // last count; a failing folder request, like an absent folder, drops the rows and keeps the
+    // folder's line as it was.
+    void aLoadAsksForWhatIsSetAndKeepsWhatItShould_data()
     {
-        FakeStatsServer server;
-        server.answer(setup, idle);
-        server.answer(webChannels, R"({"channels":[{}]})");
-        World world;
-        world.url = server.url();
-        world.web = true;
-        HomeStatsLoop loop(world.source(), &m_network, {100, 60000, 60000});
-        loop.start();
-        QVERIFY(waitUntil([&] { return loop.stats().webStats.has_value(); }));
-        QCOMPARE(server.requests.size(), 2);
-        QCOMPARE(server.requests[0].target, setup);
-        QCOMPARE(server.requests[1].target, webChannels);
-        QCOMPARE(loop.stats().webStats, QStringLiteral("1 channel"));
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("setupAnswers");
+        QTest::addColumn<bool>("webAnswers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QString>("folderStats");
+        QTest::addColumn<QString>("webStats");
+        QTest::addColumn<bool>("rows");
 
-        // No folder: no folder request, and the rows go; the folder's line stays as it was.
-        world.folder = false;
-        loop.loadStats();
-        QVERIFY(waitUntil([&] { return server.requests.size() == 3; }));
-        QCOMPARE(server.requests[2].target, webChannels);
-        QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));
+        const QString before = QStringLiteral("3 videos · 2 channels");
+        const QString after = QStringLiteral("1 video · 1 channel");
+        QTest::newRow("both answer") << true << true << true << QStringList{setup, webChannels}
+                                     << after << "1 channel" << true;
+        QTest::newRow("no folder")
+            << false << true << true << QStringList{webChannels} << before << "1 channel" << false;
+        QTest::newRow("folder request fails")
+            << true << false << true << QStringList{setup, webChannels} << before << "1 channel"
+            << false;
+        QTest::newRow("web request fails")
+            << true << true << false << QStringList{setup, webChannels} << after << "3 channels"
+            << true;
+        QTest::newRow("both fail") << true << false << false << QStringList{setup, webChannels}
+                                   << before << "3 channels" << false;
     }
-
-    // A failing web request keeps the last count; a failing folder request drops the rows.
-    void failuresKeepWhatTheyShould()
+    void aLoadAsksForWhatIsSetAndKeepsWhatItShould()
     {
+        QFETCH(bool, folder);
+        QFETCH(bool, setupAnswers);
+        QFETCH(bool, webAnswers);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, folderStats);
+        QFETCH(QString, webStats);
+        QFETCH(bool, rows);
+
         FakeStatsServer server;
         server.answer(setup, converting);
         server.answer(webChannels, R"({"channels":[{},{},{}]})");
@@ -125,14 +136,34 @@ private slots:
         HomeStatsLoop loop(world.source(), &m_network, {60000, 60000, 60000});
         loop.start();
         QVERIFY(waitUntil([&] { return loop.stats().webStats.has_value(); }));
-        server.refuse(setup);
-        server.refuse(webChannels);
+        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(server.requests[0].target, setup);
+        QCOMPARE(server.requests[1].target, webChannels);
+
+        world.folder = folder;
+        if (setupAnswers)
+            server.answer(
+                setup,
+                R"({"library":{"total":1},"channels":[{}],)"
+                R"("convert":{"active":1,"batch":{"progress":0.25,"finished":0,"total":1}}})");
+        else
+            server.refuse(setup);
+        if (webAnswers)
+            server.answer(webChannels, R"({"channels":[{}]})");
+        else
+            server.refuse(webChannels);
         bool done = false;
         loop.loadStats([&] { done = true; });
         QVERIFY(waitUntil([&] { return done; }));
-        QCOMPARE(loop.stats().webStats, QStringLiteral("3 channels"));
-        QCOMPARE(loop.stats().folderStats, QStringLiteral("3 videos · 2 channels"));
-        QVERIFY(!loop.stats().converting);
+        // The network layer sends a request again once when its connection is closed unanswered.
+        QStringList targets;
+        for (qsizetype i = 2; i < server.requests.size(); ++i)
+            if (targets.isEmpty() || targets.last() != server.requests[i].target)
+                targets << server.requests[i].target;
+        QCOMPARE(targets, asked);
+        QCOMPARE(loop.stats().folderStats, folderStats);
+        QCOMPARE(loop.stats().webStats, webStats);
+        QCOMPARE(loop.stats().converting.has_value(), rows);
     }
 
     // The loop's identity is "running": a change starts a new turn at once, not at the pace.
