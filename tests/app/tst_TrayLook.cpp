@@ -1,6 +1,7 @@
 #include "app/NamedTrayIcon.h"
 #include "app/TrayIconView.h"
 #include "app/TrayLook.h"
+#include "screens/widgets/Contrast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -156,7 +157,10 @@ private slots:
         QCOMPARE(light.pixelColor(face).rgb(), QColor(Qt::white).rgb());
     }
 
-    // A sheet of every icon on a light and a dark panel, drawn as the tray would draw them.
+    // A sheet of every icon on a light and a dark panel, drawn as the tray would draw them: in
+    // the panel's text colour. An icon at full strength reaches that colour's own contrast with
+    // its panel, halo and all; the starting icon is dimmed, fainter than the others but apart
+    // from the panel; and no two icons of a panel look the same.
     void sheetOnLightAndDarkPanels()
     {
         const QList<QPair<QColor, QColor>> panels{
@@ -164,6 +168,14 @@ private slots:
             {QColor(0x24, 0x24, 0x24), QColor(0xee, 0xee, 0xee)}};
         QImage sheet(6 * 40 + 8, 2 * 40 + 8, QImage::Format_ARGB32);
         QPainter painter(&sheet);
+        struct Cell
+        {
+            QRect rect;
+            Shape shape;
+            QColor panel;
+            QColor ink;
+        };
+        QList<Cell> cells;
         int row = 0;
         for (const auto& [panel, ink] : panels) {
             painter.fillRect(0, row * 44, sheet.width(), 44, panel);
@@ -173,8 +185,10 @@ private slots:
                     TrayLook look;
                     look.shape = shape;
                     look.attention = attention;
-                    painter.drawPixmap(8 + column++ * 40, 6 + row * 44,
+                    const QRect rect(8 + column++ * 40, 6 + row * 44, 32, 32);
+                    painter.drawPixmap(rect.topLeft(),
                                        TrayIconView::drawnIcon(look, ink).pixmap(32, 32));
+                    cells.append({rect, shape, panel, ink});
                 }
             ++row;
         }
@@ -182,6 +196,30 @@ private slots:
         const QString out = QDir::tempPath() + QStringLiteral("/telvane-tray-icons.png");
         QVERIFY(sheet.save(out));
         qInfo("tray icon sheet: %s", qPrintable(out));
+
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const Cell& cell = cells[i];
+            const QString where = QStringLiteral("icon %1 of the %2 panel")
+                                      .arg(i % 6 + 1)
+                                      .arg(cell.panel.lightness() > 128 ? "light" : "dark");
+            double strongest = 1;
+            for (int y = cell.rect.top(); y <= cell.rect.bottom(); ++y)
+                for (int x = cell.rect.left(); x <= cell.rect.right(); ++x)
+                    strongest =
+                        qMax(strongest, Contrast::ratio(sheet.pixelColor(x, y), cell.panel));
+            const double ink = Contrast::ratio(cell.ink, cell.panel);
+            const QString figures = QStringLiteral("%1: %2:1, the ink %3:1")
+                                        .arg(where)
+                                        .arg(strongest, 0, 'f', 2)
+                                        .arg(ink, 0, 'f', 2);
+            if (cell.shape == Shape::starting)
+                QVERIFY2(strongest >= 2 && strongest < ink / 2, qPrintable(figures));
+            else
+                QVERIFY2(strongest >= ink * 0.95, qPrintable(figures));
+            for (qsizetype j = i - i % 6; j < i; ++j)
+                QVERIFY2(sheet.copy(cells[j].rect) != sheet.copy(cell.rect),
+                         qPrintable(where + QStringLiteral(" looks like icon %1").arg(j % 6 + 1)));
+        }
     }
 };
 
