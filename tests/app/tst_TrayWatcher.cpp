@@ -358,8 +358,12 @@ private slots:
                  QDBusMessage::ReplyMessage);
         QVERIFY(
             waitUntil([] { return mappedWindows(QStringLiteral("Telvane Player")) == 1; }, 10000));
-        // Let the page load, as a user would see it.
-        QTest::qWait(1500);
+        // The page has loaded in the window, its scripts run, as a user would see it.
+        QFile shown(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) +
+                    QStringLiteral("/Telvane Server/data/fixture-player.shown"));
+        QVERIFY(waitUntil([&] { return shown.exists(); }, 15000));
+        QVERIFY(shown.open(QIODevice::ReadOnly));
+        QCOMPARE(shown.readAll(), QByteArray("Player visible"));
 
         process.terminate();
         QVERIFY(process.waitForFinished(15000));
