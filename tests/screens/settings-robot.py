@@ -20,6 +20,8 @@ APPLICATION = 'Telvane Server'
 KEY_DOWN = 0xff54
 KEY_RETURN = 0xff0d
 KEY_ESCAPE = 0xff1b
+# How long an arrow key may take to move the focus in an open menu on a busy machine.
+FOCUS_BOUND = 5.0
 
 
 def showing(acc):
@@ -64,11 +66,15 @@ def act(acc, names):
     sys.exit(f'{acc.name!r} offers none of {names}, only {offered}')
 
 
-def pump(seconds):
+def pump(seconds, until=None):
+    """Delivers events for `seconds`, or until `until()` holds; whether it held."""
     end = time.time() + seconds
     while time.time() < end:
         GLib.MainContext.default().iteration(False)
+        if until and until():
+            return True
         time.sleep(0.02)
+    return bool(until and until())
 
 
 def choose_in_menu(button_name, item_name):
@@ -92,9 +98,14 @@ def choose_in_menu(button_name, item_name):
         pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, pyatspi.MOUSE_B1C)
         pump(1.0)
         for _ in range(40):
+            # Each key is answered by the item it moves to taking the focus; the next key goes
+            # only after that, so that the item chosen is the one that was met. No item within
+            # the bound: the keys go elsewhere, the menu is not open.
+            before = len(met)
             pyatspi.Registry.generateKeyboardEvent(KEY_DOWN, None, pyatspi.KEY_SYM)
-            pump(0.3)
-            if met and met[-1] == item_name:
+            if not pump(FOCUS_BOUND, lambda: len(met) > before):
+                break
+            if met[-1] == item_name:
                 pyatspi.Registry.generateKeyboardEvent(KEY_RETURN, None, pyatspi.KEY_SYM)
                 pump(0.3)
                 return
