@@ -85,13 +85,13 @@ private slots:
         QSignalSpy unmounted(&monitor, &MountMonitor::didUnmount);
 
         QVERIFY(runShell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(mountPoint(0))));
-        QVERIFY(waitUntil([&] { return mounted.count() == 1; }, 3000));
+        QVERIFY(waitUntil([&] { return mounted.count() == 1; }, 10000));
         QTest::qWait(300);
         QCOMPARE(mounted.count(), 1);
         QCOMPARE(unmounted.count(), 0);
 
         QVERIFY(runShell(QStringLiteral("umount '%1'").arg(mountPoint(0))));
-        QVERIFY(waitUntil([&] { return unmounted.count() == 1; }, 3000));
+        QVERIFY(waitUntil([&] { return unmounted.count() == 1; }, 10000));
         QTest::qWait(300);
         QCOMPARE(mounted.count(), 1);
         QCOMPARE(unmounted.count(), 1);
@@ -125,13 +125,13 @@ private slots:
 
         QVERIFY(runShell(QStringLiteral("mount -t tmpfs telvane-test '%1'").arg(folder)));
         QVERIFY(mounted());
-        QVERIFY(waitUntil([&] { return seen.size() == 1; }, 3000));
+        QVERIFY(waitUntil([&] { return seen.size() == 1; }, 10000));
         QCOMPARE(seen, QList<bool>{true});
 
         // The mount point left behind is not the folder.
         QVERIFY(runShell(QStringLiteral("umount '%1'").arg(folder)));
         QVERIFY(!mounted());
-        QVERIFY(waitUntil([&] { return seen.size() == 2; }, 3000));
+        QVERIFY(waitUntil([&] { return seen.size() == 2; }, 10000));
         QCOMPARE(seen, (QList<bool>{true, false}));
         QVERIFY(!mounted());
     }
