@@ -70,4 +70,23 @@ async function deleteOriginals(root, spare = new Set()) {
   return { ...before, removed: true };
 }
 
-module.exports = { originalsFolder, originalsStats, deleteOriginals };
+// The counts the home screen and the admin page show, read again after 10 s
+// and at once after a conversion or a put back: either changes the folder.
+const ORIGINALS_FRESH_MS = 10000;
+
+function createOriginalsCounts({ library, converter, now = () => Date.now() }) {
+  let cache = null;
+  return {
+    async get(fresh = false) {
+      if (fresh || !cache || now() - cache.at > ORIGINALS_FRESH_MS || cache.changes !== converter.changes) {
+        cache = { at: now(), changes: converter.changes, stats: await originalsStats(library.root, await converter.sparedOriginals()) };
+      }
+      return cache.stats;
+    },
+    forget() {
+      cache = null;
+    },
+  };
+}
+
+module.exports = { originalsFolder, originalsStats, deleteOriginals, createOriginalsCounts };
