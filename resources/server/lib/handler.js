@@ -108,4 +108,4 @@ function createHandler({ router, config, auth, isLocalPeer, log }) {
   };
 }
 
-module.exports = { createHandler, RequestContext };
+module.exports = { createHandler };

@@ -59,23 +59,23 @@ function compile(path) {
 }
 
 function createRouter(routes) {
-  // Plain paths are one lookup: most requests (a TV's media, the listing) take no search.
-  const exact = new Map(); // path -> { method -> route }
-  const patterns = []; // { regex, names, byMethod }
+  // A plain path is one lookup; only the few paths with parameters are searched.
+  const exact = new Map(); // path -> Map(method -> route)
+  const patterns = []; // { path, regex, names, byMethod }
   for (const route of routes) {
     checkRoute(route);
     const pattern = compile(route.path);
     let byMethod;
     if (pattern) {
       let entry = patterns.find((p) => p.path === route.path);
-      if (!entry) patterns.push((entry = { path: route.path, ...pattern, byMethod: {} }));
+      if (!entry) patterns.push((entry = { path: route.path, ...pattern, byMethod: new Map() }));
       byMethod = entry.byMethod;
     } else {
-      if (!exact.has(route.path)) exact.set(route.path, {});
+      if (!exact.has(route.path)) exact.set(route.path, new Map());
       byMethod = exact.get(route.path);
     }
-    if (byMethod[route.method]) throw new TypeError(`Route ${describe(route)} is declared twice`);
-    byMethod[route.method] = route;
+    if (byMethod.has(route.method)) throw new TypeError(`Route ${describe(route)} is declared twice`);
+    byMethod.set(route.method, route);
   }
 
   // { route, allowed: true, rawParams } for the route; for a path served only
@@ -94,13 +94,13 @@ function createRouter(routes) {
       }
       if (!byMethod) return undefined;
     }
-    const route = byMethod[method];
+    const route = byMethod.get(method);
     if (route) return { route, allowed: true, rawParams };
-    const strictest = Object.values(byMethod).reduce((a, b) => (STRICTNESS[b.access] > STRICTNESS[a.access] ? b : a));
+    const strictest = [...byMethod.values()].reduce((a, b) => (STRICTNESS[b.access] > STRICTNESS[a.access] ? b : a));
     return { route: strictest, allowed: false };
   }
 
-  return { match, routes: [...routes] };
+  return { match };
 }
 
 // The parameters of a match, decoded; throws URIError on a bad escape.
@@ -110,4 +110,4 @@ function decodeParams(rawParams) {
   return params;
 }
 
-module.exports = { createRouter, decodeParams, routePath, ACCESS };
+module.exports = { createRouter, decodeParams, routePath };

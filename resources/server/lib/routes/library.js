@@ -1,8 +1,7 @@
 'use strict';
 // The library: its state, the scans, the listing, the channels and what plays
 // on each now. The listing and the channels are the viewers' (the player and
-// the TVs read them); the folder's path, the scans and the setup's summary
-// are the application's.
+// the TVs read them); the scans and the setup's summary are the application's.
 
 const { sendJson, sendBody, JSON_HEADERS } = require('../http');
 const { originalsFolder } = require('../originals');
