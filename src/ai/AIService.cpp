@@ -43,13 +43,13 @@ QNetworkRequest request(const QUrl& base, const QString& operation, int timeoutM
 
 QUrl defaultURL()
 {
-    static const QUrl url(QString(Preferences::defaultAiServiceURL));
+    static const QUrl url(QString(Preferences::aiServiceURL.fallback));
     return url;
 }
 
 QUrl baseURL(QSettings& defaults)
 {
-    const QVariant value = defaults.value(Preferences::aiServiceURL);
+    const QVariant value = defaults.value(Preferences::aiServiceURL.key);
     if (value.isValid()) {
         const QUrl url(value.toString(), QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())

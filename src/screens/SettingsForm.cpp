@@ -20,8 +20,8 @@ SettingsForm SettingsForm::load(const AppSettings& settings)
     form.originalsMode = settings.originalsMode();
     form.ftp = settings.ftp();
     for (const QLatin1String account :
-         {Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
-          Preferences::Accounts::tmdbKey, Preferences::Accounts::ftpPassword})
+         {Preferences::viewerPassword.key, Preferences::anthropicKey.key, Preferences::tmdbKey.key,
+          Preferences::ftpPassword.key})
         if (!settings.secretKnown(account))
             form.unreadSecrets << account;
     return form;
@@ -35,13 +35,13 @@ void SettingsForm::takeSecretsRead(const AppSettings& settings)
             unreadSecrets << account;
             continue;
         }
-        if (account == Preferences::Accounts::viewerPassword)
+        if (account == Preferences::viewerPassword.key)
             viewerPassword = settings.viewerPassword();
-        else if (account == Preferences::Accounts::anthropicKey)
+        else if (account == Preferences::anthropicKey.key)
             anthropicKey = settings.anthropicKey();
-        else if (account == Preferences::Accounts::tmdbKey)
+        else if (account == Preferences::tmdbKey.key)
             tmdbKey = settings.tmdbKey();
-        else if (account == Preferences::Accounts::ftpPassword)
+        else if (account == Preferences::ftpPassword.key)
             ftp.password = settings.ftp().password;
     }
 }
@@ -69,14 +69,14 @@ bool SettingsForm::save(AppSettings& settings, ServerManager& server) const
     settings.setPort(saved.port);
     // A secret the keyring did not give is not known to be empty: writing the empty field would
     // delete it from the store.
-    if (secretRead(Preferences::Accounts::viewerPassword))
+    if (secretRead(Preferences::viewerPassword.key))
         settings.setViewerPassword(saved.viewerPassword);
-    if (secretRead(Preferences::Accounts::anthropicKey))
+    if (secretRead(Preferences::anthropicKey.key))
         settings.setAnthropicKey(saved.anthropicKey);
-    if (secretRead(Preferences::Accounts::tmdbKey))
+    if (secretRead(Preferences::tmdbKey.key))
         settings.setTmdbKey(saved.tmdbKey);
     settings.setOriginalsMode(saved.originalsMode);
-    if (secretRead(Preferences::Accounts::ftpPassword))
+    if (secretRead(Preferences::ftpPassword.key))
         settings.setFtp(saved.ftp);
     else
         settings.setFtpKeepingPassword(saved.ftp);

@@ -70,7 +70,7 @@ void SettingsView::addViewersSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Viewers"));
     m_viewerPassword = addTextField(form, QStringLiteral("Viewer password (optional)"), true);
-    followSecretField(m_viewerPassword, Preferences::Accounts::viewerPassword);
+    followSecretField(m_viewerPassword, Preferences::viewerPassword.key);
     addCaption(form, QStringLiteral("If set, the Apple TV app and web player ask for it. Leave "
                                     "blank for an open home network."));
 }
@@ -84,7 +84,7 @@ void SettingsView::addClaudeSection(QVBoxLayout* column)
     form->addRow(QStringLiteral("Claude"), m_claudeState);
     m_anthropicKey =
         addTextField(form, QStringLiteral("Your own Anthropic API key (optional)"), true);
-    followSecretField(m_anthropicKey, Preferences::Accounts::anthropicKey);
+    followSecretField(m_anthropicKey, Preferences::anthropicKey.key);
     addCaption(form, QStringLiteral("Claude is built in: channel ideas, Fill details and the guide "
                                     "host need nothing set up, within a daily allowance. Add a key "
                                     "only to use your own Anthropic account instead."));
@@ -94,7 +94,7 @@ void SettingsView::addMovieSearchSection(QVBoxLayout* column)
 {
     QFormLayout* form = addSection(column, QStringLiteral("Movie search (optional)"));
     m_tmdbKey = addTextField(form, QStringLiteral("TMDB API Read Access Token"), true);
-    followSecretField(m_tmdbKey, Preferences::Accounts::tmdbKey);
+    followSecretField(m_tmdbKey, Preferences::tmdbKey.key);
     addCaption(form, QStringLiteral("For Find in the admin: movie search, posters and where to "
                                     "watch. Free at %1 → Settings → API. Kept in your keyring.")
                          .arg(kTmdbWebsite));
@@ -107,7 +107,7 @@ void SettingsView::addWebLibrarySection(QVBoxLayout* column)
     m_ftpPort = addPortField(form, QStringLiteral("Port"));
     m_ftpUser = addTextField(form, QStringLiteral("Username"), false);
     m_ftpPassword = addTextField(form, QStringLiteral("Password"), true);
-    followSecretField(m_ftpPassword, Preferences::Accounts::ftpPassword);
+    followSecretField(m_ftpPassword, Preferences::ftpPassword.key);
     m_ftpIndexPath = addTextField(form, QStringLiteral("Index file path"), false);
     m_ftpIndexPath->setPlaceholderText(QStringLiteral("/public_html/media/media-index.json"));
     m_ftpPublicURL = addTextField(form, QStringLiteral("Public URL"), false);

@@ -51,32 +51,30 @@ AppSettings::AppSettings(const SettingsPlatform& platform, QObject* parent)
     const std::optional<QString> fileRoot =
         readMediaRoot(m_dataDir + QStringLiteral("/local/config.json"));
     std::optional<QString> preferenceRoot;
-    if (m_defaults.contains(Preferences::mediaRoot))
-        preferenceRoot = m_defaults.value(Preferences::mediaRoot).toString();
+    if (m_defaults.contains(Preferences::mediaRoot.key))
+        preferenceRoot = m_defaults.value(Preferences::mediaRoot.key).toString();
     m_mediaRoot = fileRoot ? fileRoot : preferenceRoot;
     if (fileRoot && preferenceRoot != fileRoot) {
-        m_defaults.setValue(Preferences::mediaRoot, *fileRoot);
+        m_defaults.setValue(Preferences::mediaRoot.key, *fileRoot);
         writePreferences();
     }
 
-    const QString remountText = m_defaults.value(Preferences::remountURL).toString();
+    const QString remountText = m_defaults.value(Preferences::remountURL.key).toString();
     const QUrl remount(remountText, QUrl::StrictMode);
     if (!remountText.isEmpty() && remount.isValid())
         m_remountURL = remount;
 
-    m_port = m_defaults.value(Preferences::port).toInt();
-    if (m_port == 0)
-        m_port = Preferences::defaultPort;
+    m_port = Preferences::read(m_defaults, Preferences::port);
 
-    m_ftp = FtpSettings::decode(m_defaults.value(Preferences::ftp).toByteArray())
-                .value_or(FtpSettings{});
+    m_ftp = FtpSettings::decode(m_defaults.value(Preferences::ftp.key).toByteArray())
+                .value_or(Preferences::ftp.fallback);
+    // The password is the secret store's alone, whatever an older file held.
+    m_ftp.password.clear();
 
     m_launchAtLogin = m_platform.loginItem && m_platform.loginItem->isEnabled();
-    m_keepOriginals = Preferences::storedBool(m_defaults.value(Preferences::keepOriginals))
-                          .value_or(Preferences::defaultKeepOriginals);
-    m_showInDock = Preferences::readShowInDock(m_defaults);
-    m_keepAwake = keepAwakeModeFromRawText(m_defaults.value(Preferences::keepAwake).toString())
-                      .value_or(Preferences::defaultKeepAwake);
+    m_keepOriginals = Preferences::read(m_defaults, Preferences::keepOriginals);
+    m_showInDock = Preferences::read(m_defaults, Preferences::showInDock);
+    m_keepAwake = Preferences::read(m_defaults, Preferences::keepAwake);
 
     if (!fileRoot)
         writeMediaConfig();
@@ -139,9 +137,9 @@ void AppSettings::setMediaRoot(const std::optional<QString>& root)
     m_mediaRoot = root;
     emit mediaRootChanged();
     if (root)
-        m_defaults.setValue(Preferences::mediaRoot, *root);
+        m_defaults.setValue(Preferences::mediaRoot.key, *root);
     else
-        m_defaults.remove(Preferences::mediaRoot);
+        m_defaults.remove(Preferences::mediaRoot.key);
     writePreferences();
     writeMediaConfig();
     refreshFolderStatus();
@@ -151,60 +149,31 @@ void AppSettings::setPort(int port)
 {
     m_port = port;
     emit portChanged();
-    m_defaults.setValue(Preferences::port, port);
+    m_defaults.setValue(Preferences::port.key, port);
     writePreferences();
 }
 
-void AppSettings::setViewerPassword(const QString& value)
+FtpSettings AppSettings::ftp() const
 {
-    markSecretKnown(Preferences::Accounts::viewerPassword);
-    m_viewerPassword = value;
-    emit viewerPasswordChanged();
-    saveSecret(value, Preferences::Accounts::viewerPassword);
-}
-
-void AppSettings::setAnthropicKey(const QString& value)
-{
-    markSecretKnown(Preferences::Accounts::anthropicKey);
-    m_anthropicKey = value;
-    emit anthropicKeyChanged();
-    saveSecret(value, Preferences::Accounts::anthropicKey);
-}
-
-void AppSettings::setTmdbKey(const QString& value)
-{
-    markSecretKnown(Preferences::Accounts::tmdbKey);
-    m_tmdbKey = value;
-    emit tmdbKeyChanged();
-    saveSecret(value, Preferences::Accounts::tmdbKey);
-}
-
-void AppSettings::setAiToken(const QString& value)
-{
-    markSecretKnown(Preferences::Accounts::aiToken);
-    m_aiToken = value;
-    emit aiTokenChanged();
-    saveSecret(value, Preferences::Accounts::aiToken);
+    FtpSettings ftp = m_ftp;
+    ftp.password = secret(Preferences::ftpPassword);
+    return ftp;
 }
 
 void AppSettings::setFtp(const FtpSettings& ftp)
 {
-    markSecretKnown(Preferences::Accounts::ftpPassword);
-    m_ftp.password = ftp.password;
+    // The record's one notice tells of the password too.
+    takeSecret(Preferences::ftpPassword, ftp.password);
     setFtpKeepingPassword(ftp);
-    saveSecret(ftp.password, Preferences::Accounts::ftpPassword);
+    saveSecret(ftp.password, Preferences::ftpPassword.key);
 }
 
 void AppSettings::setFtpKeepingPassword(const FtpSettings& ftp)
 {
-    loadSecretsOnce();
-    const QString password = m_ftp.password;
     m_ftp = ftp;
-    m_ftp.password = password;
+    m_ftp.password.clear();
     emit ftpChanged();
-    FtpSettings stored = ftp;
-    stored.password.clear();
-    m_defaults.setValue(Preferences::ftp, stored.encode());
+    m_defaults.setValue(Preferences::ftp.key, m_ftp.encode());
     writePreferences();
 }
 
@@ -227,7 +196,7 @@ void AppSettings::setShowInDock(bool show)
 {
     m_showInDock = show;
     emit showInDockChanged();
-    m_defaults.setValue(Preferences::showInDock, show);
+    m_defaults.setValue(Preferences::showInDock.key, show);
     writePreferences();
 }
 
@@ -235,7 +204,7 @@ void AppSettings::setKeepAwake(KeepAwakeMode mode)
 {
     m_keepAwake = mode;
     emit keepAwakeChanged();
-    m_defaults.setValue(Preferences::keepAwake, rawText(mode));
+    m_defaults.setValue(Preferences::keepAwake.key, rawText(mode));
     writePreferences();
 }
 
@@ -243,7 +212,7 @@ void AppSettings::setKeepOriginals(bool keep)
 {
     m_keepOriginals = keep;
     emit keepOriginalsChanged();
-    m_defaults.setValue(Preferences::keepOriginals, keep);
+    m_defaults.setValue(Preferences::keepOriginals.key, keep);
     writePreferences();
 }
 
@@ -252,9 +221,9 @@ void AppSettings::setRemountURL(const std::optional<QUrl>& url)
     m_remountURL = url;
     emit remountURLChanged();
     if (url)
-        m_defaults.setValue(Preferences::remountURL, url->toString(QUrl::FullyEncoded));
+        m_defaults.setValue(Preferences::remountURL.key, url->toString(QUrl::FullyEncoded));
     else
-        m_defaults.remove(Preferences::remountURL);
+        m_defaults.remove(Preferences::remountURL.key);
     writePreferences();
 }
 

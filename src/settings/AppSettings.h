@@ -3,6 +3,7 @@
 #include "platform/SecretStore.h"
 #include "settings/FtpSettings.h"
 #include "settings/KeepAwakeMode.h"
+#include "settings/Preferences.h"
 #include "settings/UnreadableStore.h"
 
 #include <QFuture>
@@ -109,14 +110,14 @@ public:
     int port() const { return m_port; }
     void setPort(int port);
 
-    QString viewerPassword() const { return withSecrets().m_viewerPassword; }
-    void setViewerPassword(const QString& value);
-    QString anthropicKey() const { return withSecrets().m_anthropicKey; }
-    void setAnthropicKey(const QString& value);
-    QString tmdbKey() const { return withSecrets().m_tmdbKey; }
-    void setTmdbKey(const QString& value);
-    QString aiToken() const { return withSecrets().m_aiToken; }
-    void setAiToken(const QString& value);
+    QString viewerPassword() const { return secret(Preferences::viewerPassword); }
+    void setViewerPassword(const QString& value) { setSecret(Preferences::viewerPassword, value); }
+    QString anthropicKey() const { return secret(Preferences::anthropicKey); }
+    void setAnthropicKey(const QString& value) { setSecret(Preferences::anthropicKey, value); }
+    QString tmdbKey() const { return secret(Preferences::tmdbKey); }
+    void setTmdbKey(const QString& value) { setSecret(Preferences::tmdbKey, value); }
+    QString aiToken() const { return secret(Preferences::aiToken); }
+    void setAiToken(const QString& value) { setSecret(Preferences::aiToken, value); }
 
     // Whether the account's secret is known: read from the store, or assigned since. Asks the
     // store first when no secret has been asked for yet.
@@ -132,7 +133,7 @@ public:
     // Whether every preference and data file write has gone through (secrets aside).
     bool settingsSaved() const;
 
-    FtpSettings ftp() const { return withSecrets().m_ftp; }
+    FtpSettings ftp() const;
     // The FTP server's name, which is no secret: read without asking the secret store.
     QString ftpHost() const { return m_ftp.host; }
     void setFtp(const FtpSettings& ftp);
@@ -185,6 +186,12 @@ private:
     void setRemountURL(const std::optional<QUrl>& url);
     void handleWorkspaceNotification(bool isWake);
     QCoro::Task<bool> mountAndWait();
+    using SecretRow = Preferences::Setting<Preferences::Text>;
+    QString secret(const SecretRow& row) const;
+    // Every secret setter: takes the value, tells the row's observers, saves it.
+    void setSecret(const SecretRow& row, const QString& value);
+    // The value is the model's from now on, whether or not the store had answered for it.
+    void takeSecret(const SecretRow& row, const QString& value);
     void saveSecret(const QString& value, const QString& account);
     // Reads every secret from the store on the first call.
     void loadSecretsOnce() const;
@@ -224,16 +231,15 @@ private:
     std::optional<QString> m_mediaRoot;
     bool m_folderOnline = false;
     std::optional<QUrl> m_remountURL;
-    int m_port = 3000;
-    QString m_viewerPassword;
-    QString m_anthropicKey;
-    QString m_tmdbKey;
-    QString m_aiToken;
+    int m_port = Preferences::port.fallback;
+    // The secrets the screens show, by account; an account without an entry is empty.
+    QHash<QString, QString> m_secrets;
+    // Every field but the password, which is among the secrets.
     FtpSettings m_ftp;
     bool m_launchAtLogin = false;
-    bool m_showInDock = false;
-    KeepAwakeMode m_keepAwake = KeepAwakeMode::always;
-    bool m_keepOriginals = true;
+    bool m_showInDock = Preferences::showInDock.fallback;
+    KeepAwakeMode m_keepAwake = Preferences::keepAwake.fallback;
+    bool m_keepOriginals = Preferences::keepOriginals.fallback;
     QString m_nextAuthSecret;
     bool m_secretsLoaded = false;
     // Accounts whose secret the store has not answered for and that were not assigned since.

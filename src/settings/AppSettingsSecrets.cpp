@@ -13,12 +13,50 @@ namespace telvane {
 
 namespace {
 
+// The secrets of the model, in the order they are read, with the notice each change of one is
+// told by (none for the server's secret, which no screen shows) and what the user calls it when
+// it could not be saved.
+struct SecretField
+{
+    const Preferences::Setting<Preferences::Text>& row;
+    void (AppSettings::*changed)();
+    const char* name;
+};
+
+constexpr SecretField kSecretFields[] = {
+    {Preferences::viewerPassword, &AppSettings::viewerPasswordChanged, "the viewer password"},
+    {Preferences::anthropicKey, &AppSettings::anthropicKeyChanged, "your Anthropic API key"},
+    {Preferences::aiToken, &AppSettings::aiTokenChanged, "the built-in Claude token"},
+    {Preferences::tmdbKey, &AppSettings::tmdbKeyChanged, "the TMDB token"},
+    {Preferences::ftpPassword, &AppSettings::ftpChanged, "the FTP password"},
+    {Preferences::nextAuthSecret, nullptr, "the server's sign-in secret"},
+};
+
+constexpr bool allKeptInTheSecretStore()
+{
+    for (const SecretField& field : kSecretFields)
+        if (!field.row.secret())
+            return false;
+    return true;
+}
+static_assert(allKeptInTheSecretStore(), "a preference among the secrets");
+
+const SecretField* fieldOf(const QString& account)
+{
+    for (const SecretField& field : kSecretFields)
+        if (field.row.key == account)
+            return &field;
+    return nullptr;
+}
+
 const QStringList& allAccounts()
 {
-    static const QStringList accounts{
-        Preferences::Accounts::viewerPassword, Preferences::Accounts::anthropicKey,
-        Preferences::Accounts::aiToken,        Preferences::Accounts::tmdbKey,
-        Preferences::Accounts::ftpPassword,    Preferences::Accounts::nextAuthSecret};
+    static const QStringList accounts = [] {
+        QStringList all;
+        for (const SecretField& field : kSecretFields)
+            all << field.row.key;
+        return all;
+    }();
     return accounts;
 }
 
@@ -55,15 +93,32 @@ void AppSettings::loadSecretsOnce() const
         self->scheduleSecretRetry();
         return;
     }
-    self->m_viewerPassword = secrets->value(Preferences::Accounts::viewerPassword);
-    self->m_anthropicKey = secrets->value(Preferences::Accounts::anthropicKey);
-    self->m_aiToken = secrets->value(Preferences::Accounts::aiToken);
-    self->m_tmdbKey = secrets->value(Preferences::Accounts::tmdbKey);
-    self->m_ftp.password = secrets->value(Preferences::Accounts::ftpPassword);
-    self->loadNextAuthSecret(secrets->contains(Preferences::Accounts::nextAuthSecret)
-                                 ? SecretStore::Lookup::found
-                                 : SecretStore::Lookup::missing,
-                             secrets->value(Preferences::Accounts::nextAuthSecret));
+    for (const SecretField& field : kSecretFields)
+        if (field.changed)
+            self->m_secrets.insert(field.row.key, secrets->value(field.row.key));
+    const QString account = Preferences::nextAuthSecret.key;
+    self->loadNextAuthSecret(secrets->contains(account) ? SecretStore::Lookup::found
+                                                        : SecretStore::Lookup::missing,
+                             secrets->value(account));
+}
+
+QString AppSettings::secret(const SecretRow& row) const
+{
+    return withSecrets().m_secrets.value(row.key);
+}
+
+void AppSettings::takeSecret(const SecretRow& row, const QString& value)
+{
+    markSecretKnown(row.key);
+    m_secrets.insert(row.key, value);
+}
+
+void AppSettings::setSecret(const SecretRow& row, const QString& value)
+{
+    takeSecret(row, value);
+    if (const SecretField* field = fieldOf(row.key); field && field->changed)
+        emit(this->*field->changed)();
+    saveSecret(value, row.key);
 }
 
 bool AppSettings::secretKnown(const QString& account) const
@@ -113,21 +168,15 @@ void AppSettings::takeSecretsRead(const QHash<QString, QString>& secrets)
     const QStringList unread = std::exchange(m_unreadSecrets, {});
     if (unread.isEmpty())
         return;
-    const auto take = [&](const QString& account, QString* field, void (AppSettings::*changed)()) {
-        if (!unread.contains(account))
-            return;
-        *field = secrets.value(account);
-        emit(this->*changed)();
-    };
-    take(Preferences::Accounts::viewerPassword, &m_viewerPassword,
-         &AppSettings::viewerPasswordChanged);
-    take(Preferences::Accounts::anthropicKey, &m_anthropicKey, &AppSettings::anthropicKeyChanged);
-    take(Preferences::Accounts::aiToken, &m_aiToken, &AppSettings::aiTokenChanged);
-    take(Preferences::Accounts::tmdbKey, &m_tmdbKey, &AppSettings::tmdbKeyChanged);
-    take(Preferences::Accounts::ftpPassword, &m_ftp.password, &AppSettings::ftpChanged);
+    for (const SecretField& field : kSecretFields) {
+        if (!field.changed || !unread.contains(field.row.key))
+            continue;
+        m_secrets.insert(field.row.key, secrets.value(field.row.key));
+        emit(this->*field.changed)();
+    }
     // No server has been given the stand-in: it waits for the viewer password, read with it.
-    if (unread.contains(Preferences::Accounts::nextAuthSecret)) {
-        const QString stored = secrets.value(Preferences::Accounts::nextAuthSecret);
+    if (unread.contains(Preferences::nextAuthSecret.key)) {
+        const QString stored = secrets.value(Preferences::nextAuthSecret.key);
         loadNextAuthSecret(
             stored.isEmpty() ? SecretStore::Lookup::missing : SecretStore::Lookup::found, stored);
     }
@@ -140,15 +189,9 @@ void AppSettings::secretSaveFinished(const QString& account, bool saved, const Q
         noteWrite(account, std::nullopt);
         return;
     }
-    static const QHash<QString, QString> names{
-        {Preferences::Accounts::viewerPassword, QStringLiteral("the viewer password")},
-        {Preferences::Accounts::anthropicKey, QStringLiteral("your Anthropic API key")},
-        {Preferences::Accounts::tmdbKey, QStringLiteral("the TMDB token")},
-        {Preferences::Accounts::aiToken, QStringLiteral("the built-in Claude token")},
-        {Preferences::Accounts::ftpPassword, QStringLiteral("the FTP password")},
-        {Preferences::Accounts::nextAuthSecret, QStringLiteral("the server's sign-in secret")}};
+    const SecretField* field = fieldOf(account);
     noteWrite(account, QStringLiteral("Couldn't save %1 in your keyring: %2")
-                           .arg(names.value(account, account),
+                           .arg(field ? QString::fromUtf8(field->name) : account,
                                 error.isEmpty() ? QStringLiteral("it did not say why") : error));
 }
 
@@ -195,14 +238,14 @@ void AppSettings::loadNextAuthSecret(SecretStore::Lookup lookup, const QString& 
     // A store that did not answer may hold the secret all the same: nothing is written over it
     // then, and whatever is used stands for this run only.
     const bool storeAnswered = lookup == SecretStore::Lookup::missing && m_platform.keychain;
-    const QString preference = m_defaults.value(Preferences::nextAuthSecret).toString();
+    const QString preference = m_defaults.value(Preferences::oldAuthSecret.key).toString();
     if (!preference.isEmpty()) {
         m_nextAuthSecret = preference;
         // The preference is the only copy until the secret store holds it: drop it only then,
         // or the server's secret would change at the next start.
         if (storeAnswered &&
-            m_platform.keychain->save(preference, Preferences::Accounts::nextAuthSecret)) {
-            m_defaults.remove(Preferences::nextAuthSecret);
+            m_platform.keychain->save(preference, Preferences::nextAuthSecret.key)) {
+            m_defaults.remove(Preferences::oldAuthSecret.key);
             writePreferences();
         }
         return;
@@ -211,7 +254,7 @@ void AppSettings::loadNextAuthSecret(SecretStore::Lookup lookup, const QString& 
     if (m_nextAuthSecret.isEmpty())
         m_nextAuthSecret = newAuthSecret();
     if (storeAnswered)
-        saveSecret(m_nextAuthSecret, Preferences::Accounts::nextAuthSecret);
+        saveSecret(m_nextAuthSecret, Preferences::nextAuthSecret.key);
 }
 
 } // namespace telvane

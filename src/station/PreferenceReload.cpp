@@ -14,23 +14,18 @@ void reloadPreferences(AppSettings& settings)
         return;
     // The video folder is the one key whose absence is a value: no folder.
     std::optional<QString> root;
-    if (store.contains(Preferences::mediaRoot))
-        root = store.value(Preferences::mediaRoot).toString();
+    if (store.contains(Preferences::mediaRoot.key))
+        root = store.value(Preferences::mediaRoot.key).toString();
     if (settings.mediaRoot() != root)
         settings.setMediaRoot(root);
-    if (store.contains(Preferences::port)) {
-        const int port = store.value(Preferences::port).toInt();
-        if (port > 0 && port != settings.port())
-            settings.setPort(port);
-    }
-    if (store.contains(Preferences::keepAwake)) {
-        const std::optional<KeepAwakeMode> mode =
-            keepAwakeModeFromRawText(store.value(Preferences::keepAwake).toString());
-        if (mode && *mode != settings.keepAwake())
-            settings.setKeepAwake(*mode);
-    }
-    if (const std::optional<bool> keep =
-            Preferences::storedBool(store.value(Preferences::keepOriginals));
+    if (const std::optional<int> port = Preferences::stored(store, Preferences::port);
+        port && *port > 0 && *port != settings.port())
+        settings.setPort(*port);
+    if (const std::optional<KeepAwakeMode> mode =
+            Preferences::stored(store, Preferences::keepAwake);
+        mode && *mode != settings.keepAwake())
+        settings.setKeepAwake(*mode);
+    if (const std::optional<bool> keep = Preferences::stored(store, Preferences::keepOriginals);
         keep && *keep != settings.keepOriginals())
         settings.setKeepOriginals(*keep);
     settings.refreshFolderStatus();

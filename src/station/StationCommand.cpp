@@ -180,7 +180,7 @@ int StationCommand::status()
     out(QStringLiteral("Port: %1").arg(values.value(QStringLiteral("Port")).toUInt()));
     // The folder's path is the preference store's; whether it is there, the supervisor's.
     QSettings store = Preferences::openStore();
-    const QString folder = store.value(Preferences::mediaRoot).toString();
+    const QString folder = store.value(Preferences::mediaRoot.key).toString();
     if (folder.isEmpty())
         out(QStringLiteral("Video folder: none"));
     else
@@ -335,7 +335,7 @@ int StationCommand::setFolder(const QString& argument)
         return failed;
     }
     QSettings store = Preferences::openStore();
-    store.setValue(Preferences::mediaRoot, path);
+    store.setValue(Preferences::mediaRoot.key, path);
     store.sync();
     if (store.status() != QSettings::NoError) {
         err(QStringLiteral("the settings could not be saved in %1").arg(store.fileName()));
@@ -364,21 +364,21 @@ int StationCommand::set(const QString& key, const QString& value)
             err(QStringLiteral("the port is a number from 1024 to 65535, not '%1'").arg(value));
             return usage;
         }
-        preference = Preferences::port;
+        preference = Preferences::port.key;
         stored = port;
     } else if (key == QLatin1String("keep-awake")) {
         if (!keepAwakeModeFromRawText(value)) {
             err(QStringLiteral("keep-awake is always, onPower or off, not '%1'").arg(value));
             return usage;
         }
-        preference = Preferences::keepAwake;
+        preference = Preferences::keepAwake.key;
         stored = value;
     } else if (key == QLatin1String("keep-originals")) {
         if (value != QLatin1String("true") && value != QLatin1String("false")) {
             err(QStringLiteral("keep-originals is true or false, not '%1'").arg(value));
             return usage;
         }
-        preference = Preferences::keepOriginals;
+        preference = Preferences::keepOriginals.key;
         stored = value == QLatin1String("true");
     } else {
         err(QStringLiteral("there is no setting '%1'; see telvane-server --help").arg(key));

@@ -25,7 +25,7 @@ void ServerManager::keyringAnswered()
     // Also after the wait gave up: the failure named the keyring, and the start it held back
     // goes ahead as soon as the secrets are there, unless the user stopped it.
     if (m_keyringWait == KeyringWait::none || m_keyringGeneration != m_continuationGeneration ||
-        !m_settings.secretKnown(Preferences::Accounts::viewerPassword))
+        !m_settings.secretKnown(Preferences::viewerPassword.key))
         return;
     endKeyringWait();
     start(true);

@@ -58,7 +58,7 @@ void ServerManager::start(bool checkClaude)
     }
     m_settings.syncFromServerConfig();
     // Without its viewer password the server would serve the library to anyone on the network.
-    if (!m_settings.secretKnown(Preferences::Accounts::viewerPassword)) {
+    if (!m_settings.secretKnown(Preferences::viewerPassword.key)) {
         waitForKeyring();
         return;
     }

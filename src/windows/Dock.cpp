@@ -37,8 +37,9 @@ void Dock::update(ActivationPolicy& platform, std::optional<bool> showIn, const 
 {
     // Read from the store itself, not from the settings model: the screens may call this before
     // the model has been told.
-    const bool show = !platform.trayPresent() || !platform.canLeaveTaskbar() ||
-                      showIn.value_or(Preferences::readShowInDock(Preferences::openStore()));
+    const bool show =
+        !platform.trayPresent() || !platform.canLeaveTaskbar() ||
+        showIn.value_or(Preferences::read(Preferences::openStore(), Preferences::showInDock));
     bool anyOpen = false;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (countsAsOpen(window, closing)) {
