@@ -1,6 +1,7 @@
 #include "windows/ActivationPolicy.h"
 
 #include "platform/TaskbarHints.h"
+#include "settings/AppSettings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,16 @@ ActivationPolicy::~ActivationPolicy()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+void ActivationPolicy::setSettings(AppSettings* settings)
+{
+    m_settings = settings;
+}
+
+const AppSettings* ActivationPolicy::settings() const
+{
+    return m_settings;
 }
 
 bool ActivationPolicy::canLeaveTaskbar() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
 namespace telvane {
 
+class AppSettings;
 class TaskbarHints;
 
 // The application-wide activation policy as the desktop knows it. Regular: the application's
@@ -33,6 +35,10 @@ public:
     // is regular while one is open, whatever the setting.
     bool canLeaveTaskbar() const;
     void setTrayPresent(bool present) { m_trayPresent = present; }
+    // The settings model that holds the user's choice to show in the taskbar while a window is
+    // open; none until the composition root ties them together (Dock::follow).
+    void setSettings(AppSettings* settings);
+    const AppSettings* settings() const;
 
 signals:
     void policyChanged(ActivationPolicy::Policy policy);
@@ -48,6 +54,7 @@ private:
     // application does.
     Policy m_policy = Policy::accessory;
     bool m_trayPresent = true;
+    QPointer<AppSettings> m_settings;
 };
 
 } // namespace telvane

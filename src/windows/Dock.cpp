@@ -28,18 +28,17 @@ bool Dock::countsAsOpen(const QWidget* window, const QWidget* closing)
 
 void Dock::follow(AppSettings& settings, ActivationPolicy& policy)
 {
-    // The model tells before it writes the store: its value is passed on.
+    policy.setSettings(&settings);
     QObject::connect(&settings, &AppSettings::showInDockChanged, &policy,
                      [&settings, &policy] { update(policy, settings.showInDock()); });
 }
 
 void Dock::update(ActivationPolicy& platform, std::optional<bool> showIn, const QWidget* closing)
 {
-    // Read from the store itself, not from the settings model: the screens may call this before
-    // the model has been told.
+    const AppSettings* settings = platform.settings();
     const bool show =
         !platform.trayPresent() || !platform.canLeaveTaskbar() ||
-        showIn.value_or(Preferences::read(Preferences::openStore(), Preferences::showInDock));
+        showIn.value_or(settings ? settings->showInDock() : Preferences::showInDock.fallback);
     bool anyOpen = false;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (countsAsOpen(window, closing)) {

@@ -18,12 +18,13 @@ class Dock
 public:
     Dock() = delete;
 
-    // `showIn` absent: read the preference store. `closing`: a window that is about to close and
-    // no longer counts, although it is still visible.
+    // `showIn` absent: the settings model's value, off while the policy follows none. `closing`:
+    // a window that is about to close and no longer counts, although it is still visible.
     static void update(ActivationPolicy& policy, std::optional<bool> showIn = std::nullopt,
                        const QWidget* closing = nullptr);
 
-    // Keeps `policy` on the setting "tl_showInDock" from now on, whichever place changes it.
+    // Keeps `policy` on the model's setting "tl_showInDock" from now on, whichever place
+    // changes it.
     static void follow(AppSettings& settings, ActivationPolicy& policy);
 
     // Whether `window` counts as an open window of the application.

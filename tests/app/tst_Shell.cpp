@@ -164,7 +164,7 @@ private slots:
 
     void dockOffNeverShowsInTheTaskbar()
     {
-        storePreference(QStringLiteral("tl_showInDock"), false);
+        m_delegate->settings().setShowInDock(false);
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
         QCOMPARE(m_policy->policy(), Policy::accessory);
         QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
@@ -174,7 +174,7 @@ private slots:
 
     void dockOnFollowsTheOpenWindows()
     {
-        storePreference(QStringLiteral("tl_showInDock"), true);
+        m_delegate->settings().setShowInDock(true);
         QSignalSpy changes(m_policy.get(), &ActivationPolicy::policyChanged);
 
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
@@ -199,7 +199,7 @@ private slots:
 
     void dockOnWithTwoWindowsAndMinimized()
     {
-        storePreference(QStringLiteral("tl_showInDock"), true);
+        m_delegate->settings().setShowInDock(true);
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
         PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
         PageWindow* admin = PageWindows::shared().windows().value("admin").window;
@@ -221,12 +221,12 @@ private slots:
 
     void settingToggleAppliesAtOnceAndKeepsTheWindowInFront()
     {
-        storePreference(QStringLiteral("tl_showInDock"), false);
+        m_delegate->settings().setShowInDock(false);
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
         QVERIFY(waitUntil([this] { return skipsTaskbar(mainWindow()); }));
         QVERIFY(waitUntil([this] { return QApplication::activeWindow() == mainWindow(); }));
 
-        // The screen passes the toggle's new value before the store has it.
+        // The screen passes the toggle's new value before the model has it.
         Dock::update(*m_policy, true);
         QCOMPARE(m_policy->policy(), Policy::regular);
         QVERIFY(waitUntil([this] { return !skipsTaskbar(mainWindow()); }));
@@ -258,9 +258,29 @@ private slots:
         mainWindow()->close();
     }
 
+    // The model is the one that was told: a file changed behind its back (by another process,
+    // or set aside as unreadable at start) does not move the windows.
+    void theTaskbarFollowsTheModelNotTheFile()
+    {
+        AppSettings& settings = m_delegate->settings();
+        settings.setShowInDock(false);
+        storePreference(QStringLiteral("tl_showInDock"), true);
+        AppWindow::shared().show(settings, m_delegate->server());
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        mainWindow()->close();
+
+        settings.setShowInDock(true);
+        storePreference(QStringLiteral("tl_showInDock"), false);
+        AppWindow::shared().show(settings, m_delegate->server());
+        QCOMPARE(m_policy->policy(), Policy::regular);
+        mainWindow()->close();
+        QCOMPARE(m_policy->policy(), Policy::accessory);
+        settings.setShowInDock(false);
+    }
+
     void withoutATrayTheWindowsAlwaysShowInTheTaskbar()
     {
-        storePreference(QStringLiteral("tl_showInDock"), false);
+        m_delegate->settings().setShowInDock(false);
         m_policy->setTrayPresent(false);
         AppWindow::shared().show(m_delegate->settings(), m_delegate->server());
         QCOMPARE(m_policy->policy(), Policy::regular);
