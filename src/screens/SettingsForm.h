@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/FtpSettings.h"
+#include "settings/Preferences.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ class ServerManager;
 // Loaded from the model each time the page is shown, thrown away when the page is left unsaved.
 struct SettingsForm
 {
-    int port = 3000;
+    int port = Preferences::port.fallback;
     QString viewerPassword;
     QString anthropicKey;
     QString tmdbKey;

@@ -9,6 +9,9 @@ const crypto = require('node:crypto');
 const { readJsonSync } = require('./files');
 
 const NOMINAL_DURATION = 1800; // seconds, for videos ffprobe cannot measure
+// Only for a server started by hand: the application always passes PORT, from its
+// own setting and its default.
+const FALLBACK_PORT = 3000;
 
 function nonEmpty(value) {
   return typeof value === 'string' && value.trim() !== '' ? value : undefined;
@@ -82,7 +85,7 @@ function ftpSettings(env) {
 }
 
 function loadConfig(env = process.env, cwd = process.cwd()) {
-  const port = parsePort(env.PORT, 3000);
+  const port = parsePort(env.PORT, FALLBACK_PORT);
   const dataDir = nonEmpty(env.TL_DATA_DIR) || cwd;
   const ffprobe = nonEmpty(env.FFPROBE_PATH);
   const ffmpeg = nonEmpty(env.FFMPEG_PATH);
