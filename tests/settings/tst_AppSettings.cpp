@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using namespace telvane;
@@ -47,13 +48,18 @@ QString summary(const AppSettings& s)
 class UnansweredLookups : public SecretStore
 {
 public:
+    // Written on the model's writer thread: read it once the model is gone.
     QStringList saved;
+    // A save the keyring refuses, with its reason.
+    std::optional<QString> refusal;
 
     Lookup lookup(const QString&, QString*) override { return Lookup::unanswered; }
-    bool save(const QString& account, const QString&, QString*) override
+    bool save(const QString& account, const QString&, QString* error) override
     {
         saved << account;
-        return true;
+        if (refusal && error)
+            *error = *refusal;
+        return !refusal;
     }
     bool remove(const QString&, QString*) override { return true; }
 };
@@ -189,6 +195,91 @@ private slots:
         fresh.setViewerPassword(QStringLiteral("new"));
         QCOMPARE(fresh.viewerPassword(), QStringLiteral("new"));
         QCOMPARE(fresh.tmdbKey(), QStringLiteral("tmdb"));
+    }
+
+    void everySecretSetterTakesTellsAndSavesItsOwn_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("viewer password") << "tl_viewerPassword"
+                                         << "the viewer password";
+        QTest::newRow("Anthropic key") << "tl_anthropicKey"
+                                       << "your Anthropic API key";
+        QTest::newRow("TMDB token") << "tl_tmdbKey"
+                                    << "the TMDB token";
+        QTest::newRow("AI token") << "tl_aiToken"
+                                  << "the built-in Claude token";
+        QTest::newRow("FTP password") << "tl_ftpPassword"
+                                      << "the FTP password";
+    }
+
+    // Assigned while the keyring gave nothing: the assigned secret alone becomes known, is told
+    // by its own notice, and is the only one saved; the refusal names it.
+    void everySecretSetterTakesTellsAndSavesItsOwn()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, name);
+        UnansweredLookups store;
+        store.refusal = QStringLiteral("the collection is locked");
+        Keychain keychain(&store);
+        SettingsPlatform platform;
+        platform.keychain = &keychain;
+        platform.secretRetryFirstMs = 600000;
+        {
+            AppSettings settings(platform);
+            const QHash<QString, std::function<QString()>> value{
+                {"tl_viewerPassword",
+                 [&] {
+                     return settings.viewerPassword();
+                 }},
+                {"tl_anthropicKey",
+                 [&] {
+                     return settings.anthropicKey();
+                 }},
+                {"tl_tmdbKey",
+                 [&] {
+                     return settings.tmdbKey();
+                 }},
+                {"tl_aiToken",
+                 [&] {
+                     return settings.aiToken();
+                 }},
+                {"tl_ftpPassword", [&] {
+                     return settings.ftp().password;
+                 }}};
+            QHash<QString, int> told;
+            const auto count = [&](void (AppSettings::*changed)(), const QString& which) {
+                connect(&settings, changed, this, [&told, which] { ++told[which]; });
+            };
+            count(&AppSettings::viewerPasswordChanged, "tl_viewerPassword");
+            count(&AppSettings::anthropicKeyChanged, "tl_anthropicKey");
+            count(&AppSettings::tmdbKeyChanged, "tl_tmdbKey");
+            count(&AppSettings::aiTokenChanged, "tl_aiToken");
+            count(&AppSettings::ftpChanged, "tl_ftpPassword");
+            QVERIFY(!settings.secretKnown(account));
+
+            if (account == "tl_viewerPassword")
+                settings.setViewerPassword("new-secret");
+            else if (account == "tl_anthropicKey")
+                settings.setAnthropicKey("new-secret");
+            else if (account == "tl_tmdbKey")
+                settings.setTmdbKey("new-secret");
+            else if (account == "tl_aiToken")
+                settings.setAiToken("new-secret");
+            else
+                settings.setFtp({"h", 21, "u", "new-secret", "/i", "https://p", false});
+
+            QCOMPARE(told, (QHash<QString, int>{{account, 1}}));
+            for (auto it = value.cbegin(); it != value.cend(); ++it) {
+                QCOMPARE(settings.secretKnown(it.key()), it.key() == account);
+                QCOMPARE(it.value()(), it.key() == account ? "new-secret" : QString());
+            }
+            QTRY_COMPARE(settings.saveProblem(),
+                         QStringLiteral("Couldn't save %1 in your keyring: the collection is "
+                                        "locked")
+                             .arg(name));
+        }
+        QCOMPARE(store.saved, QStringList{account});
     }
 
     void authSecretInPreferencesMovesToSecretStore()
