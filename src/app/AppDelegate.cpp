@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "shell/AppWindow.h"
 #include "station/LinuxServerBackends.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppWindow.h"
 
 namespace telvane {
 

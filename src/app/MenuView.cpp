@@ -3,9 +3,9 @@
 #include "platform/Workspace.h"
 #include "screens/widgets/LiteralLabel.h"
 #include "settings/AppSettings.h"
+#include "shell/AppWindow.h"
 #include "supervision/KeepAwake.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
 #include "windows/ServerUrls.h"
 

@@ -3,8 +3,8 @@
 #include "app/MenuView.h"
 #include "app/StationNotices.h"
 #include "settings/AppSettings.h"
+#include "shell/AppWindow.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppWindow.h"
 
 namespace telvane {
 

@@ -49,9 +49,9 @@ QColor toneColor(ConnectWebContent::Tone tone, const QPalette& palette)
 
 } // namespace
 
-ConnectWebView::ConnectWebView(AppSettings& settings, ServerManager& server,
+ConnectWebView::ConnectWebView(AppSettings& settings, ServerManager& server, Navigator& navigator,
                                const ConnectWebTimings& timings, QWidget* parent)
-    : QWidget(parent), m_form(new WebServerForm(settings, server, timings, this))
+    : QWidget(parent), m_form(new WebServerForm(settings, server, navigator, timings, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

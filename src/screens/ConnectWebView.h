@@ -12,6 +12,7 @@ class QPushButton;
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class PageKeys;
 class ServerManager;
 
@@ -25,7 +26,7 @@ public:
     using Phase = ConnectWebContent::Phase;
     using Check = WebServerCheck;
 
-    ConnectWebView(AppSettings& settings, ServerManager& server,
+    ConnectWebView(AppSettings& settings, ServerManager& server, Navigator& navigator,
                    const ConnectWebTimings& timings = {}, QWidget* parent = nullptr);
 
     WebServerForm& form() { return *m_form; }

@@ -12,8 +12,7 @@
 #include "screens/widgets/StatusDot.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppRouter.h"
-#include "windows/AppWindow.h"
+#include "windows/Navigator.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -54,11 +53,11 @@ QPushButton* button(const QString& text, QWidget* parent, ButtonRole role = Butt
 
 } // namespace
 
-HomeView::HomeView(AppSettings& settings, ServerManager& server, Workspace* workspace,
-                   std::function<void(const QString&)> open, const HomeStatsTimings& timings,
-                   QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_server(server), m_workspace(workspace),
-      m_open(std::move(open)), m_network(new QNetworkAccessManager(this))
+HomeView::HomeView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                   Workspace* workspace, std::function<void(const QString&)> open,
+                   const HomeStatsTimings& timings, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_server(server), m_navigator(navigator),
+      m_workspace(workspace), m_open(std::move(open)), m_network(new QNetworkAccessManager(this))
 {
     // The server is on the loopback address: no proxy of the environment stands in between.
     m_network->setProxy(QNetworkProxy::NoProxy);
@@ -267,7 +266,7 @@ QWidget* HomeView::buildFolderGroup()
             [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
     auto* change = m_folderCard->addButton(QStringLiteral("Change Folder…"));
     connect(change, &QPushButton::clicked, this,
-            [this] { AppWindow::shared().show(m_settings, m_server, AppRouter::Page::setup()); });
+            [this] { m_navigator.bringUp(AppRouter::Page::setup()); });
     auto* remove = m_folderCard->addButton(QStringLiteral("Remove"), ButtonRole::destructive);
     connect(remove, &QPushButton::clicked, this, [this] {
         confirm(m_confirmRemoveFolder, QStringLiteral("Remove this source?"),
@@ -344,7 +343,7 @@ QWidget* HomeView::buildWebCard()
     connect(m_webOpen, &QPushButton::clicked, this, [this] { m_open(QStringLiteral("remote")); });
     auto* edit = m_webCard->addButton(QStringLiteral("Edit…"));
     connect(edit, &QPushButton::clicked, this,
-            [] { AppRouter::shared().setPage(AppRouter::Page::connectWeb()); });
+            [this] { m_navigator.go(AppRouter::Page::connectWeb()); });
     auto* remove = m_webCard->addButton(QStringLiteral("Remove"), ButtonRole::destructive);
     connect(remove, &QPushButton::clicked, this, [this] {
         confirm(m_confirmRemoveWeb, QStringLiteral("Remove this source?"),
@@ -365,12 +364,12 @@ QWidget* HomeView::buildTiles()
         QStringLiteral("folder.badge.plus"), QStringLiteral("Choose Local Folder"),
         QStringLiteral("A folder or drive on this computer, set up in five short steps."), m_tiles);
     connect(m_folderTile, &AddTile::clicked, this,
-            [this] { AppWindow::shared().show(m_settings, m_server, AppRouter::Page::setup()); });
+            [this] { m_navigator.bringUp(AppRouter::Page::setup()); });
     m_webTile =
         new AddTile(QStringLiteral("globe"), QStringLiteral("Connect Web Server"),
                     QStringLiteral("A library you keep on your own website, over FTP."), m_tiles);
     connect(m_webTile, &AddTile::clicked, this,
-            [] { AppRouter::shared().setPage(AppRouter::Page::connectWeb()); });
+            [this] { m_navigator.go(AppRouter::Page::connectWeb()); });
     row->addWidget(m_folderTile, 1);
     row->addWidget(m_webTile, 1);
     return m_tiles;

@@ -17,6 +17,7 @@ namespace telvane {
 
 class AddTile;
 class AppSettings;
+class Navigator;
 class CaptionLabel;
 class ServerManager;
 class SourceCard;
@@ -32,11 +33,11 @@ class HomeView : public QWidget
     Q_OBJECT
 
 public:
-    // `open` opens the studio page of a source ("local" or "remote"); `workspace` opens the log
-    // and reveals the folder.
-    HomeView(AppSettings& settings, ServerManager& server, Workspace* workspace,
-             std::function<void(const QString&)> open, const HomeStatsTimings& timings = {},
-             QWidget* parent = nullptr);
+    // `open` opens the studio page of a source ("local" or "remote"); `navigator` goes to the
+    // other pages; `workspace` opens the log and reveals the folder.
+    HomeView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+             Workspace* workspace, std::function<void(const QString&)> open,
+             const HomeStatsTimings& timings = {}, QWidget* parent = nullptr);
     ~HomeView() override;
 
     HomeContent content() const;
@@ -64,6 +65,7 @@ private:
 
     AppSettings& m_settings;
     ServerManager& m_server;
+    Navigator& m_navigator;
     Workspace* m_workspace;
     std::function<void(const QString&)> m_open;
     QNetworkAccessManager* m_network;

@@ -3,7 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Preferences.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppRouter.h"
+#include "windows/Navigator.h"
 
 #include <algorithm>
 #include <utility>
@@ -63,7 +63,7 @@ SettingsForm SettingsForm::cleaned() const
     return saved;
 }
 
-bool SettingsForm::save(AppSettings& settings, ServerManager& server) const
+bool SettingsForm::save(AppSettings& settings, ServerManager& server, Navigator& navigator) const
 {
     const SettingsForm saved = cleaned();
     settings.setPort(saved.port);
@@ -87,7 +87,7 @@ bool SettingsForm::save(AppSettings& settings, ServerManager& server) const
         return false;
     // The server reads its configuration only when it starts.
     server.restart();
-    AppRouter::shared().setPage(AppRouter::Page::home());
+    navigator.go(AppRouter::Page::home());
     return true;
 }
 

@@ -9,6 +9,7 @@
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class ServerManager;
 
 // The settings screen's own copy of the values that "Save & Restart Server" writes together.
@@ -39,7 +40,7 @@ struct SettingsForm
     // Writes the cleaned values into the model in the screen's order, restarts the server (or
     // starts it when none runs, also when nothing changed) and returns the window to home.
     // False, with neither, when a setting could not be written to disk.
-    bool save(AppSettings& settings, ServerManager& server) const;
+    bool save(AppSettings& settings, ServerManager& server, Navigator& navigator) const;
 
     // Clears the web server library from the form and the model (its password leaves the secret
     // store) and restarts the server.

@@ -10,8 +10,7 @@
 #include "screens/widgets/WheelGuard.h"
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppRouter.h"
-#include "windows/AppWindow.h"
+#include "windows/Navigator.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,10 +27,10 @@
 
 namespace telvane {
 
-SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Workspace* workspace,
-                           QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_server(server), m_workspace(workspace),
-      m_form(SettingsForm::load(settings))
+SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                           Workspace* workspace, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_server(server), m_navigator(navigator),
+      m_workspace(workspace), m_form(SettingsForm::load(settings))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -247,7 +246,7 @@ void SettingsView::act(SettingsContent::Action action)
         return;
     case Action::changeFolder:
     case Action::addFolder:
-        AppWindow::shared().show(m_settings, m_server, AppRouter::Page::setup());
+        m_navigator.bringUp(AppRouter::Page::setup());
         return;
     case Action::removeFolder:
         confirmRemoval(QStringLiteral("This computer stops serving its videos until you add a "
@@ -286,12 +285,12 @@ void SettingsView::confirmRemoval(const QString& message, std::function<void()> 
 
 void SettingsView::save()
 {
-    m_form.save(m_settings, m_server);
+    m_form.save(m_settings, m_server, m_navigator);
 }
 
 void SettingsView::cancel()
 {
-    AppRouter::shared().setPage(AppRouter::Page::home());
+    m_navigator.go(AppRouter::Page::home());
 }
 
 void SettingsView::removeWebLibrary()

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class ServerManager;
 class SourceCard;
 class Workspace;
@@ -31,9 +32,10 @@ class SettingsView : public QWidget
     Q_OBJECT
 
 public:
-    // `workspace` reveals the folder and opens the log; it may be null where there is no desktop.
-    SettingsView(AppSettings& settings, ServerManager& server, Workspace* workspace,
-                 QWidget* parent = nullptr);
+    // `navigator` leaves the page; `workspace` reveals the folder and opens the log, and may be
+    // null where there is no desktop.
+    SettingsView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                 Workspace* workspace, QWidget* parent = nullptr);
 
     SettingsContent content() const { return m_content; }
     SettingsForm form() const { return m_form; }
@@ -90,6 +92,7 @@ private:
 
     AppSettings& m_settings;
     ServerManager& m_server;
+    Navigator& m_navigator;
     Workspace* m_workspace;
     SettingsForm m_form;
     SettingsContent m_content;

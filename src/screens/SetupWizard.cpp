@@ -2,14 +2,14 @@
 
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppRouter.h"
+#include "windows/Navigator.h"
 
 namespace telvane {
 
-SetupWizard::SetupWizard(AppSettings& settings, ServerManager& server, VolumeList volumes,
-                         Inspector inspector, QObject* parent)
-    : QObject(parent), m_settings(settings), m_server(server), m_volumes(std::move(volumes)),
-      m_inspector(std::move(inspector))
+SetupWizard::SetupWizard(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                         VolumeList volumes, Inspector inspector, QObject* parent)
+    : QObject(parent), m_settings(settings), m_server(server), m_navigator(navigator),
+      m_volumes(std::move(volumes)), m_inspector(std::move(inspector))
 {
     if (!m_volumes)
         m_volumes = [] {
@@ -85,7 +85,7 @@ void SetupWizard::perform(SetupContent::Action action)
         reloadVolumes();
         return;
     case Action::cancel:
-        AppRouter::shared().setPage(AppRouter::Page::home());
+        m_navigator.go(AppRouter::Page::home());
         return;
     case Action::back:
         if (m_state.readOnly) {
@@ -112,7 +112,7 @@ void SetupWizard::followServer()
     if (m_state.chosen && !m_state.openedBrowser &&
         m_server.status().kind() == ServerManager::Status::Kind::running) {
         m_state.openedBrowser = true;
-        AppRouter::shared().setPage(AppRouter::Page::folderSteps());
+        m_navigator.go(AppRouter::Page::folderSteps());
     }
     emit changed();
 }

@@ -9,6 +9,7 @@
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class ServerManager;
 
 // The setup wizard's state and steps, free of any widget: pick a volume or folder, inspect it,
@@ -24,9 +25,9 @@ public:
     using Inspector = std::function<void(const QString& path)>;
 
     // Without `volumes` the machine's mounted volumes are listed; without `inspector` the
-    // inspection runs in the background.
-    SetupWizard(AppSettings& settings, ServerManager& server, VolumeList volumes = {},
-                Inspector inspector = {}, QObject* parent = nullptr);
+    // inspection runs in the background. `navigator` leaves the wizard when it is done.
+    SetupWizard(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                VolumeList volumes = {}, Inspector inspector = {}, QObject* parent = nullptr);
 
     const SetupState& state() const { return m_state; }
     SetupContent content() const;
@@ -49,6 +50,7 @@ private:
 
     AppSettings& m_settings;
     ServerManager& m_server;
+    Navigator& m_navigator;
     VolumeList m_volumes;
     Inspector m_inspector;
     SetupView::FolderInspection* m_inspection = nullptr;

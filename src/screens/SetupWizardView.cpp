@@ -16,15 +16,16 @@
 
 namespace telvane {
 
-SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, QWidget* parent)
-    : SetupWizardView(settings, server, {}, {}, parent)
+SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                                 QWidget* parent)
+    : SetupWizardView(settings, server, navigator, {}, {}, parent)
 {}
 
-SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server,
+SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
                                  SetupWizard::VolumeList volumes, SetupWizard::Inspector inspector,
                                  QWidget* parent)
-    : QWidget(parent),
-      m_wizard(new SetupWizard(settings, server, std::move(volumes), std::move(inspector), this))
+    : QWidget(parent), m_wizard(new SetupWizard(settings, server, navigator, std::move(volumes),
+                                                std::move(inspector), this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 0);

@@ -13,6 +13,7 @@ class QPushButton;
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class PageKeys;
 class ServerManager;
 
@@ -23,10 +24,12 @@ class SetupWizardView : public QWidget
     Q_OBJECT
 
 public:
-    SetupWizardView(AppSettings& settings, ServerManager& server, QWidget* parent = nullptr);
+    SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                    QWidget* parent = nullptr);
     // With the wizard's volume list and inspection replaced, for tests.
-    SetupWizardView(AppSettings& settings, ServerManager& server, SetupWizard::VolumeList volumes,
-                    SetupWizard::Inspector inspector, QWidget* parent = nullptr);
+    SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+                    SetupWizard::VolumeList volumes, SetupWizard::Inspector inspector,
+                    QWidget* parent = nullptr);
     ~SetupWizardView() override;
 
     SetupWizard& wizard() { return *m_wizard; }

@@ -2,7 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "supervision/ServerManager.h"
-#include "windows/AppRouter.h"
+#include "windows/Navigator.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -36,10 +36,11 @@ QUrl endpoint(const QUrl& base, const QString& path)
 
 } // namespace
 
-WebServerForm::WebServerForm(AppSettings& settings, ServerManager& server,
+WebServerForm::WebServerForm(AppSettings& settings, ServerManager& server, Navigator& navigator,
                              const ConnectWebTimings& timings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_server(server), m_timings(timings),
-      m_network(std::make_shared<QNetworkAccessManager>()), m_ftp(settings.ftp())
+    : QObject(parent), m_settings(settings), m_server(server), m_navigator(navigator),
+      m_timings(timings), m_network(std::make_shared<QNetworkAccessManager>()),
+      m_ftp(settings.ftp())
 {}
 
 WebServerForm::~WebServerForm() = default;
@@ -139,7 +140,7 @@ void WebServerForm::perform(ConnectWebContent::Action action)
     switch (action) {
     case Action::cancel:
     case Action::done:
-        AppRouter::shared().setPage(AppRouter::Page::home());
+        m_navigator.go(AppRouter::Page::home());
         return;
     case Action::submit:
         connect();

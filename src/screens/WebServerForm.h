@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 namespace telvane {
 
 class AppSettings;
+class Navigator;
 class ServerManager;
 
 // Waits and bounds of the web server test. Tests may shorten them; the application keeps these.
@@ -37,7 +38,8 @@ class WebServerForm : public QObject
 public:
     using Phase = ConnectWebContent::Phase;
 
-    WebServerForm(AppSettings& settings, ServerManager& server,
+    // `navigator` returns the window to home once the library is saved.
+    WebServerForm(AppSettings& settings, ServerManager& server, Navigator& navigator,
                   const ConnectWebTimings& timings = {}, QObject* parent = nullptr);
     ~WebServerForm() override;
 
@@ -67,6 +69,7 @@ private:
 
     AppSettings& m_settings;
     ServerManager& m_server;
+    Navigator& m_navigator;
     const ConnectWebTimings m_timings;
     // Shared with a test in progress, which may outlive the form until its request ends.
     std::shared_ptr<QNetworkAccessManager> m_network;

@@ -38,9 +38,13 @@ public:
     Page page() const { return m_page; }
     // Notifies on every assignment, also of the page already shown.
     void setPage(const Page& page);
+    // Asks the main window to come up at `page` with the models it last showed; nothing happens
+    // before it has been shown once. For the web pages' own links, which know no models.
+    void requestWindow(const Page& page) { emit windowRequested(page); }
 
 signals:
     void pageChanged();
+    void windowRequested(const telvane::AppRouter::Page& page);
 
 private:
     AppRouter() = default;

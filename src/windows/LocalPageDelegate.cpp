@@ -3,7 +3,6 @@
 #include "platform/Workspace.h"
 #include "supervision/ServerManager.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindow.h"
 #include "windows/PageWindows.h"
 
 #include <QCoreApplication>
@@ -87,13 +86,13 @@ void LocalPageDelegate::openExternally(const QUrl& url)
 
 void LocalPageDelegate::performAppAction(const QString& host)
 {
-    AppWindow& appWindow = AppWindow::shared();
+    AppRouter& router = AppRouter::shared();
     if (host == QLatin1String("settings"))
-        appWindow.showWithCurrentModels(AppRouter::Page::settings());
+        router.requestWindow(AppRouter::Page::settings());
     else if (host == QLatin1String("setup"))
-        appWindow.showWithCurrentModels(AppRouter::Page::setup());
+        router.requestWindow(AppRouter::Page::setup());
     else if (host == QLatin1String("home"))
-        AppRouter::shared().setPage(AppRouter::Page::home());
+        router.setPage(AppRouter::Page::home());
 }
 
 } // namespace telvane

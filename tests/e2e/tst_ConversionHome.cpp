@@ -5,7 +5,7 @@
 #include "e2e/ShownWidgets.h"
 #include "library/HomeStatsLoop.h"
 #include "screens/HomeView.h"
-#include "windows/AppWindow.h"
+#include "shell/AppWindow.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/WebViewTestMain.h"
 

@@ -5,7 +5,7 @@
 #include "e2e/ShownWidgets.h"
 #include "e2e/VideoLibrary.h"
 #include "screens/HomeView.h"
-#include "windows/AppWindow.h"
+#include "shell/AppWindow.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"

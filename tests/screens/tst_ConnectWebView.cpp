@@ -3,6 +3,7 @@
 #include "screens/LoopbackGreeter.h"
 #include "screens/ScreenShots.h"
 #include "screens/TextFit.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 
@@ -49,11 +50,13 @@ QPushButton* button(QWidget* view, const QString& text)
 struct Page
 {
     Harness harness;
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
     std::unique_ptr<ConnectWebView> view;
 
     Page()
     {
-        view = std::make_unique<ConnectWebView>(*harness.settings, *harness.manager, fastTimings());
+        view = std::make_unique<ConnectWebView>(*harness.settings, *harness.manager, navigator,
+                                                fastTimings());
         view->resize(560, 600);
         view->show();
         view->activateWindow();
@@ -239,8 +242,8 @@ private slots:
             Page page;
             useBundledServer(page.harness);
             Greeter ftp("220 Telvane test FTP ready\r\n");
-            page.view = std::make_unique<ConnectWebView>(*page.harness.settings,
-                                                         *page.harness.manager, fastTimings());
+            page.view = std::make_unique<ConnectWebView>(
+                *page.harness.settings, *page.harness.manager, page.navigator, fastTimings());
             page.view->resize(560, 600);
             page.view->show();
             page.fill("127.0.0.1", QString::number(ftp.serverPort()));

@@ -7,6 +7,7 @@
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/StatusDot.h"
+#include "shell/MainWindowNavigator.h"
 #include "windows/AppRouter.h"
 #include "windows/ShellTestSupport.h"
 
@@ -129,13 +130,16 @@ class HomeViewTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<HomeTestModels> m_models;
+    std::unique_ptr<MainWindowNavigator> m_navigator;
     std::unique_ptr<HomeView> m_view;
     RecordingWorkspace m_workspace;
     QStringList m_opened;
 
     HomeView* show()
     {
-        m_view = std::make_unique<HomeView>(*m_models->settings, *m_models->server, &m_workspace,
+        m_navigator = std::make_unique<MainWindowNavigator>(*m_models->settings, *m_models->server);
+        m_view = std::make_unique<HomeView>(*m_models->settings, *m_models->server, *m_navigator,
+                                            &m_workspace,
                                             [this](const QString& source) { m_opened << source; });
         m_view->resize(820, 760);
         m_view->show();

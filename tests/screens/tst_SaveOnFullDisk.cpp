@@ -2,6 +2,7 @@
 // the last byte): the running server is not moved onto values that did not reach the disk.
 #include "screens/SettingsForm.h"
 #include "screens/SettingsModels.h"
+#include "shell/MainWindowNavigator.h"
 #include "support/FullDisk.h"
 #include "windows/AppRouter.h"
 
@@ -29,9 +30,10 @@ private slots:
         QVERIFY(disk.mounted());
         disk.fill();
         AppRouter::shared().setPage(AppRouter::Page::settings());
+        MainWindowNavigator navigator(*models.settings, *models.server);
         SettingsForm form = SettingsForm::load(*models.settings);
         form.port = port + 5;
-        QVERIFY(!form.save(*models.settings, *models.server));
+        QVERIFY(!form.save(*models.settings, *models.server, navigator));
         QCOMPARE(models.settings->saveProblem(),
                  QStringLiteral("Couldn't save your settings: No space left on device"));
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::settings());
@@ -41,7 +43,7 @@ private slots:
 
         // With room again, the same Save goes through and restarts the server on the new port.
         disk.empty();
-        QVERIFY(form.save(*models.settings, *models.server));
+        QVERIFY(form.save(*models.settings, *models.server, navigator));
         QCOMPARE(models.settings->saveProblem(), std::nullopt);
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
         QVERIFY(waitUntil([&] { return models.running() && models.serverPid() != pid; }, 20000));

@@ -7,9 +7,10 @@
 #include "screens/ScreenShots.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
+#include "shell/AppWindowView.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindowView.h"
 #include "windows/WebViewTestMain.h"
 
 #include <QAbstractItemView>
@@ -119,7 +120,8 @@ struct Window
 struct SettingsPage
 {
     Harness harness;
-    SettingsView* view = new SettingsView(*harness.settings, *harness.manager, nullptr);
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
+    SettingsView* view = new SettingsView(*harness.settings, *harness.manager, navigator, nullptr);
     Window window{view};
     SettingsPage() { AppRouter::shared().setPage(AppRouter::Page::settings()); }
     QScrollArea* scroll() { return view->findChild<QScrollArea*>(); }
@@ -129,8 +131,9 @@ struct SetupPage
 {
     Harness harness;
     QStringList inspected;
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
     SetupWizardView* view = new SetupWizardView(
-        *harness.settings, *harness.manager,
+        *harness.settings, *harness.manager, navigator,
         [] {
             return QList<Volume>{{"/media/tom/Tom & Jerry", "Tom & Jerry", Volume::Kind::drive,
                                   "/media/tom/Tom & Jerry"},
@@ -160,7 +163,8 @@ struct SetupPage
 struct WebPage
 {
     Harness harness;
-    ConnectWebView* view = new ConnectWebView(*harness.settings, *harness.manager);
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
+    ConnectWebView* view = new ConnectWebView(*harness.settings, *harness.manager, navigator);
     Window window{view};
     WebPage() { AppRouter::shared().setPage(AppRouter::Page::connectWeb()); }
     void fill()
@@ -338,8 +342,9 @@ private slots:
         }
         Harness harness;
         harness.settings->setMediaRoot(std::nullopt);
-        auto* home =
-            new HomeView(*harness.settings, *harness.manager, nullptr, [](const QString&) {});
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        auto* home = new HomeView(*harness.settings, *harness.manager, navigator, nullptr,
+                                  [](const QString&) {});
         Window window(home);
         AppRouter::shared().setPage(AppRouter::Page::home());
         auto* tile = named<QAbstractButton>(home, QStringLiteral("Connect Web Server"));
@@ -466,6 +471,7 @@ private slots:
         std::unique_ptr<SetupPage> setup;
         std::unique_ptr<WebPage> web;
         std::unique_ptr<Harness> harness;
+        std::unique_ptr<MainWindowNavigator> navigator;
         std::unique_ptr<Window> homeWindow;
         QWidget* page = nullptr;
         if (screen == "settings") {
@@ -486,8 +492,10 @@ private slots:
             ftp.password = QStringLiteral("pw");
             ftp.indexPath = QStringLiteral("/index.json");
             harness->settings->setFtp(ftp);
-            page =
-                new HomeView(*harness->settings, *harness->manager, nullptr, [](const QString&) {});
+            navigator =
+                std::make_unique<MainWindowNavigator>(*harness->settings, *harness->manager);
+            page = new HomeView(*harness->settings, *harness->manager, *navigator, nullptr,
+                                [](const QString&) {});
             homeWindow = std::make_unique<Window>(page, QSize(700, 420));
         } else if (screen.startsWith("setup")) {
             setup = std::make_unique<SetupPage>();

@@ -2,8 +2,9 @@
 #include "screens/HomeView.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
+#include "shell/AccessibleControls.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
-#include "windows/AccessibleControls.h"
 #include "windows/AppRouter.h"
 #include "windows/WebViewTestMain.h"
 
@@ -55,8 +56,9 @@ private slots:
             QSKIP("no accessibility bus (at-spi2-core) on this machine");
         Harness harness;
         QStringList inspected;
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
         SetupWizardView view(
-            *harness.settings, *harness.manager,
+            *harness.settings, *harness.manager, navigator,
             [] {
                 return QList<Volume>{
                     {"/media/user/Films", "Films", Volume::Kind::drive, "/media/user/Films"}};
@@ -89,7 +91,8 @@ private slots:
         if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
             QSKIP("no accessibility bus (at-spi2-core) on this machine");
         Harness harness;
-        ConnectWebView view(*harness.settings, *harness.manager);
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        ConnectWebView view(*harness.settings, *harness.manager, navigator);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QStringList lines;
@@ -111,7 +114,8 @@ private slots:
         if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
             QSKIP("no accessibility bus (at-spi2-core) on this machine");
         Harness harness;
-        ConnectWebView view(*harness.settings, *harness.manager);
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        ConnectWebView view(*harness.settings, *harness.manager, navigator);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY(waitUntil([&] { return readOut().contains("text|FTP host"); }, 20000));
@@ -135,8 +139,9 @@ private slots:
         if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
             QSKIP("no accessibility bus (at-spi2-core) on this machine");
         Harness harness;
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
         SetupWizardView view(
-            *harness.settings, *harness.manager,
+            *harness.settings, *harness.manager, navigator,
             [] {
                 return QList<Volume>{{"/media/tom/Tom & Jerry", "Tom & Jerry", Volume::Kind::drive,
                                       "/media/tom/Tom & Jerry"},
@@ -180,7 +185,8 @@ private slots:
             QSKIP("no accessibility bus (at-spi2-core) on this machine");
         Harness harness;
         harness.settings->setKeepAwake(KeepAwakeMode::always);
-        SettingsView view(*harness.settings, *harness.manager, nullptr);
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        SettingsView view(*harness.settings, *harness.manager, navigator, nullptr);
         view.resize(700, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -225,7 +231,9 @@ private slots:
         ftp.indexPath = "/tv/media-index.json";
         ftp.publicURL = "https://videos.example.org/tv/";
         harness.settings->setFtp(ftp);
-        HomeView view(*harness.settings, *harness.manager, nullptr, [](const QString&) {});
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        HomeView view(*harness.settings, *harness.manager, navigator, nullptr,
+                      [](const QString&) {});
         view.resize(800, 760);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -2,6 +2,7 @@
 // keyring and the running server.
 #include "screens/SettingsForm.h"
 #include "screens/SettingsModels.h"
+#include "shell/MainWindowNavigator.h"
 #include "windows/AppRouter.h"
 
 #include <QJsonDocument>
@@ -83,7 +84,8 @@ private slots:
         form.ftp.host = QStringLiteral(" ftp2.example.org ");
         form.ftp.port = 0;
         form.ftp.password = QStringLiteral(" new ftp password\n");
-        form.save(settings, *m_models->server);
+        MainWindowNavigator navigator(settings, *m_models->server);
+        form.save(settings, *m_models->server, navigator);
 
         QCOMPARE(AppRouter::shared().page(), AppRouter::Page::home());
         const QByteArray file = m_models->home.preferenceBytes();
@@ -135,7 +137,8 @@ private slots:
         SettingsForm form = SettingsForm::load(settings);
         if (newPort)
             form.port = freePort();
-        form.save(settings, *m_models->server);
+        MainWindowNavigator navigator(settings, *m_models->server);
+        form.save(settings, *m_models->server, navigator);
 
         QVERIFY2(waitUntil([&] { return m_models->running() && m_models->serverPid() != oldPid; },
                            20000),

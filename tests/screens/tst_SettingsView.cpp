@@ -5,8 +5,9 @@
 #include "screens/SettingsView.h"
 #include "screens/TextFit.h"
 #include "screens/widgets/ButtonRole.h"
+#include "shell/AppWindow.h"
+#include "shell/MainWindowNavigator.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -75,6 +76,7 @@ class TestSettingsView : public QObject
     Q_OBJECT
 
     std::unique_ptr<SettingsModels> m_models;
+    std::unique_ptr<MainWindowNavigator> m_navigator;
     RecordingWorkspace m_workspace;
     std::unique_ptr<QWidget> m_window;
     SettingsView* m_view = nullptr;
@@ -87,7 +89,9 @@ class TestSettingsView : public QObject
         m_window->resize(760, 900);
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new SettingsView(settings(), *m_models->server, &m_workspace, m_window.get());
+        m_navigator = std::make_unique<MainWindowNavigator>(settings(), *m_models->server);
+        m_view = new SettingsView(settings(), *m_models->server, *m_navigator, &m_workspace,
+                                  m_window.get());
         layout->addWidget(m_view);
         m_window->show();
         m_window->activateWindow();

@@ -1,9 +1,9 @@
 #include "library/FixtureTree.h"
 #include "screens/BundledServer.h"
 #include "screens/SetupWizardView.h"
+#include "shell/AppWindowView.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindowView.h"
 #include "windows/StudioWebView.h"
 #include "windows/WebViewTestMain.h"
 

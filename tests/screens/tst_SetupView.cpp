@@ -2,9 +2,10 @@
 #include "screens/SetupWizardView.h"
 #include "screens/TextFit.h"
 #include "screens/widgets/StatusColors.h"
+#include "shell/AppWindowView.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindowView.h"
 #include "windows/WebViewTestMain.h"
 
 #include <QAccessible>
@@ -64,6 +65,7 @@ struct Page
     QList<Volume> volumes = twoVolumes;
     int listings = 0;
     QStringList inspected;
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
     std::unique_ptr<SetupWizardView> view;
 
     Page()
@@ -74,7 +76,7 @@ struct Page
     void make()
     {
         view = std::make_unique<SetupWizardView>(
-            *harness.settings, *harness.manager,
+            *harness.settings, *harness.manager, navigator,
             [this] {
                 ++listings;
                 return volumes;
@@ -229,7 +231,8 @@ private slots:
 
         // The panel belongs to the window: a page that goes away closes it.
         QWidget window;
-        auto* inner = new SetupWizardView(*page.harness.settings, *page.harness.manager, &window);
+        auto* inner = new SetupWizardView(*page.harness.settings, *page.harness.manager,
+                                          page.navigator, &window);
         window.show();
         inner->wizard().perform(SetupContent::Action::chooseFolder);
         QPointer<QFileDialog> orphan = inner->folderPanel();

@@ -1,4 +1,5 @@
 #include "screens/SetupWizard.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 
@@ -31,12 +32,13 @@ struct World
     Harness harness;
     int listings = 0;
     QStringList inspected;
+    MainWindowNavigator navigator{*harness.settings, *harness.manager};
     std::unique_ptr<SetupWizard> wizard;
 
     World()
     {
         wizard = std::make_unique<SetupWizard>(
-            *harness.settings, *harness.manager,
+            *harness.settings, *harness.manager, navigator,
             [this] {
                 ++listings;
                 return QList<Volume>{films, nas};

@@ -5,6 +5,7 @@
 #include "screens/SettingsForm.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
+#include "shell/MainWindowNavigator.h"
 #include "support/KeyringDaemon.h"
 
 #include <QLineEdit>
@@ -117,7 +118,8 @@ private slots:
         form.port = m_models->settings->port() + 1;
         form.tmdbKey = QStringLiteral("typed");
         form.unreadSecrets.removeAll(QStringLiteral("tl_tmdbKey"));
-        form.save(*m_models->settings, *m_models->server);
+        MainWindowNavigator navigator(*m_models->settings, *m_models->server);
+        form.save(*m_models->settings, *m_models->server, navigator);
 
         m_keyring.resume();
         QVERIFY(waitUntil([this] { return m_models->running(); }, 20000));
@@ -136,7 +138,8 @@ private slots:
     void theSettingsPageShowsUnreadSecrets()
     {
         QVERIFY(m_keyring.stop());
-        SettingsView view(*m_models->settings, *m_models->server, nullptr);
+        MainWindowNavigator navigator(*m_models->settings, *m_models->server);
+        SettingsView view(*m_models->settings, *m_models->server, navigator, nullptr);
         QLineEdit* viewer = field(&view, QStringLiteral("Viewer password (optional)"));
         QLineEdit* tmdb = field(&view, QStringLiteral("TMDB API Read Access Token"));
         QVERIFY(viewer && tmdb);

@@ -2,6 +2,7 @@
 #include "screens/LoopbackGreeter.h"
 #include "screens/WebServerForm.h"
 #include "settings/Keychain.h"
+#include "shell/MainWindowNavigator.h"
 #include "supervision/Harness.h"
 #include "windows/AppRouter.h"
 
@@ -53,7 +54,8 @@ private slots:
     void connectWhileStoppedSavesStartsAndShowsTheReport()
     {
         Harness harness(Harness::fastTimings(), true);
-        WebServerForm form(*harness.settings, *harness.manager, fastTimings());
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        WebServerForm form(*harness.settings, *harness.manager, navigator, fastTimings());
         QCOMPARE(form.content().title, QStringLiteral("Connect Web Server"));
         form.setFtp(typed(70000));
         QVERIFY(form.ready());
@@ -100,7 +102,8 @@ private slots:
             if (seen.isEmpty() || seen.last() != kind)
                 seen << kind;
         });
-        WebServerForm form(*harness.settings, *harness.manager, fastTimings());
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        WebServerForm form(*harness.settings, *harness.manager, navigator, fastTimings());
         form.setFtp(typed());
         form.connect();
         QVERIFY(waitForResults(form));
@@ -116,7 +119,8 @@ private slots:
         harness.manager->start(false);
         QVERIFY(waitUntil([&] { return harness.fixtureEvents("launch").size() == 1; }));
         QCOMPARE(harness.manager->status().kind(), Kind::starting);
-        WebServerForm form(*harness.settings, *harness.manager, fastTimings());
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        WebServerForm form(*harness.settings, *harness.manager, navigator, fastTimings());
         form.setFtp(typed());
         form.connect();
         QVERIFY(waitForResults(form));
@@ -126,8 +130,9 @@ private slots:
     void notReadyOrCancelledDoesNothing()
     {
         Harness harness;
-        auto form =
-            std::make_unique<WebServerForm>(*harness.settings, *harness.manager, fastTimings());
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        auto form = std::make_unique<WebServerForm>(*harness.settings, *harness.manager, navigator,
+                                                    fastTimings());
         FtpSettings incomplete = typed();
         incomplete.password = "  ";
         form->setFtp(incomplete);
@@ -153,7 +158,8 @@ private slots:
     {
         Harness harness;
         QFile::remove(harness.resources.filePath("server/server.js"));
-        WebServerForm form(*harness.settings, *harness.manager);
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        WebServerForm form(*harness.settings, *harness.manager, navigator);
         form.setFtp(typed());
         QElapsedTimer clock;
         clock.start();
@@ -177,7 +183,8 @@ private slots:
         Greeter ftp("220 Telvane test FTP ready\r\n");
         Greeter web("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
 
-        WebServerForm form(*harness.settings, *harness.manager);
+        MainWindowNavigator navigator(*harness.settings, *harness.manager);
+        WebServerForm form(*harness.settings, *harness.manager, navigator);
         FtpSettings record = typed(ftp.serverPort(), "127.0.0.1");
         record.publicURL = QStringLiteral("http://127.0.0.1:%1/media/").arg(web.serverPort());
         form.setFtp(record);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/AppWindow.h"
+#include "shell/AppWindow.h"
 #include "windows/EngineWebViews.h"
 #include "windows/PageWindows.h"
 

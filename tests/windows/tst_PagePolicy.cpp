@@ -1,6 +1,6 @@
+#include "shell/AppWindow.h"
+#include "shell/AppWindowView.h"
 #include "windows/AppRouter.h"
-#include "windows/AppWindow.h"
-#include "windows/AppWindowView.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/PageWindows.h"
 #include "windows/ServerUrls.h"

@@ -1,7 +1,7 @@
-#include "windows/AccessibleControls.h"
+#include "shell/AccessibleControls.h"
 
 #include "screens/widgets/ElidedLabel.h"
-#include "windows/AppWindow.h"
+#include "shell/AppWindow.h"
 #include "windows/PageWindows.h"
 
 #include <QAbstractItemView>

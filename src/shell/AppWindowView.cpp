@@ -1,4 +1,4 @@
-#include "windows/AppWindowView.h"
+#include "shell/AppWindowView.h"
 
 #include "screens/ConnectWebView.h"
 #include "screens/HomeView.h"
@@ -89,8 +89,8 @@ QWidget* makeStartingPlaceholder()
 
 AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
                              WebViews& webViews, QMenu* appMenu, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_server(server), m_opener(opener),
-      m_webViews(webViews), m_appMenu(appMenu)
+    : QWidget(parent), m_settings(settings), m_server(server), m_navigator(settings, server),
+      m_opener(opener), m_webViews(webViews), m_appMenu(appMenu)
 {
     // No minimum of its own: the window holds the smallest size, and lowers it on a screen with
     // less room, where a body larger than the window would be cut off at its edge.
@@ -240,18 +240,19 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
 {
     switch (content.body) {
     case AppWindowContent::Body::home:
-        return new HomeView(m_settings, m_server, m_opener, [](const QString& source) {
+        return new HomeView(m_settings, m_server, m_navigator, m_opener, [](const QString& source) {
             AppRouter::shared().setPage(AppRouter::Page::sourcePage(source));
         });
     case AppWindowContent::Body::settings:
-        return new SettingsView(m_settings, m_server, m_opener);
+        return new SettingsView(m_settings, m_server, m_navigator, m_opener);
     case AppWindowContent::Body::setup: {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         ScrollToFocus::follow(scroll);
-        scroll->setWidget(limitWidth(new SetupWizardView(m_settings, m_server), 560, 24));
+        scroll->setWidget(
+            limitWidth(new SetupWizardView(m_settings, m_server, m_navigator), 560, 24));
         return scroll;
     }
     case AppWindowContent::Body::connectWeb: {
@@ -260,7 +261,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(limitWidth(new ConnectWebView(m_settings, m_server), 560));
+        scroll->setWidget(limitWidth(new ConnectWebView(m_settings, m_server, m_navigator), 560));
         return scroll;
     }
     case AppWindowContent::Body::starting:

@@ -1,11 +1,11 @@
-#include "windows/AppWindow.h"
+#include "shell/AppWindow.h"
 
 #include "platform/WindowActivation.h"
 #include "settings/AppSettings.h"
 #include "settings/Preferences.h"
+#include "shell/AppWindowView.h"
 #include "supervision/ServerManager.h"
 #include "windows/ActivationPolicy.h"
-#include "windows/AppWindowView.h"
 #include "windows/Dock.h"
 #include "windows/WebViews.h"
 #include "windows/WindowFrames.h"
@@ -36,6 +36,8 @@ AppWindow& AppWindow::shared()
 AppWindow::AppWindow()
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppWindow::saveFrame);
+    connect(&AppRouter::shared(), &AppRouter::windowRequested, this,
+            [this](const AppRouter::Page& page) { showWithCurrentModels(page); });
 }
 
 void AppWindow::show(AppSettings& settings, ServerManager& server,

@@ -1,4 +1,4 @@
-#include "windows/AppWindowContent.h"
+#include "shell/AppWindowContent.h"
 
 #include "windows/ServerUrls.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "windows/AppWindowContent.h"
+#include "shell/AppWindowContent.h"
+#include "shell/MainWindowNavigator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +50,8 @@ private:
 
     AppSettings& m_settings;
     ServerManager& m_server;
+    // What the screens it makes navigate with.
+    MainWindowNavigator m_navigator;
     Workspace* m_opener;
     WebViews& m_webViews;
     QPointer<QMenu> m_appMenu;
