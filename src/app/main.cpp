@@ -43,6 +43,15 @@ constexpr const char* kHelp =
     "               change a setting and restart a running server with it: port (1024 to\n"
     "               65535), keep-awake (always, onPower or off), keep-originals (true or\n"
     "               false)\n"
+    "  set SECRET   read a secret from standard input (one line from a terminal, typed\n"
+    "               without echo; all of it from a pipe) and save it where the station keeps\n"
+    "               its secrets; an empty one removes it. SECRET is viewer-password,\n"
+    "               anthropic-key, tmdb-token or ftp-password. A running server is\n"
+    "               restarted with it\n"
+    "  move-secrets to-file|to-keyring\n"
+    "               move the secrets from the desktop keyring to the file\n"
+    "               ~/.config/Telvane/secrets (mode 0600) that a station without a keyring\n"
+    "               reads, or back; while that file is there, it is the station's store\n"
     "\n"
     "Exit status:\n"
     "  0  done; for status, the server is running\n"
@@ -57,7 +66,8 @@ constexpr const char* kHelp =
 bool isStationCommand(const char* argument)
 {
     for (const char* name :
-         {"--service", "status", "start", "stop", "restart", "log", "set-folder", "set"}) {
+         {"--service", "status", "start", "stop", "restart", "log", "set-folder", "set",
+          "move-secrets"}) {
         if (std::strcmp(argument, name) == 0)
             return true;
     }

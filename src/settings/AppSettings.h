@@ -125,6 +125,9 @@ public:
     // Asks the store again now for the unread secrets, without waiting for its answer; nothing
     // when every secret is known or a request is under way. secretsRead() tells the outcome.
     void readSecretsAgain();
+    // Asks the store again for every secret, as after they were changed or moved outside this
+    // process: until it answers, none is known, and what it does not answer for stays unknown.
+    void readEverySecretAgain();
 
     // Why the last write of a setting or a secret failed, for the user; none while every write
     // since has gone through. A failed value stays in the model and is written again with the
@@ -245,6 +248,8 @@ private:
     // Accounts whose secret the store has not answered for and that were not assigned since.
     QStringList m_unreadSecrets;
     bool m_secretReadUnderWay = false;
+    // Every secret is to be asked for again once the read under way has ended.
+    bool m_readEveryAgain = false;
     // The writes that failed and have not gone through since, by what was written, with the
     // text the user is shown; the latest is the one shown.
     QHash<QString, QString> m_writeProblems;

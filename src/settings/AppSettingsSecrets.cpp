@@ -159,7 +159,24 @@ void AppSettings::readSecretsAgain()
         }
         m_secretRetryDelayMs = 0;
         takeSecretsRead(*secrets);
+        if (std::exchange(m_readEveryAgain, false))
+            readEverySecretAgain();
     });
+}
+
+void AppSettings::readEverySecretAgain()
+{
+    if (!m_secretsLoaded) {
+        loadSecretsOnce();
+        return;
+    }
+    // The read under way asked for fewer: its answer must not stand for the others.
+    if (m_secretReadUnderWay) {
+        m_readEveryAgain = true;
+        return;
+    }
+    m_unreadSecrets = allAccounts();
+    readSecretsAgain();
 }
 
 void AppSettings::takeSecretsRead(const QHash<QString, QString>& secrets)

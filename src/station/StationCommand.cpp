@@ -5,6 +5,7 @@
 #include "platform/Directories.h"
 #include "settings/KeepAwakeMode.h"
 #include "settings/Preferences.h"
+#include "station/SecretCommands.h"
 #include "station/StationBus.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ bool StationCommand::isVerb(const QByteArray& argument)
 {
     return argument == "status" || argument == "start" || argument == "stop" ||
            argument == "restart" || argument == "log" || argument == "set-folder" ||
-           argument == "set";
+           argument == "set" || argument == "move-secrets";
 }
 
 StationCommand::StationCommand(QDBusConnection bus, QObject* parent)
@@ -85,8 +86,20 @@ int StationCommand::run(const QStringList& arguments)
         if (rest.size() == 1 && !rest.first().isEmpty())
             return setFolder(rest.first());
     } else if (verb == QLatin1String("set")) {
+        if (!rest.isEmpty() && SecretCommands::accountOf(rest[0])) {
+            if (rest.size() == 1)
+                return setSecret(rest[0]);
+            // A secret in the arguments would be in the shell's history and the process list.
+            err(QStringLiteral("%1 is read from standard input, never from the arguments: "
+                               "telvane-server set %1 < file")
+                    .arg(rest[0]));
+            return usage;
+        }
         if (rest.size() == 2)
             return set(rest[0], rest[1]);
+    } else if (verb == QLatin1String("move-secrets")) {
+        if (rest.size() == 1)
+            return moveSecrets(rest[0]);
     } else if (rest.isEmpty()) {
         if (verb == QLatin1String("status"))
             return status();
@@ -190,6 +203,7 @@ int StationCommand::status()
                                  : QStringLiteral("offline")));
     if (status == QLatin1String("running"))
         printLibrary(values.value(QStringLiteral("Port")).toUInt());
+    out(SecretCommands(m_bus).statusLine());
     const QString failure = values.value(QStringLiteral("FailureMessage")).toString();
     if (!failure.isEmpty())
         out(QStringLiteral("Failure: %1").arg(failure));
@@ -398,6 +412,34 @@ int StationCommand::set(const QString& key, const QString& value)
     if (key == QLatin1String("keep-awake") || m_lastStatus != QLatin1String("running"))
         return ok;
     return restart();
+}
+
+int StationCommand::setSecret(const QString& key)
+{
+    const int saved = SecretCommands(m_bus).set(key);
+    if (saved != ok)
+        return saved;
+    // The store is the user's: no station needs to run for it, and one that runs reads it again.
+    QVariantMap values;
+    if (!readAll(&values))
+        return ok;
+    if (!call(QStringLiteral("Reload")))
+        return failed;
+    // The server is given its secrets when it starts.
+    if (m_lastStatus != QLatin1String("running"))
+        return ok;
+    return restart();
+}
+
+int StationCommand::moveSecrets(const QString& direction)
+{
+    const int moved = SecretCommands(m_bus).move(direction);
+    if (moved != ok)
+        return moved;
+    QVariantMap values;
+    if (readAll(&values) && !call(QStringLiteral("Reload")))
+        return failed;
+    return ok;
 }
 
 int StationCommand::log(bool follow)

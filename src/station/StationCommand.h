@@ -53,6 +53,8 @@ private:
     int restart();
     int setFolder(const QString& argument);
     int set(const QString& key, const QString& value);
+    int setSecret(const QString& key);
+    int moveSecrets(const QString& direction);
     int log(bool follow);
     // Reads every property; false when nothing owns the name or it does not answer.
     bool readAll(QVariantMap* values);

@@ -1,7 +1,6 @@
 #include "station/StationService.h"
 
 #include "platform/HeadlessWorkspace.h"
-#include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/MountMonitor.h"
 #include "platform/MountVolumeLookup.h"
@@ -13,6 +12,7 @@
 #include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
 #include "station/StationBus.h"
+#include "station/StationSecrets.h"
 #include "supervision/ServerManager.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ int StationService::run()
     m_signals = std::make_unique<QuitSignals>();
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &StationService::quit);
 
-    m_secretStore = std::make_unique<LibsecretStore>();
+    m_secretStore = std::make_unique<StationSecrets>(QDBusConnection::sessionBus());
     m_keychain = std::make_unique<Keychain>(m_secretStore.get());
     m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
     m_workspace = std::make_unique<HeadlessWorkspace>();
@@ -66,8 +66,12 @@ int StationService::run()
 
     m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] {
         reloadPreferences(*m_settings);
+        // The secrets may have been set or moved by the command line meanwhile.
+        m_secretStore->choose();
+        m_settings->readEverySecretAgain();
         JournalLog::write(JournalLog::Priority::info,
                           QStringLiteral("Settings read again from the preference file"));
+        reportSecrets();
     });
     if (!m_bus->claim(QDBusConnection::sessionBus()))
         return nameTaken();
@@ -78,6 +82,7 @@ int StationService::run()
     JournalLog::write(JournalLog::Priority::info,
                       QStringLiteral("Telvane Server %1 runs as a service; log: %2")
                           .arg(QCoreApplication::applicationVersion(), m_settings->logFile()));
+    reportSecrets();
     if (m_settings->hasMediaRoot())
         m_server->start(true);
     else
@@ -104,6 +109,19 @@ void StationService::quit()
     JournalLog::write(JournalLog::Priority::info, QStringLiteral("Stopping the station"));
     m_server->stopAndWait();
     QCoreApplication::quit();
+}
+
+void StationService::reportSecrets()
+{
+    if (const std::optional<QString> problem = m_secretStore->problem()) {
+        JournalLog::write(JournalLog::Priority::error,
+                          QStringLiteral("The secrets are not read: %1. The server is not "
+                                         "started without its viewer password.")
+                              .arg(*problem));
+        return;
+    }
+    JournalLog::write(JournalLog::Priority::info,
+                      QStringLiteral("Secrets: %1").arg(m_secretStore->description()));
 }
 
 void StationService::reportStatus()

@@ -9,13 +9,13 @@ namespace telvane {
 class AppSettings;
 class HeadlessWorkspace;
 class Keychain;
-class LibsecretStore;
 class LinuxWorkspaceNotifications;
 class MountVolumeLookup;
 class QuitSignals;
 class SecretServiceWatch;
 class ServerManager;
 class StationBus;
+class StationSecrets;
 
 // The station without a desktop: the settings model and the supervisor with their Linux
 // backends, the supervisor on the session bus, and the journal, in a process that needs no
@@ -41,11 +41,13 @@ private:
     int nameTaken();
     void quit();
     void reportStatus();
+    // Says in the journal where the secrets come from, and why the file is refused if it is.
+    void reportSecrets();
 
     QString m_resourceDir;
     QString m_aiClient;
     std::unique_ptr<QuitSignals> m_signals;
-    std::unique_ptr<LibsecretStore> m_secretStore;
+    std::unique_ptr<StationSecrets> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<HeadlessWorkspace> m_workspace;

@@ -1,0 +1,266 @@
+#include "e2e/VideoLibrary.h"
+#include "support/TestEnvironment.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace telvane::test;
+
+namespace {
+
+const QString kName = QStringLiteral("com.telvane.Server1");
+const QString kPath = QStringLiteral("/com/telvane/Server");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QString executable()
+{
+    return QStringLiteral(TELVANE_BUILD_BINDIR "/telvane-server");
+}
+
+QString secretsFile()
+{
+    return QDir::homePath() + QStringLiteral("/.config/Telvane/secrets");
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// What another client of the Secret Service finds for the account.
+QByteArray keyringValue(const QString& account)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("service"),
+                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
+    tool.waitForFinished(10000);
+    return tool.readAllStandardOutput();
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Where the service's secrets come from without a desktop keyring: the file of secrets, refused
+// while others can read it, filled from standard input by `set`, and moved to and from the real
+// keyring daemon of the private session bus; the real bundled server tells what it was given.
+class TestServiceSecrets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(qEnvironmentVariableIsEmpty("DISPLAY"));
+        if (!qEnvironmentVariableIsSet("TELVANE_TEST_NETNS"))
+            QSKIP("needs a network namespace of its own for the server's port (run-netns, root)");
+        m_library = std::make_unique<VideoLibrary>(QDir::homePath() + QStringLiteral("/Videos"));
+        QVERIFY(m_library->ok());
+        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+        store.setValue(QStringLiteral("tl_mediaRoot"), m_library->root());
+        store.setValue(QStringLiteral("tl_port"), 3000);
+        store.sync();
+        m_preferences = store.fileName();
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_service && m_service->state() != QProcess::NotRunning) {
+            m_service->kill();
+            m_service->waitForFinished();
+        }
+    }
+
+    // Others could read the file: the service says so, and no server is started open.
+    void aFileOthersCanReadIsRefused()
+    {
+        QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/.config/Telvane")));
+        // The viewer password, as this station writes it.
+        QVERIFY(writeSecrets("dGxfdmlld2VyUGFzc3dvcmQ= Zmlyc3QgcHc=\n", 0644));
+        startService();
+        QVERIFY2(waitUntil([this] { return m_serviceError.contains("chmod 600"); }, 20000),
+                 m_serviceError.constData());
+        QVERIFY(m_serviceError.contains(
+            "<3>The secrets are not read: " + QFile::encodeName(secretsFile()) +
+            " can be read by other users (mode 0644)"));
+        QTest::qWait(3000);
+        QCOMPARE(serverPid(), 0);
+        const Result status = command({QStringLiteral("status")});
+        QCOMPARE(status.status, 3);
+        QVERIFY2(status.out.contains(QStringLiteral("\nSecrets: not read: %1 can be read by other "
+                                                    "users")
+                                         .arg(secretsFile())),
+                 qPrintable(status.out));
+        QCOMPARE(modeOf(secretsFile()), mode_t(0644));
+    }
+
+    // Made the user's alone, the file is read and the server is given its password.
+    void theFileAt0600IsUsed()
+    {
+        QVERIFY(::chmod(QFile::encodeName(secretsFile()).constData(), 0600) == 0);
+        const Result started = command({QStringLiteral("start")});
+        QVERIFY2(started.status == 0, qPrintable(started.error + m_serviceError));
+        QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("first pw"));
+        const Result status = command({QStringLiteral("status")});
+        QVERIFY2(status.out.contains(QStringLiteral("\nSecrets: %1\n").arg(secretsFile())),
+                 qPrintable(status.out));
+    }
+
+    // A secret never comes from the arguments; from standard input it is saved and served.
+    void setReadsTheSecretFromStandardInput()
+    {
+        const QByteArray before = fileText(secretsFile());
+        const Result inline_ = command(
+            {QStringLiteral("set"), QStringLiteral("viewer-password"), QStringLiteral("x")});
+        QCOMPARE(inline_.status, 2);
+        QVERIFY2(inline_.error.contains(QStringLiteral("standard input")),
+                 qPrintable(inline_.error));
+        QCOMPARE(fileText(secretsFile()), before);
+
+        const qint64 running = serverPid();
+        const Result set =
+            command({QStringLiteral("set"), QStringLiteral("viewer-password")}, "second pw\n");
+        QVERIFY2(set.status == 0, qPrintable(set.error));
+        QVERIFY2(set.out.startsWith(QStringLiteral("The viewer password is saved in %1\nThe server "
+                                                   "is running again at http://")
+                                        .arg(secretsFile())),
+                 qPrintable(set.out));
+        QVERIFY(serverPid() != running);
+        QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("second pw"));
+        QCOMPARE(modeOf(secretsFile()), mode_t(0600));
+    }
+
+    // To the keyring and back again: each time the file or the keyring is left without them,
+    // and the restarted server has the same password.
+    void moveSecretsBothWays()
+    {
+        const Result toKeyring =
+            command({QStringLiteral("move-secrets"), QStringLiteral("to-keyring")});
+        QVERIFY2(toKeyring.status == 0, qPrintable(toKeyring.error));
+        QVERIFY(!QFile::exists(secretsFile()));
+        QCOMPARE(keyringValue(QStringLiteral("tl_viewerPassword")), QByteArray("second pw"));
+        // The server's sign-in secret travels with the others.
+        QVERIFY(!keyringValue(QStringLiteral("tl_nextAuthSecret")).isEmpty());
+        QVERIFY(command({QStringLiteral("status")})
+                    .out.contains(QStringLiteral("\nSecrets: the desktop keyring\n")));
+        QCOMPARE(command({QStringLiteral("restart")}).status, 0);
+        QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("second pw"));
+
+        const Result toFile = command({QStringLiteral("move-secrets"), QStringLiteral("to-file")});
+        QVERIFY2(toFile.status == 0, qPrintable(toFile.error));
+        QCOMPARE(modeOf(secretsFile()), mode_t(0600));
+        QCOMPARE(keyringValue(QStringLiteral("tl_viewerPassword")), QByteArray());
+        QVERIFY(command({QStringLiteral("status")})
+                    .out.contains(QStringLiteral("\nSecrets: %1\n").arg(secretsFile())));
+        QCOMPARE(command({QStringLiteral("restart")}).status, 0);
+        QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("second pw"));
+
+        QCOMPARE(command({QStringLiteral("move-secrets"), QStringLiteral("sideways")}).status, 2);
+    }
+
+    // Neither the preference file nor the log nor the journal ever holds a secret.
+    void noSecretIsWrittenElsewhere()
+    {
+        const QByteArray log =
+            fileText(QDir::homePath() + QStringLiteral("/.local/state/Telvane Server/server.log"));
+        QVERIFY(!log.isEmpty());
+        for (const QByteArray& text : {fileText(m_preferences), log, m_serviceError}) {
+            QVERIFY(!text.contains("first pw"));
+            QVERIFY(!text.contains("second pw"));
+        }
+    }
+
+private:
+    struct Result
+    {
+        int status = -1;
+        QString out;
+        QString error;
+    };
+
+    static Result command(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.start(executable(), arguments);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static bool writeSecrets(const QByteArray& text, mode_t mode)
+    {
+        QFile file(secretsFile());
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return false;
+        file.close();
+        return ::chmod(QFile::encodeName(secretsFile()).constData(), mode) == 0;
+    }
+
+    void startService()
+    {
+        m_service = std::make_unique<QProcess>();
+        connect(m_service.get(), &QProcess::readyReadStandardError, this,
+                [this] { m_serviceError += m_service->readAllStandardError(); });
+        m_serviceError = "\n";
+        m_service->start(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) "
+                                         "exec \"$0\" --service"),
+                          executable()});
+        QVERIFY(m_service->waitForStarted());
+    }
+
+    // The service's node child, or 0 when it has none.
+    qint64 serverPid() const
+    {
+        const qint64 service = m_service->processId();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(service));
+        if (!children.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid)));
+            if (command.open(QIODevice::ReadOnly) && command.readAll().contains("server.js"))
+                return pid.toLongLong();
+        }
+        return 0;
+    }
+
+    // One variable of the running node child's environment, as the kernel keeps it.
+    QByteArray serverEnvironment(const QByteArray& name) const
+    {
+        const QByteArray environ = fileText(QStringLiteral("/proc/%1/environ").arg(serverPid()));
+        for (const QByteArray& entry : environ.split('\0'))
+            if (entry.startsWith(name + '='))
+                return entry.mid(name.size() + 1);
+        return "(unset)";
+    }
+
+    std::unique_ptr<VideoLibrary> m_library;
+    std::unique_ptr<QProcess> m_service;
+    QByteArray m_serviceError;
+    QString m_preferences;
+};
+
+QTEST_GUILESS_MAIN(TestServiceSecrets)
+#include "tst_ServiceSecrets.moc"
