@@ -40,7 +40,7 @@
 namespace telvane {
 
 TelvaneServerApp::TelvaneServerApp(const QStringList& arguments,
-                                   std::unique_ptr<LibsecretStore> secretStore, QObject* parent)
+                                   std::unique_ptr<SecretStore> secretStore, QObject* parent)
     : QObject(parent), m_arguments(arguments), m_secretStore(std::move(secretStore))
 {}
 

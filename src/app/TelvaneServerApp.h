@@ -14,7 +14,7 @@ class AutostartLoginItem;
 class DesktopWorkspace;
 class FreedesktopNotifications;
 class Keychain;
-class LibsecretStore;
+class SecretStore;
 class LinuxWorkspaceNotifications;
 class MenuView;
 class MountVolumeLookup;
@@ -39,7 +39,7 @@ public:
     // `secretStore` may have started its search already (see LibsecretStore::startSearch); none
     // means one of its own.
     explicit TelvaneServerApp(const QStringList& arguments,
-                              std::unique_ptr<LibsecretStore> secretStore = {},
+                              std::unique_ptr<SecretStore> secretStore = {},
                               QObject* parent = nullptr);
     ~TelvaneServerApp() override;
 
@@ -62,7 +62,7 @@ private:
     std::unique_ptr<WebEngineLoader> m_webEngine;
     std::unique_ptr<X11TaskbarHints> m_taskbarHints;
     std::unique_ptr<ActivationPolicy> m_activationPolicy;
-    std::unique_ptr<LibsecretStore> m_secretStore;
+    std::unique_ptr<SecretStore> m_secretStore;
     std::unique_ptr<Keychain> m_keychain;
     std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<AutostartLoginItem> m_loginItem;

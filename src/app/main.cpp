@@ -1,4 +1,5 @@
 #include "app/TelvaneServerApp.h"
+#include "platform/FileSecretStore.h"
 #include "platform/FontconfigAtExit.h"
 #include "platform/LibsecretStore.h"
 
@@ -65,9 +66,8 @@ constexpr const char* kHelp =
 // own beside the web views' library, which this process becomes before it has made anything.
 bool isStationCommand(const char* argument)
 {
-    for (const char* name :
-         {"--service", "status", "start", "stop", "restart", "log", "set-folder", "set",
-          "move-secrets"}) {
+    for (const char* name : {"--service", "status", "start", "stop", "restart", "log", "set-folder",
+                             "set", "move-secrets"}) {
         if (std::strcmp(argument, name) == 0)
             return true;
     }
@@ -137,8 +137,17 @@ int main(int argc, char* argv[])
     // asks for its thread data for the main one: it is asked here first, or now and then Qt
     // warns that the application object was not made on the main thread.
     QThread::currentThread();
-    auto secretStore = std::make_unique<telvane::LibsecretStore>();
-    secretStore->startSearch();
+    std::unique_ptr<telvane::SecretStore> secretStore;
+    if (telvane::FileSecretStore::isThere()) {
+        // A station moved off the desktop's keyring keeps its secrets in its file, and the
+        // keyring then holds none of them: the tray reads the file as the service does, or it
+        // would start the server without its viewer password.
+        secretStore = std::make_unique<telvane::FileSecretStore>();
+    } else {
+        auto keyring = std::make_unique<telvane::LibsecretStore>();
+        keyring->startSearch();
+        secretStore = std::move(keyring);
+    }
     QApplication application(argc, argv);
     telvane::releaseFontconfigCheaplyAtExit();
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));

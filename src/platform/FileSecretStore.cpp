@@ -36,6 +36,12 @@ QString FileSecretStore::defaultPath()
     return Directories::configHome() + QStringLiteral("/Telvane/secrets");
 }
 
+bool FileSecretStore::isThere(const QString& path)
+{
+    const QFileInfo at(path);
+    return at.exists() || at.isSymLink();
+}
+
 std::optional<QString> FileSecretStore::problem() const
 {
     struct stat info = {};

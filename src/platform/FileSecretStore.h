@@ -20,6 +20,9 @@ public:
 
     // Where the station keeps the file.
     static QString defaultPath();
+    // Whether anything is at `path`, a refused file or a dangling link too: once there, the file
+    // is the station's store (it is refused, not passed over).
+    static bool isThere(const QString& path = defaultPath());
 
     QString path() const { return m_path; }
     // Why the file is refused, for the user; none when it can be used (or is not there).

@@ -3,7 +3,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QFileInfo>
 
 namespace telvane {
 
@@ -41,9 +40,7 @@ bool StationSecrets::keyringOnBus() const
 
 void StationSecrets::choose()
 {
-    // Anything at the path counts, a refused file too: it is refused, not passed over.
-    const QFileInfo at(m_file.path());
-    if (at.exists() || at.isSymLink())
+    if (FileSecretStore::isThere(m_file.path()))
         m_kind = Kind::file;
     else
         m_kind = keyringOnBus() ? Kind::keyring : Kind::file;

@@ -1,4 +1,5 @@
 #include "app/AppProcess.h"
+#include "platform/FileSecretStore.h"
 #include "support/DBusMock.h"
 #include "windows/ShellTestSupport.h"
 
@@ -234,6 +235,30 @@ private slots:
         QCOMPARE(process->exitCode(), 0);
         QFile::remove(pidFile);
         QFile::remove(stoppedFile);
+    }
+
+    // Secrets moved to the station's file leave the keyring without them: the tray reads the
+    // file as the service does, and the server gets its viewer password.
+    void aSecretsFileIsTheTraysStoreToo()
+    {
+        useVideoFolder(true);
+        telvane::FileSecretStore file;
+        QVERIFY(file.save(QStringLiteral("tl_viewerPassword"), QStringLiteral("door")));
+        QVERIFY(file.save(QStringLiteral("tl_anthropicKey"), QStringLiteral("sk-test")));
+        InstalledApp app;
+        auto process = app.launch();
+        const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
+        QVERIFY2(waitUntil([&] { return QFile::exists(pidFile); }, 15000), qPrintable(serverLog()));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        QFile environ(
+            QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid.readAll()).trimmed()));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        QVERIFY(environ.readAll().split('\0').contains("VIEWER_PASSWORD=door"));
+        stop(*process);
+        QVERIFY(QFile::remove(file.path()));
+        QFile::remove(pidFile);
+        QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
     }
 
     // With no service running the application supervises the station on the session bus: the
