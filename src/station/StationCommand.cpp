@@ -244,9 +244,7 @@ int StationCommand::start()
                 .arg(values.value(QStringLiteral("LanURL")).toString()));
         return ok;
     }
-    m_bus.connect(QLatin1String(StationBus::serviceName), QLatin1String(StationBus::objectPath),
-                  kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    followChanges();
     m_seenStatuses.clear();
     if (!call(QStringLiteral("Start")))
         return failed;
@@ -270,14 +268,19 @@ int StationCommand::start()
     return failed;
 }
 
+void StationCommand::followChanges()
+{
+    m_bus.connect(QLatin1String(StationBus::serviceName), QLatin1String(StationBus::objectPath),
+                  kProperties, QStringLiteral("PropertiesChanged"), this,
+                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+}
+
 int StationCommand::stop()
 {
     QVariantMap values;
     if (!readAll(&values))
         return noStationMessage();
-    m_bus.connect(QLatin1String(StationBus::serviceName), QLatin1String(StationBus::objectPath),
-                  kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    followChanges();
     if (!call(QStringLiteral("Stop")))
         return failed;
     readAll(&values);
@@ -294,9 +297,7 @@ int StationCommand::restart()
     QVariantMap values;
     if (!readAll(&values))
         return noStationMessage();
-    m_bus.connect(QLatin1String(StationBus::serviceName), QLatin1String(StationBus::objectPath),
-                  kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    followChanges();
     m_seenStatuses.clear();
     const bool wasRunning = m_lastStatus == QLatin1String("running");
     if (!call(QStringLiteral("Restart")))

@@ -58,6 +58,8 @@ private:
     int log(bool follow);
     // Reads every property; false when nothing owns the name or it does not answer.
     bool readAll(QVariantMap* values);
+    // The station's property changes reach propertiesChanged() from now on.
+    void followChanges();
     bool call(const QString& method);
     // Turns the event loop until the server's status satisfies `done` or `timeoutMs` passes.
     bool waitFor(const std::function<bool(const QString&)>& done, int timeoutMs);
