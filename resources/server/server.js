@@ -4,6 +4,9 @@
 // `node server/server.js` in its data directory; configured by the environment
 // and by the data files in "local/".
 
+// Before anything else is allocated: the limit holds from the heap's start.
+require('./lib/heap').keepYoungGenerationSmall();
+
 const { loadConfig, sessionsFile } = require('./lib/config');
 const { Library } = require('./lib/library');
 const { createProber } = require('./lib/probe');

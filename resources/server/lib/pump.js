@@ -26,12 +26,16 @@
 
 const fs = require('node:fs');
 const { soon } = require('./turns');
+const { giveBackMemory } = require('./heap');
 
 const BLOCK = 1024 * 1024;
 const READ_BUDGET = 16 * BLOCK;
 const SPARE_BUDGET = 48 * BLOCK;
 const STUCK_MS = 1000;
 const KEEP_IDLE_MS = 1000;
+// Streams come in bursts (a player asks its next range every few seconds):
+// the memory they used is given back once they have stopped this long after.
+const QUIET_MS = 5000;
 
 let slab = null;
 let free = []; // free blocks, the last freed on top (still in the caches)
@@ -41,6 +45,7 @@ const out = new Map(); // block out -> { since, spare, covered (a spare was made
 const waiters = []; // resolve(block) of the reads waiting for a block, in order
 let streaming = 0;
 let letGo;
+let quiet;
 let stuckCheck = null;
 
 function slabBlocks() {
@@ -174,6 +179,7 @@ function write(res, piece, closed) {
 async function pumpFile(res, file, start, end, stat) {
   streaming++;
   clearTimeout(letGo);
+  clearTimeout(quiet);
   let gone = false;
   const closed = new Promise((resolve) => res.once('close', () => {
     gone = true;
@@ -219,6 +225,10 @@ async function pumpFile(res, file, start, end, stat) {
         if (streaming === 0 && taken === 0) {
           slab = null;
           free = [];
+          quiet = setTimeout(() => {
+            if (streaming === 0) giveBackMemory();
+          }, QUIET_MS);
+          quiet.unref();
         }
       }, KEEP_IDLE_MS);
       letGo.unref();
