@@ -303,4 +303,4 @@ function replaceBytes(entry, start, end, insert) {
   return [...bytesBetween(entry.parts, 0, start), insert, ...bytesBetween(entry.parts, end, entry.length)];
 }
 
-module.exports = { AnswerCache, sendCached, replaceBytes, writeParts, acceptsGzip, MIN_COMPRESS, jsonBytes, bufferList, eachSlice, sortInSlices, pace, spliceBytes, PLACEHOLDER, CHUNK };
+module.exports = { AnswerCache, sendCached, replaceBytes, writeParts, acceptsGzip, MIN_COMPRESS, ONE_WRITE, jsonBytes, bufferList, eachSlice, sortInSlices, pace, spliceBytes, PLACEHOLDER, CHUNK };

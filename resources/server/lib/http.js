@@ -2,7 +2,7 @@
 // Small HTTP helpers shared by the routes.
 
 const zlib = require('node:zlib');
-const { writeParts, acceptsGzip, MIN_COMPRESS } = require('./answers');
+const { writeParts, acceptsGzip, MIN_COMPRESS, ONE_WRITE } = require('./answers');
 
 const MAX_FORM_BYTES = 8192;
 // A sign-in form is a few dozen bytes: one still arriving after this is being
@@ -21,21 +21,28 @@ function sendJson(res, status, value, headers = undefined) {
 // An answer built for one request, gzip-compressed for a client that takes it
 // (browsers and TVs do) when that makes it smaller.
 function sendBody(res, status, body, headers) {
-  const bytes = typeof body === 'string' ? Buffer.from(body, 'utf8') : body;
+  const text = typeof body === 'string';
+  const length = text ? Buffer.byteLength(body, 'utf8') : body.length;
+  let bytes = text ? null : body;
   const plain = () => {
-    res.writeHead(status, { ...headers, 'Content-Length': bytes.length });
-    writeParts(res, [bytes], bytes.length);
+    res.writeHead(status, { ...headers, 'Content-Length': length });
+    // Text that fits one write goes out as it is: Node joins it to the head,
+    // one write of one string, with no copy into a buffer of its own first
+    // (a tenth of the cost of a small answer such as what plays now).
+    if (text && length <= ONE_WRITE) return res.end(body, 'utf8');
+    writeParts(res, [bytes || Buffer.from(body, 'utf8')], length);
   };
-  if (bytes.length < MIN_COMPRESS) return plain();
+  if (length < MIN_COMPRESS) return plain();
   headers = { ...headers, Vary: 'Accept-Encoding' };
   const req = res.req;
   if (!req || req.method === 'HEAD' || !acceptsGzip(req)) return plain();
+  if (!bytes) bytes = Buffer.from(body, 'utf8');
   const packed = (gzip) => {
-    if (gzip.length >= bytes.length) return plain();
+    if (gzip.length >= length) return plain();
     res.writeHead(status, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': gzip.length });
     writeParts(res, [gzip], gzip.length);
   };
-  if (bytes.length <= INLINE_GZIP) return packed(zlib.gzipSync(bytes));
+  if (length <= INLINE_GZIP) return packed(zlib.gzipSync(bytes));
   zlib.gzip(bytes, (err, gzip) => {
     if (res.destroyed) return;
     if (err) plain();
