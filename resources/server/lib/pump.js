@@ -30,6 +30,12 @@ const { giveBackMemory } = require('./heap');
 
 const BLOCK = 1024 * 1024;
 const READ_BUDGET = 16 * BLOCK;
+// The slab is carved from an allocation beyond the C library's largest mmap
+// threshold (32 MiB), so that it is always a mapping of its own, unmapped
+// when it is let go. At 16 MiB it was mapped once, and its release raised the
+// threshold to its size: every later slab came from the heap and stayed with
+// the process after the streams. Pages never written take no memory.
+const SLAB_MAPPING = 33 * BLOCK;
 const SPARE_BUDGET = 48 * BLOCK;
 const STUCK_MS = 1000;
 const KEEP_IDLE_MS = 1000;
@@ -49,7 +55,7 @@ let quiet;
 let stuckCheck = null;
 
 function slabBlocks() {
-  slab = Buffer.allocUnsafeSlow(READ_BUDGET);
+  slab = Buffer.allocUnsafeSlow(SLAB_MAPPING).subarray(0, READ_BUDGET);
   free = [];
   for (let at = READ_BUDGET - BLOCK; at >= 0; at -= BLOCK) free.push(slab.subarray(at, at + BLOCK));
 }
@@ -236,4 +242,4 @@ async function pumpFile(res, file, start, end, stat) {
   }
 }
 
-module.exports = { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, MIN_READ: BLOCK };
+module.exports = { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, SLAB_MAPPING, MIN_READ: BLOCK };

@@ -5,7 +5,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { EventEmitter } = require('node:events');
-const { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, MIN_READ } = require('../lib/pump');
+const { pumpFile, budgetState, READ_BUDGET, SPARE_BUDGET, MIN_READ, SLAB_MAPPING } = require('../lib/pump');
 const { tempDir } = require('./helpers');
 
 // A response whose socket takes each write when `take` says so.
@@ -59,7 +59,8 @@ test('two thousand stalled streams hold no more than the read and spare budgets;
   const held = process.memoryUsage().arrayBuffers - before;
   assert.equal(budgetState().held, budget, 'no spare beyond the spare budget');
   assert.equal(budgetState().waiting, 2000, 'every stream waits for a block: the stalled ones for their next');
-  assert.ok(held <= budget + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
+  // The slab's mapping is counted whole, though only its first READ_BUDGET bytes are ever written.
+  assert.ok(held <= SLAB_MAPPING + SPARE_BUDGET + MIN_READ, `${(held / 2 ** 20).toFixed(0)} MiB held`);
 
   // A client that reads, behind them all: it goes once the stalled ones go,
   // and those that went while waiting never read.
