@@ -84,10 +84,12 @@ test('two servers on one folder: the second neither converts nor recovers there 
   const bytes = fs.readFileSync(original);
   const work = path.join(root, '.telvane', 'convert');
 
-  const first = await startServer(t, makeDataDir(t, root), { NODE_ENV: 'test', TL_CONVERT_PAUSE: 'writing' });
+  // Held as soon as ffmpeg has started: a copy this short may be written out
+  // whole before the first progress, where "writing" would pause.
+  const first = await startServer(t, makeDataDir(t, root), { NODE_ENV: 'test', TL_CONVERT_PAUSE: 'started' });
   servers.push(first);
   assert.equal((await request(first.base, '/api/convert', json({}))).status, 202);
-  await untilOutput(first, /Conversion paused at writing/);
+  await untilOutput(first, /Conversion paused at started/);
   const [ffmpeg] = writersIn(work);
   assert.ok(ffmpeg, 'the first server\'s ffmpeg writes the copy');
   const left = fs.readdirSync(work).sort();
