@@ -12,18 +12,15 @@
 #include "platform/FreedesktopNotifications.h"
 #include "platform/LibsecretStore.h"
 #include "platform/LinuxWorkspaceNotifications.h"
-#include "platform/MountMonitor.h"
-#include "platform/MountVolumeLookup.h"
-#include "platform/SecretServiceWatch.h"
 #include "platform/TrayWatch.h"
 #include "platform/WindowActivation.h"
 #include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
-#include "settings/Keychain.h"
 #include "shell/AccessibleControls.h"
 #include "shell/AppWindow.h"
 #include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
+#include "station/SettingsBackends.h"
 #include "station/StationBus.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/Dock.h"
@@ -78,24 +75,10 @@ int TelvaneServerApp::run()
     m_workspace = std::make_unique<DesktopWorkspace>();
     if (!m_secretStore)
         m_secretStore = std::make_unique<LibsecretStore>();
-    m_keychain = std::make_unique<Keychain>(m_secretStore.get());
-    m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
     m_loginItem = std::make_unique<AutostartLoginItem>();
-    m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
-    // One reading of the mount table per change, for the monitor and the folder's status.
-    MountVolumeLookupOptions volumes;
-    volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
-        return monitor->mounts();
-    };
-    m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
-    SettingsPlatform platform;
-    platform.keychain = m_keychain.get();
-    platform.secretServiceWatch = m_secretServiceWatch.get();
-    platform.loginItem = m_loginItem.get();
-    platform.volumes = m_volumes.get();
-    platform.workspace = m_workspace.get();
-    platform.notifications = m_notifications.get();
-    m_delegate = std::make_unique<AppDelegate>(platform);
+    m_backends = std::make_unique<SettingsBackends>(m_secretStore.get());
+    m_delegate =
+        std::make_unique<AppDelegate>(m_backends->platform(m_workspace.get(), m_loginItem.get()));
     m_delegate->applicationWillFinishLaunching(m_arguments);
 
     AppWindow::shared().setOpener(m_workspace.get());
@@ -148,7 +131,7 @@ int TelvaneServerApp::run()
     if (const auto& unreadable = m_delegate->settings().unreadableStore())
         m_desktopNotifications->show(QStringLiteral("settings"),
                                      {unreadable->summary(), unreadable->body(), {}});
-    m_notifications->followDesktopServices();
+    m_backends->notifications().followDesktopServices();
     // Loading the picture takes the SVG icon engine; no window is shown before this point.
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
 

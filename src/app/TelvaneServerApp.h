@@ -13,13 +13,10 @@ class AppDelegate;
 class AutostartLoginItem;
 class DesktopWorkspace;
 class FreedesktopNotifications;
-class Keychain;
 class SecretStore;
-class LinuxWorkspaceNotifications;
+class SettingsBackends;
 class MenuView;
-class MountVolumeLookup;
 class QuitSignals;
-class SecretServiceWatch;
 class SingleInstance;
 class StationBus;
 class StationNotifier;
@@ -63,12 +60,8 @@ private:
     std::unique_ptr<X11TaskbarHints> m_taskbarHints;
     std::unique_ptr<ActivationPolicy> m_activationPolicy;
     std::unique_ptr<SecretStore> m_secretStore;
-    std::unique_ptr<Keychain> m_keychain;
-    std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
-    // The lookup reads the notifications' mount monitor: they outlive it.
-    std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
-    std::unique_ptr<MountVolumeLookup> m_volumes;
+    std::unique_ptr<SettingsBackends> m_backends;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<MenuView> m_menu;
     std::unique_ptr<TrayWatch> m_trayWatch;

@@ -2,15 +2,12 @@
 
 #include "platform/HeadlessWorkspace.h"
 #include "platform/LinuxWorkspaceNotifications.h"
-#include "platform/MountMonitor.h"
-#include "platform/MountVolumeLookup.h"
-#include "platform/SecretServiceWatch.h"
 #include "settings/AppSettings.h"
-#include "settings/Keychain.h"
 #include "station/JournalLog.h"
 #include "station/LinuxServerBackends.h"
 #include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
+#include "station/SettingsBackends.h"
 #include "station/StationBus.h"
 #include "station/StationSecrets.h"
 #include "supervision/ServerManager.h"
@@ -44,24 +41,11 @@ int StationService::run()
     connect(m_signals.get(), &QuitSignals::quitRequested, this, &StationService::quit);
 
     m_secretStore = std::make_unique<StationSecrets>(QDBusConnection::sessionBus());
-    m_keychain = std::make_unique<Keychain>(m_secretStore.get());
-    m_secretServiceWatch = std::make_unique<SecretServiceWatch>();
     m_workspace = std::make_unique<HeadlessWorkspace>();
-    m_notifications = LinuxWorkspaceNotifications::followingMountsFirst();
-    m_notifications->followDesktopServices();
-    MountVolumeLookupOptions volumes;
-    volumes.mountTable = [monitor = m_notifications->mountMonitor()] {
-        return monitor->mounts();
-    };
-    m_volumes = std::make_unique<MountVolumeLookup>(std::move(volumes));
-    SettingsPlatform platform;
-    platform.keychain = m_keychain.get();
-    platform.secretServiceWatch = m_secretServiceWatch.get();
+    m_backends = std::make_unique<SettingsBackends>(m_secretStore.get());
+    m_backends->notifications().followDesktopServices();
     // The login item belongs to the desktop session: the service neither reads nor changes it.
-    platform.volumes = m_volumes.get();
-    platform.workspace = m_workspace.get();
-    platform.notifications = m_notifications.get();
-    m_settings = std::make_unique<AppSettings>(platform);
+    m_settings = std::make_unique<AppSettings>(m_backends->platform(m_workspace.get()));
     m_server = makeLinuxServerManager(*m_settings, m_resourceDir, m_aiClient);
 
     m_bus = std::make_unique<StationBus>(*m_server, *m_settings, [this] {

@@ -8,12 +8,9 @@ namespace telvane {
 
 class AppSettings;
 class HeadlessWorkspace;
-class Keychain;
-class LinuxWorkspaceNotifications;
-class MountVolumeLookup;
 class QuitSignals;
-class SecretServiceWatch;
 class ServerManager;
+class SettingsBackends;
 class StationBus;
 class StationSecrets;
 
@@ -48,12 +45,8 @@ private:
     QString m_aiClient;
     std::unique_ptr<QuitSignals> m_signals;
     std::unique_ptr<StationSecrets> m_secretStore;
-    std::unique_ptr<Keychain> m_keychain;
-    std::unique_ptr<SecretServiceWatch> m_secretServiceWatch;
     std::unique_ptr<HeadlessWorkspace> m_workspace;
-    // The lookup reads the notifications' mount monitor: they outlive it.
-    std::unique_ptr<LinuxWorkspaceNotifications> m_notifications;
-    std::unique_ptr<MountVolumeLookup> m_volumes;
+    std::unique_ptr<SettingsBackends> m_backends;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<ServerManager> m_server;
     std::unique_ptr<StationBus> m_bus;
