@@ -40,6 +40,9 @@ public:
     // SIGKILL: the name leaves the bus.
     static bool kill()
     {
+        // The daemon the test's world starts takes its name a moment after it forks: a test that
+        // has not used the keyring yet may get here first.
+        waitUntil([] { return pid() > 0; });
         const pid_t daemon = pid();
         return daemon > 0 && ::kill(daemon, SIGKILL) == 0 && waitUntil([] { return pid() == 0; });
     }
