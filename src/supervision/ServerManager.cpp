@@ -21,7 +21,7 @@ namespace telvane {
 
 ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platform,
                              const ServerTimings& timings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_platform(platform), m_timings(timings),
+    : Station(parent), m_settings(settings), m_platform(platform), m_timings(timings),
       m_network(new QNetworkAccessManager(this)),
       m_power(std::make_unique<Power>(platform.powerSource)), m_restartTimer(new QTimer(this)),
       m_keyringTimer(new QTimer(this))
@@ -58,12 +58,9 @@ void ServerManager::clearPortNotice()
     emit portNoticeChanged();
 }
 
-QNetworkRequest ServerManager::serverRequest(const QUrl& url) const
+bool ServerManager::hasBattery() const
 {
-    QNetworkRequest request(url);
-    if (!m_appToken.isEmpty())
-        request.setRawHeader(kAppTokenHeader, m_appToken);
-    return request;
+    return m_power->hasBattery();
 }
 
 QUrl ServerManager::localURL() const

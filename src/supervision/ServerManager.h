@@ -1,6 +1,7 @@
 #pragma once
 
 #include "supervision/OutputTail.h"
+#include "supervision/Station.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -71,37 +72,9 @@ struct ServerTimings
 // The supervisor of the media server: launches it, waits for it to answer, announces it, keeps
 // the machine awake while it serves, restarts it after a crash and stops it on quit. One instance
 // per process; every operation runs on the main thread.
-class ServerManager : public QObject
+class ServerManager : public Station
 {
     Q_OBJECT
-public:
-    class Status
-    {
-    public:
-        enum class Kind { stopped, starting, running, failed };
-
-        Status() = default;
-        static Status stopped() { return Status(Kind::stopped); }
-        static Status starting() { return Status(Kind::starting); }
-        static Status running() { return Status(Kind::running); }
-        static Status failed(const QString& message) { return Status(Kind::failed, message); }
-
-        Kind kind() const { return m_kind; }
-        bool isFailed() const { return m_kind == Kind::failed; }
-        // The text for the user; empty unless failed.
-        QString message() const { return m_message; }
-
-        friend bool operator==(const Status&, const Status&) = default;
-
-    private:
-        explicit Status(Kind kind, QString message = {})
-            : m_kind(kind), m_message(std::move(message))
-        {}
-        Kind m_kind = Kind::stopped;
-        QString m_message;
-    };
-
-private:
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(std::optional<QString> portNotice READ portNotice NOTIFY portNoticeChanged)
     Q_PROPERTY(bool keepingAwake READ keepingAwake NOTIFY keepingAwakeChanged)
@@ -113,37 +86,26 @@ public:
                   const ServerTimings& timings = {}, QObject* parent = nullptr);
     ~ServerManager() override;
 
-    Status status() const { return m_status; }
-    // A start held back because the keyring has not given the viewer password: `waiting` while
-    // the status is starting, `failed` once the wait gave up (the status is failed then). The
-    // status signal tells its changes.
-    enum class KeyringWait { none, waiting, failed };
-    KeyringWait keyringWait() const { return m_keyringWait; }
-    std::optional<QString> portNotice() const { return m_portNotice; }
-    // Only the main window's banner clears the notice.
-    void clearPortNotice();
-    bool keepingAwake() const { return m_keepingAwake; }
-    // A restart after a crash is waiting for its delay: the failed status is not the last word.
-    bool restartPending() const;
-    QUrl localURL() const;
-    QString lanURL() const;
+    Status status() const override { return m_status; }
+    KeyringWait keyringWait() const override { return m_keyringWait; }
+    std::optional<QString> portNotice() const override { return m_portNotice; }
+    void clearPortNotice() override;
+    bool keepingAwake() const override { return m_keepingAwake; }
+    bool hasBattery() const override;
+    bool restartPending() const override;
+    QUrl localURL() const override;
+    QString lanURL() const override;
+    QByteArray appToken() const override { return m_appToken; }
 
-    // The header that carries the application's token to its own server.
-    static constexpr char kAppTokenHeader[] = "X-Telvane-Token";
-    // The token of the server's current run: only requests that carry it are the application's
-    // own, whatever else on this machine connects. Empty before the first launch. Never logged.
-    QByteArray appToken() const { return m_appToken; }
-    // A request for `url` on the server, carrying the token.
-    QNetworkRequest serverRequest(const QUrl& url) const;
-
-    // Whether the machine has an internal battery, for the keep-awake texts.
     Power& power() { return *m_power; }
     const OutputTail& outputTail() const { return m_outputTail; }
     QString resourceDir() const { return m_resourceDir; }
 
-    void start(bool checkClaude = true);
+    void start() override { start(true); }
+    // With `checkClaude`, a start first sees to the AI service's token.
+    void start(bool checkClaude);
     // Also drops a restart asked for earlier; a child still running 5 s later is killed.
-    void stop();
+    void stop() override;
     // For quitting: asks the server to end, waits for it a bounded time while the event loop
     // turns, then kills it. When it returns the exit has been handled and nothing will start
     // again.
@@ -151,18 +113,12 @@ public:
     // The first half of stopAndWait: asks the server to end now and returns, so that the
     // application can take its own things down while the server ends; stopAndWait then waits.
     void beginStop();
-    void restart();
+    void restart() override;
     void rescanLibrary();
     void openLog();
     void log(const QString& line);
 
 signals:
-    void statusChanged();
-    void portNoticeChanged();
-    void keepingAwakeChanged();
-    void addressChanged();
-    // The power source or the set of batteries changed (what `power()` reports).
-    void powerSourceChanged();
     // One of the application's own lines for the server log, also when the log could not be
     // opened, so that a service can pass it on to the journal.
     void logged(const QString& line);
@@ -237,5 +193,3 @@ private:
 };
 
 } // namespace telvane
-
-Q_DECLARE_METATYPE(telvane::ServerManager::Status)

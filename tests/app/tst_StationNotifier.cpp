@@ -39,9 +39,9 @@ struct Notice
 };
 
 // One station with the notifier as the application wires it.
-struct Station
+struct NotifierWorld
 {
-    explicit Station(bool launchedAtLogin = false)
+    explicit NotifierWorld(bool launchedAtLogin = false)
         : menu(*world.settings, *world.manager, &workspace, [] {}),
           notifications(QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
                         QStringLiteral("telvane-server")),
@@ -112,7 +112,7 @@ private slots:
     {
         auto daemon = startDaemon();
         QVERIFY(daemon);
-        Station station;
+        NotifierWorld station;
         station.world.manager->start(true);
         QVERIFY(station.world.waitForStatus(Kind::running));
         station.world.manager->restart();
@@ -128,7 +128,7 @@ private slots:
     {
         auto daemon = startDaemon();
         QVERIFY(daemon);
-        Station station;
+        NotifierWorld station;
         FixtureMode fixture({{"FIXTURE_MODE", "exit"},
                              {"FIXTURE_EXIT_CODE", "7"},
                              {"FIXTURE_PRINT", "TypeError: boom"}});
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QStringList, actions);
         auto daemon = startDaemon();
         QVERIFY(daemon);
-        Station station;
+        NotifierWorld station;
         Harness& world = station.world;
         const QString media = world.media.path();
         if (share)
@@ -239,7 +239,7 @@ private slots:
     {
         auto daemon = startDaemon();
         QVERIFY(daemon);
-        Station station(true);
+        NotifierWorld station(true);
         Harness& world = station.world;
         FixtureMode fixture({{"FIXTURE_MODE", "healthy"}, {"FIXTURE_OK_AFTER", "5"}});
         const QString media = world.media.path();
@@ -264,7 +264,7 @@ private slots:
     {
         // No daemon at all: nothing is shown and nothing fails.
         {
-            Station station;
+            NotifierWorld station;
             station.notifications.show(QStringLiteral("server"), {"summary", "body", {}});
             station.world.manager->start(true);
             QVERIFY(station.world.waitForStatus(Kind::running));
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(silent->addMethod(kPath, kService, QStringLiteral("Notify"),
                                   QStringLiteral("susssasa{sv}i"), QStringLiteral("u"),
                                   QStringLiteral("import time; time.sleep(30); ret = 1")));
-        Station station;
+        NotifierWorld station;
         QElapsedTimer clock;
         clock.start();
         station.notifications.show(QStringLiteral("server"), {"summary", "body", {}});
