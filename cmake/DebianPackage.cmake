@@ -27,7 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs, ffmpeg")
 # Qt's Wayland plugin: without it a Wayland session runs the application on XWayland after a
 # warning, with it (as any other package may pull it in) natively; recommended, so that the
 # native case, the tested one, is the usual one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, dbus-user-session, qt6-wayland")
+# Qt's own catalogues: without them a translated application shows Qt's dialog buttons and
+# its file chooser in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, dbus-user-session, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

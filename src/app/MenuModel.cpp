@@ -40,12 +40,11 @@ QString MenuModel::statusText(const State& state)
 {
     switch (state.server) {
     case Server::stopped:
-        return state.hasMediaRoot ? QStringLiteral("Stopped") : QStringLiteral("Not set up yet");
+        return state.hasMediaRoot ? tr("Stopped") : tr("Not set up yet");
     case Server::starting:
-        return state.waitingForKeyring ? QStringLiteral("Waiting for the keyring…")
-                                       : QStringLiteral("Starting…");
+        return state.waitingForKeyring ? tr("Waiting for the keyring…") : tr("Starting…");
     case Server::running:
-        return QStringLiteral("On the air — ") + state.mediaRoot.value_or(QString());
+        return tr("On the air — %1").arg(state.mediaRoot.value_or(QString()));
     case Server::failed:
         return state.failureMessage;
     }
@@ -55,9 +54,8 @@ QString MenuModel::statusText(const State& state)
 QString MenuModel::folderTitle(const State& state)
 {
     if (!state.mediaRoot || state.mediaRoot->isEmpty())
-        return QStringLiteral("Open Video Folder");
-    return QStringLiteral("Open Video Folder (%1)")
-        .arg(AppSettings::folderNameOf(*state.mediaRoot));
+        return tr("Open Video Folder");
+    return tr("Open Video Folder (%1)").arg(AppSettings::folderNameOf(*state.mediaRoot));
 }
 
 QString MenuModel::offlineText(const State& state)
@@ -65,10 +63,9 @@ QString MenuModel::offlineText(const State& state)
     if (!state.hasMediaRoot || state.folderOnline)
         return {};
     if (state.hasRemountURL)
-        return QStringLiteral("Video folder “%1” is offline: its network share isn't connected")
+        return tr("Video folder “%1” is offline: its network share isn't connected")
             .arg(state.folderName);
-    return QStringLiteral("Video folder “%1” is offline: is the drive plugged in?")
-        .arg(state.folderName);
+    return tr("Video folder “%1” is offline: is the drive plugged in?").arg(state.folderName);
 }
 
 QList<MenuItem> MenuModel::items(const State& state)
@@ -79,40 +76,36 @@ QList<MenuItem> MenuModel::items(const State& state)
     if (const QString offline = offlineText(state); !offline.isEmpty()) {
         items << text(offline);
         if (state.hasRemountURL)
-            items << button(QStringLiteral("Reconnect Video Folder"), MenuAction::reconnectFolder);
+            items << button(tr("Reconnect Video Folder"), MenuAction::reconnectFolder);
     }
     if (state.keepingAwake) {
-        items << text(
-            state.hasBattery
-                ? QStringLiteral("☕ Keeping this computer awake · closing the lid stops the "
-                                 "channels")
-                : QStringLiteral("☕ Keeping this computer awake"));
+        items << text(state.hasBattery
+                          ? tr("☕ Keeping this computer awake · closing the lid stops the channels")
+                          : tr("☕ Keeping this computer awake"));
     }
     if (running)
-        items << button(QStringLiteral("Copy Address  (%1)").arg(state.lanURL),
-                        MenuAction::copyAddress);
+        items << button(tr("Copy Address  (%1)").arg(state.lanURL), MenuAction::copyAddress);
     items << separator();
 
-    items << button(QStringLiteral("Open Telvane"), MenuAction::openApp, true,
-                    QStringLiteral("Ctrl+O"))
-          << button(QStringLiteral("Open Full Admin…"), MenuAction::openAdmin, running)
-          << button(QStringLiteral("Open Player…"), MenuAction::openPlayer, running)
-          << button(QStringLiteral("Upload to Web Server…"), MenuAction::openUpload,
+    items << button(tr("Open Telvane"), MenuAction::openApp, true, QStringLiteral("Ctrl+O"))
+          << button(tr("Open Full Admin…"), MenuAction::openAdmin, running)
+          << button(tr("Open Player…"), MenuAction::openPlayer, running)
+          << button(tr("Upload to Web Server…"), MenuAction::openUpload,
                     running && !state.ftpHost.isEmpty())
-          << button(QStringLiteral("Find Movies…"), MenuAction::openFind, running) << separator();
+          << button(tr("Find Movies…"), MenuAction::openFind, running) << separator();
 
     items << button(folderTitle(state), MenuAction::openFolder, state.folderOnline)
-          << button(QStringLiteral("Change Video Folder…"), MenuAction::changeFolder)
-          << button(QStringLiteral("Settings…"), MenuAction::openSettings);
+          << button(tr("Change Video Folder…"), MenuAction::changeFolder)
+          << button(tr("Settings…"), MenuAction::openSettings);
     MenuItem login;
     login.kind = MenuItem::Kind::toggle;
-    login.text = QStringLiteral("Start at Login");
+    login.text = tr("Start at Login");
     login.checked = state.launchAtLogin;
     login.action = MenuAction::toggleLaunchAtLogin;
     items << login;
     MenuItem keepAwake;
     keepAwake.kind = MenuItem::Kind::submenu;
-    keepAwake.text = QStringLiteral("Keep Computer Awake");
+    keepAwake.text = tr("Keep Computer Awake");
     for (KeepAwakeMode mode : allKeepAwakeModes()) {
         MenuItem entry = button(title(mode), MenuAction::chooseKeepAwake);
         entry.kind = MenuItem::Kind::toggle;
@@ -120,17 +113,15 @@ QList<MenuItem> MenuModel::items(const State& state)
         entry.mode = mode;
         keepAwake.entries << entry;
     }
-    items << keepAwake << button(QStringLiteral("Show Log"), MenuAction::showLog) << separator();
+    items << keepAwake << button(tr("Show Log"), MenuAction::showLog) << separator();
 
     if (running || state.server == Server::starting)
-        items << button(QStringLiteral("Stop Server"), MenuAction::stopServer);
+        items << button(tr("Stop Server"), MenuAction::stopServer);
     else if (state.server == Server::failed && state.keyringFailed)
-        items << button(QStringLiteral("Retry"), MenuAction::startServer);
+        items << button(tr("Retry"), MenuAction::startServer);
     else
-        items << button(QStringLiteral("Start Server"), MenuAction::startServer,
-                        state.hasMediaRoot);
-    items << button(QStringLiteral("Quit Telvane Server"), MenuAction::quit, true,
-                    QStringLiteral("Ctrl+Q"));
+        items << button(tr("Start Server"), MenuAction::startServer, state.hasMediaRoot);
+    items << button(tr("Quit Telvane Server"), MenuAction::quit, true, QStringLiteral("Ctrl+Q"));
     return items;
 }
 

@@ -2,6 +2,7 @@
 
 #include "settings/KeepAwakeMode.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -77,6 +78,8 @@ struct MenuModel
     // The line saying the video folder is offline; empty while it is online or there is none.
     static QString offlineText(const State& state);
     static QList<MenuItem> items(const State& state);
+
+    Q_DECLARE_TR_FUNCTIONS(MenuModel)
 };
 
 } // namespace telvane

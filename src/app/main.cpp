@@ -2,6 +2,7 @@
 #include "platform/FileSecretStore.h"
 #include "platform/FontconfigAtExit.h"
 #include "platform/LibsecretStore.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -154,6 +155,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    // Before the first window, menu or notice is made: each takes its texts once, when it is made.
+    telvane::Translations::install();
     // The login item starts the application with the session. A session manager restoring it
     // would pass its own "-session" argument, which is no option of ours.
     QObject::connect(

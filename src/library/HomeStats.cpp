@@ -59,11 +59,6 @@ qsizetype arrayLength(const QJsonValue& value)
 
 } // namespace
 
-QString HomeStats::count(qint64 number, const QString& singular, const QString& plural)
-{
-    return QString::number(number) + QLatin1Char(' ') + (number == 1 ? singular : plural);
-}
-
 int HomeStats::percentOf(double progress)
 {
     const double percent = std::trunc(progress * 100);
@@ -97,9 +92,9 @@ void HomeStats::takeSetupAnswer(const std::optional<QByteArray>& body)
     const int videos =
         library.isObject() ? intOr0(library.toObject().value(QLatin1String("total"))) : 0;
     const qsizetype channels = arrayLength(answer->value(QLatin1String("channels")));
-    folderStats = count(videos, QStringLiteral("video"), QStringLiteral("videos")) +
-                  QStringLiteral(" · ") +
-                  count(channels, QStringLiteral("channel"), QStringLiteral("channels"));
+    // "1 video", "12 videos": digits without grouping, as the server counts them.
+    folderStats = tr("%n video(s)", nullptr, videos) + QStringLiteral(" · ") +
+                  tr("%n channel(s)", nullptr, int(channels));
 
     converting.reset();
     convertingElsewhere.reset();
@@ -139,8 +134,8 @@ void HomeStats::takeWebChannelsAnswer(const std::optional<QByteArray>& body)
     const std::optional<QJsonObject> answer = objectOf(body);
     if (!answer)
         return;
-    webStats = count(arrayLength(answer->value(QLatin1String("channels"))),
-                     QStringLiteral("channel"), QStringLiteral("channels"));
+    webStats =
+        tr("%n channel(s)", nullptr, int(arrayLength(answer->value(QLatin1String("channels")))));
 }
 
 } // namespace telvane

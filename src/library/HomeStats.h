@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -44,11 +45,11 @@ struct HomeStats
     // The answer of "api/channels?source=remote"; absent when the request failed.
     void takeWebChannelsAnswer(const std::optional<QByteArray>& body);
 
-    // "1 video", "12 videos": the singular for exactly one, digits without grouping.
-    static QString count(qint64 number, const QString& singular, const QString& plural);
     // The fraction done as a whole percentage, truncated; 0 when it is not a finite number or
     // does not fit.
     static int percentOf(double progress);
+
+    Q_DECLARE_TR_FUNCTIONS(HomeStats)
 };
 
 } // namespace telvane

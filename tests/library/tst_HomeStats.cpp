@@ -1,4 +1,5 @@
 #include "library/HomeStats.h"
+#include "support/TestEnvironment.h"
 
 #include <QTest>
 #include <cmath>
@@ -48,6 +49,8 @@ class HomeStatsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QCOMPARE(test::installCatalogues(), QStringLiteral("en")); }
+
     void setupAnswer_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("answer");
@@ -215,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(HomeStatsTest)
+QTEST_GUILESS_MAIN(HomeStatsTest)
 #include "tst_HomeStats.moc"

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/Translations.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -106,6 +108,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+QString installCatalogues(const QLocale& locale)
+{
+    return Translations::install(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/translations"), locale);
 }
 
 } // namespace telvane::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
@@ -57,5 +58,10 @@ bool runShell(const QString& line);
 
 // Turns the event loop until `done` holds or the timeout passes; returns whether it holds.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Installs the build's catalogues for `locale` on the running application, as the executable
+// does for the desktop's: English texts with a count ("1 video", "2 videos") need the English
+// plural forms. Gives the language installed.
+QString installCatalogues(const QLocale& locale = QLocale(QLocale::English));
 
 } // namespace telvane::test

@@ -1,0 +1,55 @@
+#include "platform/Translations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace telvane::Translations {
+
+namespace {
+
+const QString kCatalogue = QStringLiteral("telvane-server");
+
+// Loads `name` for `locale` (de_AT falls back to de) and installs it, owned by the application.
+bool installCatalogue(const QString& name, const QLocale& locale, const QString& folder)
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(locale, name, QStringLiteral("_"), folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
+} // namespace
+
+QString installedFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath() +
+                QStringLiteral("/../share/telvane-server/translations"))
+        .canonicalPath();
+}
+
+QString install(const QString& folder, const QLocale& locale)
+{
+    // In the order of the user's preference: LANGUAGE=fr:de on a box without French gives German,
+    // and Qt's catalogue then follows ours rather than the first language listed.
+    for (const QString& language : locale.uiLanguages()) {
+        const QLocale candidate(language);
+        if (candidate.language() == QLocale::C)
+            continue;
+        if (candidate.language() == QLocale::English)
+            break;
+        if (installCatalogue(kCatalogue, candidate, folder)) {
+            installCatalogue(QStringLiteral("qtbase"), candidate,
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+            return QLocale::languageToCode(candidate.language());
+        }
+    }
+    installCatalogue(kCatalogue, QLocale(QLocale::English), folder);
+    return QStringLiteral("en");
+}
+
+} // namespace telvane::Translations
