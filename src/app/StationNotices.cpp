@@ -1,28 +1,33 @@
 #include "app/StationNotices.h"
 
+#include <QCoreApplication>
+
 namespace telvane::StationNotices {
 
 DesktopNotifications::Notification gaveUp(const QString& message)
 {
-    return {QStringLiteral("Telvane Server is off the air"),
+    return {QCoreApplication::translate("StationNotices", "Telvane Server is off the air"),
             message,
-            {defaultAction, QStringLiteral("Open Telvane"), showLogAction,
-             QStringLiteral("Show Log"), openAction, QStringLiteral("Open Telvane")}};
+            {defaultAction, QCoreApplication::translate("StationNotices", "Open Telvane"),
+             showLogAction, QCoreApplication::translate("StationNotices", "Show Log"), openAction,
+             QCoreApplication::translate("StationNotices", "Open Telvane")}};
 }
 
 DesktopNotifications::Notification folderOffline(const MenuModel::State& state)
 {
-    QStringList actions{defaultAction, QStringLiteral("Open Telvane")};
+    QStringList actions{defaultAction,
+                        QCoreApplication::translate("StationNotices", "Open Telvane")};
     if (state.hasRemountURL)
-        actions << reconnectAction << QStringLiteral("Reconnect");
-    return {QStringLiteral("Video folder offline"), MenuModel::offlineText(state), actions};
+        actions << reconnectAction << QCoreApplication::translate("StationNotices", "Reconnect");
+    return {QCoreApplication::translate("StationNotices", "Video folder offline"),
+            MenuModel::offlineText(state), actions};
 }
 
 DesktopNotifications::Notification backOnTheAir(const MenuModel::State& state)
 {
-    return {QStringLiteral("Back on the air"),
+    return {QCoreApplication::translate("StationNotices", "Back on the air"),
             MenuModel::statusText(state),
-            {defaultAction, QStringLiteral("Open Telvane")}};
+            {defaultAction, QCoreApplication::translate("StationNotices", "Open Telvane")}};
 }
 
 } // namespace telvane::StationNotices

@@ -3,6 +3,7 @@
 #include "VolumeProperties.h"
 #include "platform/MountTable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSet>
 #include <algorithm>
@@ -117,7 +118,8 @@ std::optional<Volume> volumeFrom(const VolumeProperties& properties)
         volume.kind = Volume::Kind::share;
         const QString address =
             properties.remountUrl ? displayAddress(*properties.remountUrl) : properties.mountPath;
-        volume.detail = QStringLiteral("Network share · ") + address;
+        volume.detail =
+            QCoreApplication::translate("VolumeDiscovery", "Network share · %1").arg(address);
         return volume;
     }
     const bool external = properties.isInternal == false || properties.isRemovable == true ||

@@ -140,7 +140,7 @@ void AppSettings::retryDataFiles()
 
 QString AppSettings::settingsProblem(const QString& reason)
 {
-    return QStringLiteral("Couldn't save your settings: %1").arg(reason);
+    return tr("Couldn't save your settings: %1").arg(reason);
 }
 
 QString AppSettings::whyNotWritable(const QFileInfo& file)
@@ -153,7 +153,7 @@ QString AppSettings::whyNotWritable(const QFileInfo& file)
     const QByteArray bytes(std::max<qint64>(file.size(), 4096), '\n');
     if (probe.write(bytes) != bytes.size() || !probe.flush())
         return probe.errorString();
-    return QStringLiteral("the file could not be written");
+    return tr("the file could not be written");
 }
 
 } // namespace telvane

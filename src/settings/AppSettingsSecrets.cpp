@@ -20,16 +20,23 @@ struct SecretField
 {
     const Preferences::Setting<Preferences::Text>& row;
     void (AppSettings::*changed)();
+    // What the user reads, in a sentence: "Couldn't save the viewer password in your keyring".
     const char* name;
 };
 
 constexpr SecretField kSecretFields[] = {
-    {Preferences::viewerPassword, &AppSettings::viewerPasswordChanged, "the viewer password"},
-    {Preferences::anthropicKey, &AppSettings::anthropicKeyChanged, "your Anthropic API key"},
-    {Preferences::aiToken, &AppSettings::aiTokenChanged, "the built-in Claude token"},
-    {Preferences::tmdbKey, &AppSettings::tmdbKeyChanged, "the TMDB token"},
-    {Preferences::ftpPassword, &AppSettings::ftpChanged, "the FTP password"},
-    {Preferences::nextAuthSecret, nullptr, "the server's sign-in secret"},
+    {Preferences::viewerPassword, &AppSettings::viewerPasswordChanged,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "the viewer password")},
+    {Preferences::anthropicKey, &AppSettings::anthropicKeyChanged,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "your Anthropic API key")},
+    {Preferences::aiToken, &AppSettings::aiTokenChanged,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "the built-in Claude token")},
+    {Preferences::tmdbKey, &AppSettings::tmdbKeyChanged,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "the TMDB token")},
+    {Preferences::ftpPassword, &AppSettings::ftpChanged,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "the FTP password")},
+    {Preferences::nextAuthSecret, nullptr,
+     QT_TRANSLATE_NOOP("telvane::AppSettings", "the server's sign-in secret")},
 };
 
 constexpr bool allKeptInTheSecretStore()
@@ -207,9 +214,9 @@ void AppSettings::secretSaveFinished(const QString& account, bool saved, const Q
         return;
     }
     const SecretField* field = fieldOf(account);
-    noteWrite(account, QStringLiteral("Couldn't save %1 in your keyring: %2")
-                           .arg(field ? QString::fromUtf8(field->name) : account,
-                                error.isEmpty() ? QStringLiteral("it did not say why") : error));
+    noteWrite(account, tr("Couldn't save %1 in your keyring: %2")
+                           .arg(field ? tr(field->name) : account,
+                                error.isEmpty() ? tr("it did not say why") : error));
 }
 
 std::optional<QString> AppSettings::saveProblem() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -32,11 +33,11 @@ inline QString title(KeepAwakeMode mode)
 {
     switch (mode) {
     case KeepAwakeMode::always:
-        return QStringLiteral("While serving");
+        return QCoreApplication::translate("KeepAwakeMode", "While serving");
     case KeepAwakeMode::onPower:
-        return QStringLiteral("While serving, when plugged in");
+        return QCoreApplication::translate("KeepAwakeMode", "While serving, when plugged in");
     case KeepAwakeMode::off:
-        return QStringLiteral("Off");
+        return QCoreApplication::translate("KeepAwakeMode", "Off");
     }
     return {};
 }

@@ -10,7 +10,7 @@ bool Keychain::save(const QString& value, const QString& account, QString* error
 {
     if (!m_store) {
         if (error)
-            *error = QStringLiteral("there is no keyring");
+            *error = tr("there is no keyring");
         return false;
     }
     // Never a removal before the new value is stored: a keyring that dies between the two calls

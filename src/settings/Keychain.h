@@ -2,6 +2,7 @@
 
 #include "platform/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -10,6 +11,8 @@ namespace telvane {
 // The settings' view of the secret store: one text per account, where an empty text is no item.
 class Keychain
 {
+    Q_DECLARE_TR_FUNCTIONS(Keychain)
+
 public:
     // A null store keeps nothing: every load gives none and every save fails.
     explicit Keychain(SecretStore* store);

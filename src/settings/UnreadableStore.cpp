@@ -41,9 +41,9 @@ std::optional<UnreadableStore> UnreadableStore::setAside(const QString& path)
     UnreadableStore found;
     found.path = path;
     if (!info.isFile())
-        found.reason = QStringLiteral("it is not a regular file");
+        found.reason = QString::fromUtf8(QT_TR_NOOP("it is not a regular file"));
     else if (info.size() > maxBytes)
-        found.reason = QStringLiteral("it is larger than 1 MiB");
+        found.reason = QString::fromUtf8(QT_TR_NOOP("it is larger than 1 MiB"));
     else
         return std::nullopt;
 
@@ -62,15 +62,18 @@ std::optional<UnreadableStore> UnreadableStore::setAside(const QString& path)
 
 QString UnreadableStore::summary() const
 {
-    return QStringLiteral("Telvane Server started with its default settings");
+    return tr("Telvane Server started with its default settings");
 }
 
 QString UnreadableStore::body() const
 {
-    const QString start = QStringLiteral("Its settings file couldn't be read: %1.").arg(reason);
+    const QString why = tr(reason.toUtf8().constData());
     if (keptAs.isEmpty())
-        return start + QStringLiteral(" Settings you change now last until Telvane Server quits.");
-    return start + QStringLiteral(" It was kept as “%1”.").arg(QFileInfo(keptAs).fileName());
+        return tr("Its settings file couldn't be read: %1. Settings you change now last until "
+                  "Telvane Server quits.")
+            .arg(why);
+    return tr("Its settings file couldn't be read: %1. It was kept as “%2”.")
+        .arg(why, QFileInfo(keptAs).fileName());
 }
 
 QString UnreadableStore::logLine() const

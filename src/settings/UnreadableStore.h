@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -19,7 +20,8 @@ struct UnreadableStore
     // Where it is kept now; empty when it could not be moved, and the store of this run is then
     // a private file that ends with the run.
     QString keptAs;
-    // Why it is not read, for the user: "it is not a regular file" and the like.
+    // Why it is not read: "it is not a regular file" and the like, in English as the log has
+    // it; the user reads it in the application's language.
     QString reason;
 
     // Looks at `path` without opening it, and moves it aside when it must not be read.
@@ -31,6 +33,8 @@ struct UnreadableStore
     QString summary() const;
     QString body() const;
     QString logLine() const;
+
+    Q_DECLARE_TR_FUNCTIONS(UnreadableStore)
 };
 
 } // namespace telvane

@@ -48,10 +48,9 @@ AppWindowContent AppWindowContent::compute(const AppRouter::Page& page, const In
             content.reconnectButton = inputs.hasRemountURL;
             content.offlineText =
                 inputs.hasRemountURL
-                    ? QStringLiteral("Your video folder “%1” is offline: its network share "
-                                     "isn't connected.")
+                    ? tr("Your video folder “%1” is offline: its network share isn't connected.")
                           .arg(inputs.folderName)
-                    : QStringLiteral("Your video folder “%1” is offline. Plug in its drive.")
+                    : tr("Your video folder “%1” is offline. Plug in its drive.")
                           .arg(inputs.folderName);
         }
         break;

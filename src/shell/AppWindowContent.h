@@ -2,6 +2,7 @@
 
 #include "windows/AppRouter.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -39,6 +40,8 @@ struct AppWindowContent
     QString studioIdentity;
 
     static AppWindowContent compute(const AppRouter::Page& page, const Inputs& inputs);
+
+    Q_DECLARE_TR_FUNCTIONS(AppWindowContent)
 
     friend bool operator==(const AppWindowContent&, const AppWindowContent&) = default;
 };

@@ -10,6 +10,7 @@
 #include "supervision/ServerManager.h"
 #include "windows/StudioWebView.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,8 +77,9 @@ QWidget* makeStartingPlaceholder()
     progress->setTextVisible(false);
     // In the secondary colour, which reads in either theme (the placeholder colour is a faint
     // grey on a light one).
-    auto* text =
-        new CaptionLabel(QStringLiteral("Starting the server…"), CaptionLabel::Size::body, holder);
+    auto* text = new CaptionLabel(
+        QCoreApplication::translate("telvane::AppWindowView", "Starting the server…"),
+        CaptionLabel::Size::body, holder);
     text->setWordWrap(false);
     column->addWidget(progress, 0, Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
@@ -101,13 +103,13 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     m_header = new QWidget(this);
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(12, 6, 12, 6);
-    m_homeButton = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack),
-                                   QStringLiteral("Home"), m_header);
+    m_homeButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), tr("Home"), m_header);
     m_homeButton->setFlat(true);
     connect(m_homeButton, &QPushButton::clicked, this,
             [] { AppRouter::shared().setPage(AppRouter::Page::home()); });
     m_menuButton = new QToolButton(m_header);
-    m_menuButton->setText(QStringLiteral("Menu"));
+    m_menuButton->setText(tr("Menu"));
     m_menuButton->setToolTip(QStringLiteral("Telvane Server"));
     // The tray symbol is drawn light for dark panels; the window header is light.
     m_menuButton->setIcon(QIcon(QStringLiteral(":/icons/telvane-server.svg")));
@@ -128,10 +130,10 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
 
     QPushButton* okButton = nullptr;
     m_portBanner = makeBanner(this, QColor(0, 122, 255, 31), QStyle::SP_MessageBoxInformation,
-                              &m_portText, &okButton, QStringLiteral("OK"));
+                              &m_portText, &okButton, tr("OK"));
     connect(okButton, &QPushButton::clicked, this, [this] { m_server.clearPortNotice(); });
     m_offlineBanner = makeBanner(this, QColor(255, 149, 0, 38), QStyle::SP_MessageBoxWarning,
-                                 &m_offlineText, &m_reconnectButton, QStringLiteral("Reconnect"));
+                                 &m_offlineText, &m_reconnectButton, tr("Reconnect"));
     connect(m_reconnectButton, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
     QPushButton* noButton = nullptr;

@@ -178,7 +178,7 @@ std::optional<QString> OutputTail::reason() const
             continue;
         const QStringList pieces = it->split(u':', Qt::SkipEmptyParts);
         const QString port = pieces.isEmpty() ? QString() : trimSpacesAndTabs(pieces.last());
-        return QStringLiteral("port %1 is used by another app").arg(port);
+        return tr("port %1 is used by another app").arg(port);
     }
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (!it->contains(u"Error") && !it->contains(u"error"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QStringList>
 #include <optional>
 
@@ -10,6 +11,8 @@ namespace telvane {
 // are assembled across reads: the bytes after a read's last line break wait for the next read.
 class OutputTail
 {
+    Q_DECLARE_TR_FUNCTIONS(OutputTail)
+
 public:
     static constexpr int maxLines = 40;
     // A line longer than this without a break is left to the log alone.

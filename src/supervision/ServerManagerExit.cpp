@@ -34,14 +34,14 @@ void ServerManager::handleExit(QProcess* process, int code)
     if (m_restartAttempts <= m_timings.maxRestarts) {
         const int delayMs = m_timings.restartDelayStepMs * m_restartAttempts;
         const int seconds = ServerTimings::defaultRestartDelayStepMs / 1000 * m_restartAttempts;
-        setStatus(Status::failed(
-            QStringLiteral("Server stopped unexpectedly. Restarting in %1s…").arg(seconds)));
+        setStatus(
+            Status::failed(tr("Server stopped unexpectedly. Restarting in %1s…").arg(seconds)));
         scheduleRestart(delayMs);
         return;
     }
     const auto reason = m_outputTail.reason();
-    setStatus(Status::failed(QStringLiteral("Server keeps crashing%1. See the log.")
-                                 .arg(reason ? QStringLiteral(": %1").arg(*reason) : QString())));
+    setStatus(Status::failed(reason ? tr("Server keeps crashing: %1. See the log.").arg(*reason)
+                                    : tr("Server keeps crashing. See the log.")));
 }
 
 void ServerManager::scheduleRestart(int delayMs)

@@ -67,9 +67,11 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
         const auto reason = self->m_outputTail.reason();
         self->terminateChild();
         self->setStatus(
-            Status::failed(QStringLiteral("Server started but isn't answering on port %1%2.")
-                               .arg(self->m_settings.port())
-                               .arg(reason ? QStringLiteral(" (%1)").arg(*reason) : QString())));
+            Status::failed(reason ? tr("Server started but isn't answering on port %1 (%2).")
+                                        .arg(self->m_settings.port())
+                                        .arg(*reason)
+                                  : tr("Server started but isn't answering on port %1.")
+                                        .arg(self->m_settings.port())));
         co_return;
     }
 }

@@ -13,8 +13,7 @@ void ServerManager::applyKeepAwake()
         setKeepingAwake(false);
         return;
     }
-    m_platform.sleepAssertion->setWanted(wanted,
-                                         QStringLiteral("Telvane Server is serving channels"));
+    m_platform.sleepAssertion->setWanted(wanted, tr("Telvane Server is serving channels"));
     // Taking may finish later; `heldChanged` then updates keepingAwake.
     setKeepingAwake(m_platform.sleepAssertion->isHeld());
 }

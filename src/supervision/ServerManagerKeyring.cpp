@@ -36,8 +36,8 @@ void ServerManager::keyringGaveUp()
     if (m_keyringWait != KeyringWait::waiting || m_keyringGeneration != m_continuationGeneration)
         return;
     m_keyringWait = KeyringWait::failed;
-    setStatus(Status::failed(QStringLiteral("Couldn't read the viewer password from the keyring, "
-                                            "so the server isn't started.")));
+    setStatus(Status::failed(
+        tr("Couldn't read the viewer password from the keyring, so the server isn't started.")));
 }
 
 void ServerManager::endKeyringWait()

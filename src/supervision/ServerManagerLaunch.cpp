@@ -77,8 +77,7 @@ void ServerManager::start(bool checkClaude)
     }
 
     if (!isExecutableFile(nodeBinary()) || !QFileInfo::exists(serverScript())) {
-        setStatus(
-            Status::failed(QStringLiteral("The bundled server is missing. Reinstall the app.")));
+        setStatus(Status::failed(tr("The bundled server is missing. Reinstall the app.")));
         return;
     }
 
@@ -100,15 +99,14 @@ void ServerManager::start(bool checkClaude)
             }
         }
         if (found == 0) {
-            setStatus(Status::failed(QStringLiteral("Port %1 and the next ten are in use by other "
-                                                    "apps. Pick another port in Settings.")
+            setStatus(Status::failed(tr("Port %1 and the next ten are in use by other apps. Pick "
+                                        "another port in Settings.")
                                          .arg(base)));
             return;
         }
         m_settings.setPort(found);
-        m_portNotice = QStringLiteral("Port %1 was in use by another app, so the server is on port "
-                                      "%2 now. The Apple TV finds it on its own; a typed address "
-                                      "needs :%2.")
+        m_portNotice = tr("Port %1 was in use by another app, so the server is on port %2 now. The "
+                          "Apple TV finds it on its own; a typed address needs :%2.")
                            .arg(base)
                            .arg(found);
         emit portNoticeChanged();
@@ -211,7 +209,7 @@ void ServerManager::launch()
     if (!output->open()) {
         const QString error = qt_error_string(errno);
         delete process;
-        setStatus(Status::failed(QStringLiteral("Couldn't start the server: %1").arg(error)));
+        setStatus(Status::failed(tr("Couldn't start the server: %1").arg(error)));
         log(QStringLiteral("start failed: no output pipe: %1").arg(error));
         return;
     }
@@ -251,8 +249,7 @@ void ServerManager::launchFailed(QProcess* process)
     // A restart asked for before the refusal was known belongs to this server, which never ran.
     m_restartAfterExit = false;
     cancelHealthCheck();
-    setStatus(Status::failed(
-        QStringLiteral("Couldn't start the server: %1").arg(process->errorString())));
+    setStatus(Status::failed(tr("Couldn't start the server: %1").arg(process->errorString())));
     log(QStringLiteral("start failed: %1 (%2)").arg(process->errorString(), process->program()));
 }
 

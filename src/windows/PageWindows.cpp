@@ -41,9 +41,9 @@ QString PageWindows::pageKind(const QUrl& url)
 QString PageWindows::titleForKind(const QString& kind)
 {
     if (kind == QLatin1String("admin"))
-        return QStringLiteral("Telvane Admin");
+        return tr("Telvane Admin");
     if (kind == QLatin1String("player"))
-        return QStringLiteral("Telvane Player");
+        return tr("Telvane Player");
     return QStringLiteral("Telvane");
 }
 

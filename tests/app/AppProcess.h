@@ -35,6 +35,12 @@ public:
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),
                     root.filePath(QStringLiteral("share/telvane-server/server/server.js")));
+        // The catalogues of the application's texts, where it finds them in its resource folder.
+        const QDir catalogues(QStringLiteral(TELVANE_BUILD_RESOURCEDIR "/translations"));
+        root.mkpath(QStringLiteral("share/telvane-server/translations"));
+        for (const QString& name : catalogues.entryList({QStringLiteral("*.qm")}))
+            QFile::copy(catalogues.filePath(name),
+                        root.filePath(QStringLiteral("share/telvane-server/translations/") + name));
     }
 
     QString executable() const { return m_prefix.path() + QStringLiteral("/bin/telvane-server"); }

@@ -168,8 +168,34 @@ class TestTrayWatcher : public QObject
     Q_OBJECT
 
 private slots:
+    // In the desktop's language: the menu, the tool tip and a failure status, all in German when
+    // LANGUAGE asks for it, in English without it.
+    void trayIconRegistersWithTheWatcher_data()
+    {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<QString>("onAir");
+        QTest::addColumn<QString>("crashed");
+        QTest::newRow("English") << QByteArray()
+                                 << QStringList{"Quit Telvane Server", "Start at Login"}
+                                 << "On the air"
+                                 << "Server stopped unexpectedly";
+        QTest::newRow("LANGUAGE=de")
+            << QByteArray("de")
+            << QStringList{"Telvane Server beenden", "Bei der Anmeldung starten"} << "Auf Sendung"
+            << "Der Server wurde unerwartet beendet";
+    }
+
     void trayIconRegistersWithTheWatcher()
     {
+        QFETCH(QByteArray, language);
+        QFETCH(QStringList, menu);
+        QFETCH(QString, onAir);
+        QFETCH(QString, crashed);
+        const ScopedEnv desktopLanguage("LANGUAGE", language);
+        // The server's data of an earlier launch would keep the folder of that launch.
+        QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Telvane Server"))
+            .removeRecursively();
         // Qt looks for the watcher once, when the application first asks for a tray.
         auto watcher = startWatcher();
         QVERIFY(watcher);
@@ -223,10 +249,10 @@ private slots:
         QVERIFY(waitUntil(
             [&] {
                 labels = menuLabels(service, menuPath);
-                return labels.contains(QStringLiteral("Quit Telvane Server"));
+                return labels.contains(menu.first());
             },
             5000));
-        QVERIFY2(labels.contains(QStringLiteral("Start at Login")), qPrintable(labels.join('|')));
+        QVERIFY2(labels.contains(menu.last()), qPrintable(labels.join('|')));
 
         QTest::qWait(500);
         QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
@@ -236,7 +262,7 @@ private slots:
         QVERIFY(waitUntil(
             [&] {
                 now = itemProperties(service);
-                return toolTipText(now.value(QStringLiteral("ToolTip"))).contains("On the air");
+                return toolTipText(now.value(QStringLiteral("ToolTip"))).contains(onAir);
             },
             15000));
         QVERIFY2(toolTipText(now.value(QStringLiteral("ToolTip"))).contains("Telvane Server"),
@@ -253,8 +279,7 @@ private slots:
         QVERIFY(waitUntil(
             [&] {
                 now = itemProperties(service);
-                return toolTipText(now.value(QStringLiteral("ToolTip")))
-                    .contains("Server stopped unexpectedly");
+                return toolTipText(now.value(QStringLiteral("ToolTip"))).contains(crashed);
             },
             10000));
         QCOMPARE(now.value(QStringLiteral("IconName")).toString(),

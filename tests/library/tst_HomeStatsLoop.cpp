@@ -45,7 +45,11 @@ class HomeStatsLoopTest : public QObject
     QNetworkAccessManager m_network;
 
 private slots:
-    void initTestCase() { m_network.setProxy(QNetworkProxy::NoProxy); }
+    void initTestCase()
+    {
+        m_network.setProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(installCatalogues(), QStringLiteral("en"));
+    }
 
     // A batch converting: the next turn comes 2 s after the last, with the real interval.
     void convertingPacesAtTwoSeconds()
