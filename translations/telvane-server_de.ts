@@ -15,6 +15,50 @@
     </message>
 </context>
 <context>
+    <name>FileSecretStore</name>
+    <message>
+        <location filename="../src/platform/FileSecretStore.cpp" line="+51"/>
+        <location line="+30"/>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <source>%1 is not a regular file, so it is not used</source>
+        <translation>%1 ist keine gewöhnliche Datei und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 belongs to another user, so it is not used</source>
+        <translation>%1 gehört einem anderen Benutzer und wird daher nicht verwendet</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 can be read by other users (mode %2), so it is not used; make it yours alone with “chmod 600 %1”</source>
+        <translation>%1 ist für andere Benutzer lesbar (Modus %2) und wird daher nicht verwendet; machen Sie die Datei mit „chmod 600 %1“ nur für sich lesbar</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is too large to be a file of secrets</source>
+        <translation>%1 ist zu groß für eine Datei mit Geheimnissen</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>%1 cannot be read</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 is not a file of secrets this version can read</source>
+        <translation>%1 ist keine Geheimnisdatei, die diese Version lesen kann</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>the folder of %1 cannot be made</source>
+        <translation>der Ordner von %1 kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>HomeStats</name>
     <message numerus="yes">
         <location filename="../src/library/HomeStats.cpp" line="+96"/>
@@ -58,6 +102,19 @@
         <location filename="../src/settings/Keychain.cpp" line="+13"/>
         <source>there is no keyring</source>
         <translation>es gibt keinen Schlüsselbund</translation>
+    </message>
+</context>
+<context>
+    <name>LibsecretStore</name>
+    <message>
+        <location filename="../src/platform/LibsecretStore.cpp" line="+239"/>
+        <source>the keyring is locked</source>
+        <translation>der Schlüsselbund ist gesperrt</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>the keyring did not answer</source>
+        <translation>der Schlüsselbund hat nicht geantwortet</translation>
     </message>
 </context>
 <context>

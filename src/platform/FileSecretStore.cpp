@@ -48,19 +48,19 @@ std::optional<QString> FileSecretStore::problem() const
     if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0)
         return errno == ENOENT
                    ? std::nullopt
-                   : std::optional(QStringLiteral("%1 cannot be read: %2")
+                   : std::optional(tr("%1 cannot be read: %2")
                                        .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("%1 is not a regular file, so it is not used").arg(m_path);
+        return tr("%1 is not a regular file, so it is not used").arg(m_path);
     if (info.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user, so it is not used").arg(m_path);
+        return tr("%1 belongs to another user, so it is not used").arg(m_path);
     if ((info.st_mode & 077) != 0)
-        return QStringLiteral("%1 can be read by other users (mode %2), so it is not used; make "
-                              "it yours alone with \u201cchmod 600 %1\u201d")
+        return tr("%1 can be read by other users (mode %2), so it is not used; make it yours alone "
+                  "with “chmod 600 %1”")
             .arg(m_path)
             .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'));
     if (info.st_size > kMaxBytes)
-        return QStringLiteral("%1 is too large to be a file of secrets").arg(m_path);
+        return tr("%1 is too large to be a file of secrets").arg(m_path);
     return std::nullopt;
 }
 
@@ -78,7 +78,7 @@ std::optional<QHash<QString, QString>> FileSecretStore::read(QString* error) con
         if (errno == ENOENT)
             return secrets;
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2")
+            *error = tr("%1 cannot be read: %2")
                          .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
@@ -86,7 +86,7 @@ std::optional<QHash<QString, QString>> FileSecretStore::read(QString* error) con
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
-            *error = QStringLiteral("%1 cannot be read").arg(m_path);
+            *error = tr("%1 cannot be read").arg(m_path);
         return std::nullopt;
     }
     const QByteArray text = file.read(kMaxBytes + 1);
@@ -98,8 +98,7 @@ std::optional<QHash<QString, QString>> FileSecretStore::read(QString* error) con
         if (halves.size() != 2) {
             // A file we cannot understand says nothing for sure of any account.
             if (error)
-                *error =
-                    QStringLiteral("%1 is not a file of secrets this version can read").arg(m_path);
+                *error = tr("%1 is not a file of secrets this version can read").arg(m_path);
             return std::nullopt;
         }
         secrets.insert(QString::fromUtf8(QByteArray::fromBase64(halves[0])),
@@ -116,7 +115,7 @@ bool FileSecretStore::write(const QHash<QString, QString>& secrets, QString* err
         return false;
     };
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return failed(QStringLiteral("the folder of %1 cannot be made").arg(m_path));
+        return failed(tr("the folder of %1 cannot be made").arg(m_path));
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());

@@ -2,6 +2,7 @@
 
 #include "platform/SecretStore.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,8 @@ namespace telvane {
 // not even while it is being written.
 class FileSecretStore : public SecretStore
 {
+    Q_DECLARE_TR_FUNCTIONS(FileSecretStore)
+
 public:
     explicit FileSecretStore(QString path = defaultPath());
 

@@ -4,6 +4,7 @@
 #include "platform/LibsecretStore.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -235,7 +236,9 @@ bool searchEveryItem(bool unlock, GCancellable* cancellable, GError** error, QBy
     g_list_free_full(found, g_object_unref);
     if (!complete && error && !*error)
         g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
-                            "the keyring is locked");
+                            QCoreApplication::translate("LibsecretStore", "the keyring is locked")
+                                .toUtf8()
+                                .constData());
     return complete;
 }
 
@@ -284,7 +287,8 @@ bool LibsecretStore::changed(const std::shared_ptr<SecretCall>& call, QString* e
     if (call && call->ok)
         return true;
     if (error)
-        *error = call ? call->error : QStringLiteral("the keyring did not answer");
+        *error = call ? call->error
+                      : QCoreApplication::translate("LibsecretStore", "the keyring did not answer");
     return false;
 }
 
