@@ -43,8 +43,11 @@ QString install(const QString& folder, const QLocale& locale)
         if (candidate.language() == QLocale::English)
             break;
         if (installCatalogue(kCatalogue, candidate, folder)) {
-            installCatalogue(QStringLiteral("qtbase"), candidate,
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+            // Qt's dialogs and the web pages' context menus; a file, read when it is loaded,
+            // not the web engine.
+            const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+            installCatalogue(QStringLiteral("qtbase"), candidate, qtFolder);
+            installCatalogue(QStringLiteral("qtwebengine"), candidate, qtFolder);
             return QLocale::languageToCode(candidate.language());
         }
     }

@@ -25,6 +25,7 @@ int printTexts(int argc, char* argv[])
         MenuModel::statusText(MenuModel::State{}),
         stats.folderStats.value_or(QString()),
         QCoreApplication::translate("QPlatformTheme", "Cancel"),
+        QCoreApplication::translate("RenderViewContextMenuQt", "Reload"),
     };
     std::fputs(qPrintable(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')), stdout);
     return 0;
@@ -44,9 +45,10 @@ private slots:
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<QStringList>("texts");
 
-        const QStringList german{"de", "Noch nicht eingerichtet", "1 Video · 2 Kanäle",
-                                 "Abbrechen"};
-        const QStringList english{"en", "Not set up yet", "1 video · 2 channels", "Cancel"};
+        const QStringList german{"de", "Noch nicht eingerichtet", "1 Video · 2 Kanäle", "Abbrechen",
+                                 "Neu laden"};
+        const QStringList english{"en", "Not set up yet", "1 video · 2 channels", "Cancel",
+                                  "Reload"};
         QTest::newRow("LANGUAGE=de") << QStringList{"LANG=C.UTF-8", "LANGUAGE=de"} << german;
         QTest::newRow("a region of a language we have")
             << QStringList{"LANG=de_AT.UTF-8"} << german;
