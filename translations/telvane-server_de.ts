@@ -6,12 +6,12 @@
     <message>
         <location filename="../src/shell/AppWindowContent.cpp" line="+51"/>
         <source>Your video folder “%1” is offline: its network share isn&apos;t connected.</source>
-        <translation>Ihr Videoordner „%1“ ist nicht erreichbar: Seine Netzwerkfreigabe ist nicht verbunden.</translation>
+        <translation>Ihr Videoordner „%1“ ist nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Your video folder “%1” is offline. Plug in its drive.</source>
-        <translation>Ihr Videoordner „%1“ ist nicht erreichbar. Schließen Sie sein Laufwerk an.</translation>
+        <translation>Ihr Videoordner „%1“ ist nicht erreichbar. Schließen Sie das Laufwerk an.</translation>
     </message>
 </context>
 <context>
@@ -55,7 +55,7 @@
     <message>
         <location line="+17"/>
         <source>the folder of %1 cannot be made</source>
-        <translation>der Ordner von %1 kann nicht angelegt werden</translation>
+        <translation>Der Ordner von %1 kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
@@ -101,7 +101,7 @@
     <message>
         <location filename="../src/settings/Keychain.cpp" line="+13"/>
         <source>there is no keyring</source>
-        <translation>es gibt keinen Schlüsselbund</translation>
+        <translation>Es gibt keinen Schlüsselbund</translation>
     </message>
 </context>
 <context>
@@ -109,12 +109,12 @@
     <message>
         <location filename="../src/platform/LibsecretStore.cpp" line="+239"/>
         <source>the keyring is locked</source>
-        <translation>der Schlüsselbund ist gesperrt</translation>
+        <translation>Der Schlüsselbund ist gesperrt</translation>
     </message>
     <message>
         <location line="+52"/>
         <source>the keyring did not answer</source>
-        <translation>der Schlüsselbund hat nicht geantwortet</translation>
+        <translation>Der Schlüsselbund hat nicht geantwortet</translation>
     </message>
 </context>
 <context>
@@ -157,7 +157,7 @@
     <message>
         <location line="+8"/>
         <source>Video folder “%1” is offline: its network share isn&apos;t connected</source>
-        <translation>Videoordner „%1“ ist nicht erreichbar: Seine Netzwerkfreigabe ist nicht verbunden</translation>
+        <translation>Videoordner „%1“ ist nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -304,12 +304,12 @@
     <message>
         <location filename="../src/settings/UnreadableStore.cpp" line="+44"/>
         <source>it is not a regular file</source>
-        <translation>sie ist keine gewöhnliche Datei</translation>
+        <translation>Sie ist keine gewöhnliche Datei</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>it is larger than 1 MiB</source>
-        <translation>sie ist größer als 1 MiB</translation>
+        <translation>Sie ist größer als 1 MiB</translation>
     </message>
     <message>
         <location line="+19"/>
@@ -345,7 +345,7 @@
     <message>
         <location line="+13"/>
         <source>the file could not be written</source>
-        <translation>die Datei konnte nicht geschrieben werden</translation>
+        <translation>Die Datei konnte nicht geschrieben werden</translation>
     </message>
     <message>
         <location filename="../src/settings/AppSettingsSecrets.cpp" line="+29"/>
@@ -385,7 +385,7 @@
     <message>
         <location line="+2"/>
         <source>it did not say why</source>
-        <translation>ohne Angabe von Gründen</translation>
+        <translation>Ein Grund wurde nicht genannt</translation>
     </message>
 </context>
 <context>
