@@ -149,7 +149,12 @@ class HomeViewTest : public QObject
     }
 
 private slots:
-    void initTestCase() { QApplication::setStyle(screenStyle()); }
+    void initTestCase()
+    {
+        QApplication::setStyle(screenStyle());
+        // The statistics count videos and channels in English's plural forms.
+        QCOMPARE(telvane::test::installCatalogues(), QStringLiteral("en"));
+    }
     void init()
     {
         QApplication::setPalette(lightPalette());
