@@ -27,9 +27,10 @@ bool installCatalogue(const QString& name, const QLocale& locale, const QString&
 
 QString installedFolder()
 {
-    return QDir(QCoreApplication::applicationDirPath() +
-                QStringLiteral("/../share/telvane-server/translations"))
-        .canonicalPath();
+    // Absolute even where it does not exist: an empty folder would have the catalogues looked up
+    // in the working directory.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../share/telvane-server/translations"));
 }
 
 QString install(const QString& folder, const QLocale& locale)

@@ -177,6 +177,8 @@ private slots:
         if (qEnvironmentVariableIsEmpty("TELVANE_TEST_NETNS"))
             QSKIP("Port 3000 is only certain to be free in a private network namespace, which "
                   "needs root and unshare -n");
+        // The home screen made here counts in English's plural forms, as the executable does.
+        QCOMPARE(installCatalogues(), QStringLiteral("en"));
         m_folder = QDir::homePath() + QStringLiteral("/Videos");
         m_library = std::make_unique<VideoLibrary>(m_folder);
         QVERIFY2(m_library->ok(), "the video fixture could not be made");
