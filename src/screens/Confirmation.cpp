@@ -49,7 +49,7 @@ Alert make(QWidget* parent, const QString& question, const QString& message,
     applyButtonRole(act, ButtonRole::destructive);
     alert.destructive = act;
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(QStringLiteral("Cancel"));
+    cancel->setText(QCoreApplication::translate("Confirmation", "Cancel"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     // The message box sizes itself from its layout's minimum when it shows: a spacer across the

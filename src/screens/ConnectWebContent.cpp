@@ -6,7 +6,7 @@ namespace {
 
 QString riskText()
 {
-    return QStringLiteral(
+    return ConnectWebContent::tr(
         "Use at your own risk. Telvane doesn't host, watch over or support your web server: your "
         "host's limits, terms, bandwidth and uptime apply, and many shared hosts limit video. The "
         "library is public to anyone with its address unless your server restricts it. Connect "
@@ -56,19 +56,19 @@ ConnectWebContent::CheckRow ConnectWebContent::row(const WebServerCheck& check)
     return {QStringLiteral("minus.circle"), Tone::secondary, check.label, check.detail};
 }
 
-const QList<ConnectWebContent::Field>& ConnectWebContent::fields()
+QList<ConnectWebContent::Field> ConnectWebContent::fields()
 {
     using Kind = Field::Kind;
-    static const QList<Field> rows{
-        {QStringLiteral("FTP host"), Kind::text, QStringLiteral("ftp.example.com")},
-        {QStringLiteral("Port"), Kind::port, {}},
-        {QStringLiteral("Username"), Kind::text, {}},
-        {QStringLiteral("Password"), Kind::password, {}},
-        {QStringLiteral("Index file path"), Kind::text, QStringLiteral("/media/media-index.json")},
-        {QStringLiteral("Public URL"), Kind::text, QStringLiteral("https://example.com/media/")},
-        {QStringLiteral("Use FTPS"), Kind::toggle, {}},
+    // Made on each call: the labels are in the language of the moment.
+    return {
+        {tr("FTP host"), Kind::text, QStringLiteral("ftp.example.com")},
+        {tr("Port"), Kind::port, {}},
+        {tr("Username"), Kind::text, {}},
+        {tr("Password"), Kind::password, {}},
+        {tr("Index file path"), Kind::text, QStringLiteral("/media/media-index.json")},
+        {tr("Public URL"), Kind::text, QStringLiteral("https://example.com/media/")},
+        {tr("Use FTPS"), Kind::toggle, {}},
     };
-    return rows;
 }
 
 ConnectWebContent ConnectWebContent::compute(Phase phase, const FtpSettings& form,
@@ -79,35 +79,32 @@ ConnectWebContent ConnectWebContent::compute(Phase phase, const FtpSettings& for
     content.phase = phase;
     switch (phase) {
     case Phase::editing:
-        content.title = saved.isSet() ? QStringLiteral("Edit Web Server")
-                                      : QStringLiteral("Connect Web Server");
-        content.text = QStringLiteral(
+        content.title = saved.isSet() ? tr("Edit Web Server") : tr("Connect Web Server");
+        content.text = tr(
             "A library you keep on your own website: an FTP login that can write to a folder, and "
             "the HTTPS address that same folder is served at. Its channels and schedules live on "
             "the server, so connecting brings them all back. The password is kept in your "
             "keyring.");
         content.footer = riskText();
         content.buttons = {
-            Button{QStringLiteral("Cancel"), Action::cancel, true, false, true},
-            Button{saved.isSet() ? QStringLiteral("Save and Test")
-                                 : QStringLiteral("Connect and Test"),
-                   Action::submit, isReady(form), true},
+            Button{tr("Cancel"), Action::cancel, true, false, true},
+            Button{saved.isSet() ? tr("Save and Test") : tr("Connect and Test"), Action::submit,
+                   isReady(form), true},
         };
         break;
     case Phase::testing:
-        content.text = QStringLiteral("Connecting and testing your web server…");
+        content.text = tr("Connecting and testing your web server…");
         break;
     case Phase::results:
-        content.title = report.ok ? QStringLiteral("Connected") : QStringLiteral("Not working yet");
-        content.text = report.ok
-                           ? QStringLiteral("Your web server passed the checks. Open it from Home.")
-                           : QStringLiteral("Fix what's marked and try again. The settings are "
-                                            "saved either way.");
+        content.title = report.ok ? tr("Connected") : tr("Not working yet");
+        content.text = report.ok ? tr("Your web server passed the checks. Open it from Home.")
+                                 : tr("Fix what's marked and try again. The settings are "
+                                      "saved either way.");
         for (const WebServerCheck& check : report.checks)
             content.rows.append(row(check));
         content.footer = riskText();
-        content.buttons = {Button{QStringLiteral("Edit Settings"), Action::editSettings},
-                           Button{QStringLiteral("Done"), Action::done, true, true}};
+        content.buttons = {Button{tr("Edit Settings"), Action::editSettings},
+                           Button{tr("Done"), Action::done, true, true}};
         break;
     }
     return content;

@@ -3,6 +3,7 @@
 #include "screens/WebServerReport.h"
 #include "settings/FtpSettings.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -60,9 +61,11 @@ struct ConnectWebContent
     // The record that is saved from the form: texts trimmed, a port out of range made 21.
     static FtpSettings normalised(const FtpSettings& form);
     static CheckRow row(const WebServerCheck& check);
-    static const QList<Field>& fields();
+    static QList<Field> fields();
 
     friend bool operator==(const ConnectWebContent&, const ConnectWebContent&) = default;
+
+    Q_DECLARE_TR_FUNCTIONS(ConnectWebContent)
 };
 
 } // namespace telvane

@@ -36,25 +36,24 @@ QString HomeContent::fileSize(qint64 bytes)
 
 QString HomeContent::lanPrefix()
 {
-    return QStringLiteral("Apple TVs on this Wi-Fi find this computer by themselves, or type");
+    return tr("Apple TVs on this Wi-Fi find this computer by themselves, or type");
 }
 
 QString HomeContent::intro()
 {
-    return QStringLiteral("Where your videos are: a folder on this computer, or a library on your "
-                          "own web server. Nothing is uploaded from this computer.");
+    return tr("Where your videos are: a folder on this computer, or a library on your own web "
+              "server. Nothing is uploaded from this computer.");
 }
 
 QString HomeContent::conversionNote()
 {
-    return QStringLiteral(
-        "Stopping keeps the ones already done; the one in progress is discarded.");
+    return tr("Stopping keeps the ones already done; the one in progress is discarded.");
 }
 
 QString HomeContent::originalsNote()
 {
-    return QStringLiteral("Your files as they were before converting, set aside in “Telvane "
-                          "Originals”. Nothing there is on a channel.");
+    return tr("Your files as they were before converting, set aside in “Telvane Originals”. "
+              "Nothing there is on a channel.");
 }
 
 HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
@@ -68,20 +67,20 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
     switch (inputs.status.kind()) {
     case Kind::stopped:
         content.serverControl = anySource ? ServerControl::start : ServerControl::none;
-        content.statusText = anySource ? QStringLiteral("Stopped")
-                                       : QStringLiteral("Not on the air: add a source to start");
+        content.statusText =
+            anySource ? tr("Stopped") : tr("Not on the air: add a source to start");
         content.statusTone = Tone::secondary;
         break;
     case Kind::starting:
         content.serverControl = ServerControl::progress;
         content.statusText = inputs.keyringWait == ServerManager::KeyringWait::waiting
-                                 ? QStringLiteral("Waiting for the keyring…")
-                                 : QStringLiteral("Starting…");
+                                 ? tr("Waiting for the keyring…")
+                                 : tr("Starting…");
         content.statusTone = Tone::yellow;
         break;
     case Kind::running:
         content.serverControl = ServerControl::stop;
-        content.statusText = QStringLiteral("On the air");
+        content.statusText = tr("On the air");
         content.statusTone = Tone::green;
         content.lanURL = inputs.lanURL;
         break;
@@ -98,14 +97,13 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
     content.showIntro = !anySource;
     if (hasFolder) {
         FolderCard folder;
-        QString status = QStringLiteral("Connected");
+        QString status = tr("Connected");
         if (!inputs.folderOnline)
-            status = inputs.hasRemountURL
-                         ? QStringLiteral("Offline: its network share isn't connected")
-                         : QStringLiteral("Offline: is the drive plugged in?");
+            status = inputs.hasRemountURL ? tr("Offline: its network share isn't connected")
+                                          : tr("Offline: is the drive plugged in?");
         folder.card = {QStringLiteral("folder.fill"),
                        inputs.folderName,
-                       QStringLiteral("Folder on this computer"),
+                       tr("Folder on this computer"),
                        inputs.mediaRoot.value_or(QString()),
                        status,
                        stats.folderStats,
@@ -116,36 +114,34 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
         content.folder = folder;
 
         if (const auto& converting = stats.converting) {
-            content.conversion =
-                ConversionRow{QStringLiteral("Converting for Apple TV · %1 of %2 done")
-                                  .arg(converting->done)
-                                  .arg(converting->total),
-                              QStringLiteral("%1%").arg(converting->percent),
-                              qBound(0, converting->percent, 100)};
+            content.conversion = ConversionRow{tr("Converting for Apple TV · %1 of %2 done")
+                                                   .arg(converting->done)
+                                                   .arg(converting->total),
+                                               tr("%1%", "a percentage").arg(converting->percent),
+                                               qBound(0, converting->percent, 100)};
         } else if (const auto& host = stats.convertingElsewhere) {
+            // Whole sentences, so that a language can order the words its own way.
             content.convertingElsewhere =
-                (host->isEmpty() ? QStringLiteral("Another Telvane server on this computer")
-                                 : QStringLiteral("The computer “%1”").arg(*host)) +
-                QStringLiteral(" is converting videos in this folder. This server converts once "
-                               "it has finished.");
+                host->isEmpty() ? tr("Another Telvane server on this computer is converting videos "
+                                     "in this folder. This server converts once it has finished.")
+                                : tr("The computer “%1” is converting videos in this folder. This "
+                                     "server converts once it has finished.")
+                                      .arg(*host);
         }
         if (!stats.converting && stats.originals && stats.originals->files >= 1) {
             const auto& kept = *stats.originals;
-            content.originals = OriginalsRow{
-                QStringLiteral("Originals kept: %1 %2 · %3")
-                    .arg(kept.files)
-                    .arg(kept.files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
-                         fileSize(kept.bytes))};
+            content.originals =
+                OriginalsRow{tr("Originals kept: %n file(s) · %1", nullptr, int(kept.files))
+                                 .arg(fileSize(kept.bytes))};
         }
     }
     if (hasWeb) {
         WebCard web;
         web.card = {QStringLiteral("globe"),
                     webHost(inputs.ftp),
-                    QStringLiteral("Web server"),
+                    tr("Web server"),
                     webLocation(inputs.ftp),
-                    running ? QStringLiteral("Connected")
-                            : QStringLiteral("Connected when the server is running"),
+                    running ? tr("Connected") : tr("Connected when the server is running"),
                     stats.webStats,
                     false};
         web.openEnabled = running;

@@ -6,6 +6,7 @@
 #include "supervision/ServerManager.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -91,6 +92,8 @@ struct HomeContent
     static QString intro();
     static QString conversionNote();
     static QString originalsNote();
+
+    Q_DECLARE_TR_FUNCTIONS(HomeContent)
 };
 
 QColor toneColor(HomeContent::Tone tone, const QPalette& palette);

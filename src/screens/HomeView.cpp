@@ -160,7 +160,7 @@ void HomeView::build()
     auto* sourceColumn = new QVBoxLayout(sources);
     sourceColumn->setContentsMargins(0, 0, 0, 0);
     sourceColumn->setSpacing(12);
-    auto* heading = new QLabel(QStringLiteral("Sources"), sources);
+    auto* heading = new QLabel(tr("Sources"), sources);
     heading->setFont(scaled(heading->font(), 1.0, true));
     sourceColumn->addWidget(heading);
     m_intro = new CaptionLabel(HomeContent::intro(), CaptionLabel::Size::body, sources);
@@ -188,20 +188,20 @@ QWidget* HomeView::buildHeader()
     title->setFont(scaled(title->font(), 2.0, true));
     top->addWidget(title, 0, Qt::AlignBottom);
     top->addStretch();
-    m_start = button(QStringLiteral("Start Server"), header);
+    m_start = button(tr("Start Server"), header);
     connect(m_start, &QPushButton::clicked, this, [this] { m_server.start(true); });
     m_starting = new QProgressBar(header);
     m_starting->setRange(0, 0);
     m_starting->setTextVisible(false);
     m_starting->setFixedSize(64, 10);
-    m_starting->setAccessibleName(QStringLiteral("Starting…"));
-    m_stop = button(QStringLiteral("Stop Server"), header);
+    m_starting->setAccessibleName(tr("Starting…"));
+    m_stop = button(tr("Stop Server"), header);
     connect(m_stop, &QPushButton::clicked, this, [this] { m_server.stop(); });
-    m_showLog = button(QStringLiteral("Show Log"), header);
+    m_showLog = button(tr("Show Log"), header);
     connect(m_showLog, &QPushButton::clicked, this, &HomeView::showLog);
-    m_restart = button(QStringLiteral("Restart Server"), header);
+    m_restart = button(tr("Restart Server"), header);
     connect(m_restart, &QPushButton::clicked, this, &HomeView::restartServer);
-    m_retry = button(QStringLiteral("Retry"), header);
+    m_retry = button(tr("Retry"), header);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_server.start(true); });
     for (QWidget* control : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_starting),
                              static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_showLog),
@@ -230,7 +230,7 @@ QWidget* HomeView::buildHeader()
     mono.setPointSizeF(prefix->font().pointSizeF());
     m_lanURL->setFont(mono);
     m_lanURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* copy = button(QStringLiteral("Copy"), m_lanRow);
+    auto* copy = button(tr("Copy"), m_lanRow);
     copy->setFont(scaled(copy->font(), 0.9, false));
     connect(copy, &QPushButton::clicked, this, &HomeView::copyAddress);
     lan->addWidget(prefix);
@@ -249,9 +249,9 @@ QWidget* HomeView::buildFolderGroup()
     column->setSpacing(8);
 
     m_folderCard = new SourceCard(m_folderGroup);
-    m_folderOpen = m_folderCard->addButton(QStringLiteral("Open"), ButtonRole::prominent);
+    m_folderOpen = m_folderCard->addButton(tr("Open"), ButtonRole::prominent);
     connect(m_folderOpen, &QPushButton::clicked, this, [this] { m_open(QStringLiteral("local")); });
-    m_folderShow = m_folderCard->addButton(QStringLiteral("Show in File Manager"));
+    m_folderShow = m_folderCard->addButton(tr("Show in File Manager"));
     connect(m_folderShow, &QPushButton::clicked, this, [this] {
         const std::optional<QString> root = m_settings.mediaRoot();
         if (!root)
@@ -261,19 +261,19 @@ QWidget* HomeView::buildFolderGroup()
         else
             QDesktopServices::openUrl(QUrl::fromLocalFile(*root));
     });
-    m_folderReconnect = m_folderCard->addButton(QStringLiteral("Reconnect"));
+    m_folderReconnect = m_folderCard->addButton(tr("Reconnect"));
     connect(m_folderReconnect, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_settings.reconnectVideoFolder(), this, [](bool) {}); });
-    auto* change = m_folderCard->addButton(QStringLiteral("Change Folder…"));
+    auto* change = m_folderCard->addButton(tr("Change Folder…"));
     connect(change, &QPushButton::clicked, this,
             [this] { m_navigator.bringUp(AppRouter::Page::setup()); });
-    auto* remove = m_folderCard->addButton(QStringLiteral("Remove"), ButtonRole::destructive);
+    auto* remove = m_folderCard->addButton(tr("Remove"), ButtonRole::destructive);
     connect(remove, &QPushButton::clicked, this, [this] {
-        confirm(m_confirmRemoveFolder, QStringLiteral("Remove this source?"),
-                QStringLiteral("This computer stops serving its videos until you add a folder. "
-                               "Nothing is deleted: the videos and your channels stay in the "
-                               "folder, and adding it again brings them back."),
-                QStringLiteral("Remove"), [this] { removeFolder(); });
+        confirm(m_confirmRemoveFolder, tr("Remove this source?"),
+                tr("This computer stops serving its videos until you add a folder. "
+                   "Nothing is deleted: the videos and your channels stay in the "
+                   "folder, and adding it again brings them back."),
+                tr("Remove"), [this] { removeFolder(); });
     });
     column->addWidget(m_folderCard);
 
@@ -287,7 +287,7 @@ QWidget* HomeView::buildFolderGroup()
     m_conversionPercent = new QLabel(conversion);
     // Digits of equal width, so that the figure does not jitter as it counts.
     m_conversionPercent->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    auto* stop = button(QStringLiteral("Stop"), conversion);
+    auto* stop = button(tr("Stop"), conversion);
     connect(stop, &QPushButton::clicked, this,
             [this] { m_loop->call(QStringLiteral("api/convert"), "DELETE"); });
     line->addWidget(m_conversionTitle);
@@ -318,16 +318,16 @@ QWidget* HomeView::buildFolderGroup()
     texts->addWidget(
         new CaptionLabel(HomeContent::originalsNote(), CaptionLabel::Size::caption, originals));
     row->addLayout(texts, 1);
-    auto* show = button(QStringLiteral("Show in File Manager"), originals);
+    auto* show = button(tr("Show in File Manager"), originals);
     connect(show, &QPushButton::clicked, this,
             [this] { m_loop->call(QStringLiteral("api/convert/originals"), "POST"); });
-    auto* remove2 = button(QStringLiteral("Delete…"), originals, ButtonRole::destructive);
+    auto* remove2 = button(tr("Delete…"), originals, ButtonRole::destructive);
     connect(remove2, &QPushButton::clicked, this, [this] {
-        confirm(m_confirmDeleteOriginals, QStringLiteral("Delete the originals?"),
-                QStringLiteral("These are your files as they were before converting. Deleting "
-                               "them can't be undone. The converted copies stay and keep "
-                               "playing."),
-                QStringLiteral("Delete"),
+        confirm(m_confirmDeleteOriginals, tr("Delete the originals?"),
+                tr("These are your files as they were before converting. Deleting "
+                   "them can't be undone. The converted copies stay and keep "
+                   "playing."),
+                tr("Delete"),
                 [this] { m_loop->call(QStringLiteral("api/convert/originals"), "DELETE"); });
     });
     row->addWidget(show, 0, Qt::AlignTop);
@@ -339,17 +339,17 @@ QWidget* HomeView::buildFolderGroup()
 QWidget* HomeView::buildWebCard()
 {
     m_webCard = new SourceCard;
-    m_webOpen = m_webCard->addButton(QStringLiteral("Open"), ButtonRole::prominent);
+    m_webOpen = m_webCard->addButton(tr("Open"), ButtonRole::prominent);
     connect(m_webOpen, &QPushButton::clicked, this, [this] { m_open(QStringLiteral("remote")); });
-    auto* edit = m_webCard->addButton(QStringLiteral("Edit…"));
+    auto* edit = m_webCard->addButton(tr("Edit…"));
     connect(edit, &QPushButton::clicked, this,
             [this] { m_navigator.go(AppRouter::Page::connectWeb()); });
-    auto* remove = m_webCard->addButton(QStringLiteral("Remove"), ButtonRole::destructive);
+    auto* remove = m_webCard->addButton(tr("Remove"), ButtonRole::destructive);
     connect(remove, &QPushButton::clicked, this, [this] {
-        confirm(m_confirmRemoveWeb, QStringLiteral("Remove this source?"),
-                QStringLiteral("Its settings and password are cleared from this computer. "
-                               "Nothing on the web server is deleted."),
-                QStringLiteral("Remove"), [this] { removeWebLibrary(); });
+        confirm(m_confirmRemoveWeb, tr("Remove this source?"),
+                tr("Its settings and password are cleared from this computer. "
+                   "Nothing on the web server is deleted."),
+                tr("Remove"), [this] { removeWebLibrary(); });
     });
     return m_webCard;
 }
@@ -360,14 +360,13 @@ QWidget* HomeView::buildTiles()
     auto* row = new QHBoxLayout(m_tiles);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_folderTile = new AddTile(
-        QStringLiteral("folder.badge.plus"), QStringLiteral("Choose Local Folder"),
-        QStringLiteral("A folder or drive on this computer, set up in five short steps."), m_tiles);
+    m_folderTile =
+        new AddTile(QStringLiteral("folder.badge.plus"), tr("Choose Local Folder"),
+                    tr("A folder or drive on this computer, set up in five short steps."), m_tiles);
     connect(m_folderTile, &AddTile::clicked, this,
             [this] { m_navigator.bringUp(AppRouter::Page::setup()); });
-    m_webTile =
-        new AddTile(QStringLiteral("globe"), QStringLiteral("Connect Web Server"),
-                    QStringLiteral("A library you keep on your own website, over FTP."), m_tiles);
+    m_webTile = new AddTile(QStringLiteral("globe"), tr("Connect Web Server"),
+                            tr("A library you keep on your own website, over FTP."), m_tiles);
     connect(m_webTile, &AddTile::clicked, this,
             [this] { m_navigator.go(AppRouter::Page::connectWeb()); });
     row->addWidget(m_folderTile, 1);

@@ -7,6 +7,7 @@
 #include "screens/widgets/StatusColors.h"
 #include "screens/widgets/SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +137,7 @@ QWidget* spinner(QWidget* parent)
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedSize(48, 10);
-    progress->setAccessibleName(QStringLiteral("In progress"));
+    progress->setAccessibleName(QCoreApplication::translate("ScreenParts", "In progress"));
     return progress;
 }
 

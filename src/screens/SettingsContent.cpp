@@ -36,11 +36,11 @@ SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& setting
 QString SettingsContent::folderStatus(const Inputs& inputs)
 {
     if (!inputs.hasMediaRoot)
-        return QStringLiteral("Choose the folder or drive with your videos");
+        return tr("Choose the folder or drive with your videos");
     if (inputs.folderOnline)
-        return QStringLiteral("Connected");
-    return inputs.hasRemountURL ? QStringLiteral("Offline: its network share isn't connected")
-                                : QStringLiteral("Offline: is the drive plugged in?");
+        return tr("Connected");
+    return inputs.hasRemountURL ? tr("Offline: its network share isn't connected")
+                                : tr("Offline: is the drive plugged in?");
 }
 
 QString SettingsContent::webHost(const FtpSettings& ftp)
@@ -59,40 +59,39 @@ QString SettingsContent::webLocation(const FtpSettings& ftp)
 
 QString SettingsContent::unreadSecretPlaceholder()
 {
-    return QStringLiteral("Couldn't be read from your keyring: kept as it is unless you type");
+    return tr("Couldn't be read from your keyring: kept as it is unless you type");
 }
 
 QString SettingsContent::claudeStateFor(const QString& anthropicKey, const QString& aiToken)
 {
     if (!anthropicKey.trimmed().isEmpty())
-        return QStringLiteral("Your own key");
-    return aiToken.isEmpty() ? QStringLiteral("Built in (connects when the server starts)")
-                             : QStringLiteral("Built in");
+        return tr("Your own key");
+    return aiToken.isEmpty() ? tr("Built in (connects when the server starts)") : tr("Built in");
 }
 
 QString SettingsContent::keepAwakeNoteFor(KeepAwakeMode mode, bool hasBattery)
 {
     QString note = mode == KeepAwakeMode::off
-                       ? QStringLiteral("The computer may sleep when idle, and the channels stop "
-                                        "until it wakes.")
-                       : QStringLiteral("Like Caffeine: the computer won't sleep on its own while "
-                                        "channels are on the air. The screen can still turn off.");
+                       ? tr("The computer may sleep when idle, and the channels stop "
+                            "until it wakes.")
+                       : tr("Like Caffeine: the computer won't sleep on its own while "
+                            "channels are on the air. The screen can still turn off.");
     if (hasBattery)
-        note += QStringLiteral(" On a laptop, closing the lid still puts it to sleep and stops the "
-                               "channels; keep it open, or use it plugged in with an external "
-                               "display.");
+        note += tr(" On a laptop, closing the lid still puts it to sleep and stops the "
+                   "channels; keep it open, or use it plugged in with an external "
+                   "display.");
     return note;
 }
 
 QString SettingsContent::originalsNoteFor(const QString& originalsMode)
 {
     if (originalsMode == QLatin1String("keep"))
-        return QStringLiteral("Set aside in a \"Telvane Originals\" folder in your video folder, "
-                              "once the converted copy is checked (it plays, and it's full "
-                              "length). Delete or put them back from Home or setup.");
-    return QStringLiteral("Moved to the drive's Trash once the converted copy is checked. The "
-                          "space comes back when you empty the Trash; drag a file back before "
-                          "then. On a network share there's no Trash, so they're kept.");
+        return tr("Set aside in a \"Telvane Originals\" folder in your video folder, "
+                  "once the converted copy is checked (it plays, and it's full "
+                  "length). Delete or put them back from Home or setup.");
+    return tr("Moved to the drive's Trash once the converted copy is checked. The "
+              "space comes back when you empty the Trash; drag a file back before "
+              "then. On a network share there's no Trash, so they're kept.");
 }
 
 SettingsContent SettingsContent::compute(const Inputs& inputs, const SettingsForm& form)
@@ -102,46 +101,43 @@ SettingsContent SettingsContent::compute(const Inputs& inputs, const SettingsFor
 
     SourceRow& folder = content.folder;
     folder.symbol = QStringLiteral("folder.fill");
-    folder.title = inputs.hasMediaRoot
-                       ? inputs.folderName + QStringLiteral(" · Folder on this computer")
-                       : QStringLiteral("Folder on this computer");
-    folder.location = inputs.mediaRoot.value_or(QStringLiteral("None"));
+    folder.title = inputs.hasMediaRoot ? tr("%1 · Folder on this computer").arg(inputs.folderName)
+                                       : tr("Folder on this computer");
+    folder.location = inputs.mediaRoot.value_or(tr("None"));
     folder.status = folderStatus(inputs);
     folder.statusIsProblem = inputs.hasMediaRoot && !inputs.folderOnline;
     if (inputs.hasMediaRoot) {
         folder.buttons = {
-            {Action::revealFolder, QStringLiteral("Show in File Manager"), inputs.folderOnline},
-            {Action::changeFolder, QStringLiteral("Change…")},
-            {Action::removeFolder, QStringLiteral("Remove"), true, true},
+            {Action::revealFolder, tr("Show in File Manager"), inputs.folderOnline},
+            {Action::changeFolder, tr("Change…")},
+            {Action::removeFolder, tr("Remove"), true, true},
         };
     } else {
-        folder.buttons = {{Action::addFolder, QStringLiteral("Add a Video Folder…")}};
+        folder.buttons = {{Action::addFolder, tr("Add a Video Folder…")}};
     }
 
     SourceRow& web = content.web;
     const bool webSet = inputs.ftp.isSet();
     web.symbol = QStringLiteral("globe");
-    web.title = webSet ? webHost(inputs.ftp) + QStringLiteral(" · Web server")
-                       : QStringLiteral("Web server");
-    web.location = webSet ? webLocation(inputs.ftp) : QStringLiteral("None");
-    web.status = webSet ? QStringLiteral("Set up")
-                        : QStringLiteral("Optional: fill in Web server library below");
+    web.title = webSet ? tr("%1 · Web server").arg(webHost(inputs.ftp)) : tr("Web server");
+    web.location = webSet ? webLocation(inputs.ftp) : tr("None");
+    web.status = webSet ? tr("Set up") : tr("Optional: fill in Web server library below");
     if (webSet)
-        web.buttons = {{Action::removeWeb, QStringLiteral("Remove"), true, true}};
+        web.buttons = {{Action::removeWeb, tr("Remove"), true, true}};
 
     content.launchAtLogin = inputs.launchAtLogin;
     content.showInDock = inputs.showInDock;
     content.showInDockEnabled = inputs.taskbarChoice;
     content.showInDockNote =
         inputs.taskbarChoice
-            ? QStringLiteral("Off: Telvane lives in the system tray only. On: its windows also "
-                             "show in the taskbar (and in Alt-Tab) while one is open.")
-            : QStringLiteral("Not available on this desktop: Wayland windows always show in the "
-                             "taskbar.");
+            ? tr("Off: Telvane lives in the system tray only. On: its windows also "
+                 "show in the taskbar (and in Alt-Tab) while one is open.")
+            : tr("Not available on this desktop: Wayland windows always show in the "
+                 "taskbar.");
     content.keepAwake = inputs.keepAwake;
     content.keepAwakeNote = keepAwakeNoteFor(inputs.keepAwake, inputs.hasBattery);
     content.appleTvAddress =
-        QStringLiteral("Apple TV address: http://%1:%2").arg(inputs.hostName).arg(form.port);
+        tr("Apple TV address: http://%1:%2").arg(inputs.hostName).arg(form.port);
     content.claudeState = claudeStateFor(form.anthropicKey, inputs.aiToken);
     content.originalsNote = originalsNoteFor(form.originalsMode);
     return content;

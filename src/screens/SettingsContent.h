@@ -3,6 +3,7 @@
 #include "settings/FtpSettings.h"
 #include "settings/KeepAwakeMode.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -90,6 +91,8 @@ struct SettingsContent
     static QString unreadSecretPlaceholder();
 
     friend bool operator==(const SettingsContent&, const SettingsContent&) = default;
+
+    Q_DECLARE_TR_FUNCTIONS(SettingsContent)
 };
 
 } // namespace telvane

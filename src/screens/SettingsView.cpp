@@ -120,25 +120,25 @@ QLabel* SettingsView::addCaption(QFormLayout* form, const QString& text)
 
 void SettingsView::addSourcesSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Sources"));
+    QFormLayout* form = addSection(column, tr("Sources"));
     auto* address = new QWidget;
     auto* addressRow = new QHBoxLayout(address);
     addressRow->setContentsMargins(0, 0, 0, 0);
     m_lanURL = new QLabel;
     m_lanURL->setTextFormat(Qt::PlainText);
     m_lanURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* copy = new QPushButton(QStringLiteral("Copy"));
+    auto* copy = new QPushButton(tr("Copy"));
     copy->setAutoDefault(false);
     m_copyButton = copy;
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_server.lanURL()); });
     addressRow->addWidget(m_lanURL, 1);
     addressRow->addWidget(copy);
-    const QString label = QStringLiteral("This computer on your network");
+    const QString label = tr("This computer on your network");
     m_lanURL->setAccessibleName(label);
     form->addRow(label, address);
-    addCaption(form, QStringLiteral("Apple TVs on the same Wi-Fi find this computer by themselves; "
-                                    "this is the address to type if one doesn't."));
+    addCaption(form, tr("Apple TVs on the same Wi-Fi find this computer by themselves; "
+                        "this is the address to type if one doesn't."));
     // The sources are cards of their own under the address.
     addSourceRow(column, m_folderRow);
     addSourceRow(column, m_webRow);
@@ -146,11 +146,11 @@ void SettingsView::addSourcesSection(QVBoxLayout* column)
 
 void SettingsView::addGeneralSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("General"));
-    m_launchAtLogin = new QCheckBox(QStringLiteral("Start Telvane Server at login"));
+    QFormLayout* form = addSection(column, tr("General"));
+    m_launchAtLogin = new QCheckBox(tr("Start Telvane Server at login"));
     connect(m_launchAtLogin, &QCheckBox::toggled, this,
             [this](bool on) { m_settings.setLaunchAtLogin(on); });
-    m_showInDock = new QCheckBox(QStringLiteral("Show in the taskbar while a window is open"));
+    m_showInDock = new QCheckBox(tr("Show in the taskbar while a window is open"));
     // Only the setting: the taskbar policy follows it wherever it is changed.
     connect(m_showInDock, &QCheckBox::toggled, this,
             [this](bool on) { m_settings.setShowInDock(on); });
@@ -161,7 +161,7 @@ void SettingsView::addGeneralSection(QVBoxLayout* column)
 
 void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Keep awake"));
+    QFormLayout* form = addSection(column, tr("Keep awake"));
     m_keepAwake = new QComboBox;
     WheelGuard::guard(m_keepAwake);
     for (KeepAwakeMode mode : allKeepAwakeModes())
@@ -170,7 +170,7 @@ void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
         if (const auto mode = keepAwakeModeFromRawText(m_keepAwake->itemData(index).toString()))
             m_settings.setKeepAwake(*mode);
     });
-    const QString label = QStringLiteral("Keep this computer awake");
+    const QString label = tr("Keep this computer awake");
     m_keepAwake->setAccessibleName(label);
     form->addRow(label, m_keepAwake);
     m_keepAwakeNote = addCaption(form, {});
@@ -194,16 +194,16 @@ QWidget* SettingsView::makeButtonRow()
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(20, 8, 20, 12);
-    auto* showLog = new QPushButton(QStringLiteral("Show Log"));
+    auto* showLog = new QPushButton(tr("Show Log"));
     connect(showLog, &QPushButton::clicked, this, [this] {
         if (m_workspace)
             m_workspace->openUrl(QUrl::fromLocalFile(m_settings.logFile()));
     });
-    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto* cancelButton = new QPushButton(tr("Cancel"));
     m_cancelButton = cancelButton;
     connect(cancelButton, &QPushButton::clicked, this, &SettingsView::cancel);
     // "&&": a single ampersand would make the next letter a mnemonic and vanish from the label.
-    auto* saveButton = new QPushButton(QStringLiteral("Save && Restart Server"));
+    auto* saveButton = new QPushButton(tr("Save && Restart Server"));
     applyButtonRole(saveButton, ButtonRole::prominent);
     m_saveButton = saveButton;
     connect(saveButton, &QPushButton::clicked, this, &SettingsView::save);
@@ -249,9 +249,9 @@ void SettingsView::act(SettingsContent::Action action)
         m_navigator.bringUp(AppRouter::Page::setup());
         return;
     case Action::removeFolder:
-        confirmRemoval(QStringLiteral("This computer stops serving its videos until you add a "
-                                      "folder. Nothing is deleted: the videos and your channels "
-                                      "stay in the folder, and adding it again brings them back."),
+        confirmRemoval(tr("This computer stops serving its videos until you add a "
+                          "folder. Nothing is deleted: the videos and your channels "
+                          "stay in the folder, and adding it again brings them back."),
                        [this] {
                            // Without a folder there is nothing to serve: no restart.
                            m_server.stop();
@@ -259,8 +259,8 @@ void SettingsView::act(SettingsContent::Action action)
                        });
         return;
     case Action::removeWeb:
-        confirmRemoval(QStringLiteral("Its settings and password are cleared from this computer. "
-                                      "Nothing on the web server is deleted."),
+        confirmRemoval(tr("Its settings and password are cleared from this computer. "
+                          "Nothing on the web server is deleted."),
                        [this] { removeWebLibrary(); });
         return;
     }
@@ -271,8 +271,8 @@ void SettingsView::confirmRemoval(const QString& message, std::function<void()> 
     if (m_confirmation)
         m_confirmation->close();
     // Window-modal and opened, not executed: the main thread keeps turning while it is up.
-    const Confirmation::Alert alert = Confirmation::make(
-        this, QStringLiteral("Remove this source?"), message, QStringLiteral("Remove"));
+    const Confirmation::Alert alert =
+        Confirmation::make(this, tr("Remove this source?"), message, tr("Remove"));
     connect(
         alert.box, &QMessageBox::buttonClicked, this,
         [removeButton = alert.destructive, remove = std::move(remove)](QAbstractButton* clicked) {

@@ -61,74 +61,73 @@ QSpinBox* SettingsView::addPortField(QFormLayout* form, const QString& label)
 
 void SettingsView::addNetworkSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Network"));
-    m_port = addPortField(form, QStringLiteral("Port"));
+    QFormLayout* form = addSection(column, tr("Network"));
+    m_port = addPortField(form, tr("Port"));
     m_appleTvAddress = addCaption(form, {});
 }
 
 void SettingsView::addViewersSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Viewers"));
-    m_viewerPassword = addTextField(form, QStringLiteral("Viewer password (optional)"), true);
+    QFormLayout* form = addSection(column, tr("Viewers"));
+    m_viewerPassword = addTextField(form, tr("Viewer password (optional)"), true);
     followSecretField(m_viewerPassword, Preferences::viewerPassword.key);
-    addCaption(form, QStringLiteral("If set, the Apple TV app and web player ask for it. Leave "
-                                    "blank for an open home network."));
+    addCaption(form, tr("If set, the Apple TV app and web player ask for it. Leave "
+                        "blank for an open home network."));
 }
 
 void SettingsView::addClaudeSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Claude"));
+    QFormLayout* form = addSection(column, tr("Claude"));
     m_claudeState = new QLabel;
     m_claudeState->setTextFormat(Qt::PlainText);
-    m_claudeState->setAccessibleName(QStringLiteral("Claude"));
-    form->addRow(QStringLiteral("Claude"), m_claudeState);
-    m_anthropicKey =
-        addTextField(form, QStringLiteral("Your own Anthropic API key (optional)"), true);
+    m_claudeState->setAccessibleName(tr("Claude"));
+    form->addRow(tr("Claude"), m_claudeState);
+    m_anthropicKey = addTextField(form, tr("Your own Anthropic API key (optional)"), true);
     followSecretField(m_anthropicKey, Preferences::anthropicKey.key);
-    addCaption(form, QStringLiteral("Claude is built in: channel ideas, Fill details and the guide "
-                                    "host need nothing set up, within a daily allowance. Add a key "
-                                    "only to use your own Anthropic account instead."));
+    addCaption(form, tr("Claude is built in: channel ideas, Fill details and the guide "
+                        "host need nothing set up, within a daily allowance. Add a key "
+                        "only to use your own Anthropic account instead."));
 }
 
 void SettingsView::addMovieSearchSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Movie search (optional)"));
-    m_tmdbKey = addTextField(form, QStringLiteral("TMDB API Read Access Token"), true);
+    QFormLayout* form = addSection(column, tr("Movie search (optional)"));
+    m_tmdbKey = addTextField(form, tr("TMDB API Read Access Token"), true);
     followSecretField(m_tmdbKey, Preferences::tmdbKey.key);
-    addCaption(form, QStringLiteral("For Find in the admin: movie search, posters and where to "
-                                    "watch. Free at %1 → Settings → API. Kept in your keyring.")
+    addCaption(form, tr("For Find in the admin: movie search, posters and where to "
+                        "watch. Free at %1 → Settings → API. Kept in your keyring.")
                          .arg(kTmdbWebsite));
 }
 
 void SettingsView::addWebLibrarySection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Web server library (optional)"));
-    m_ftpHost = addTextField(form, QStringLiteral("FTP host"), false);
-    m_ftpPort = addPortField(form, QStringLiteral("Port"));
-    m_ftpUser = addTextField(form, QStringLiteral("Username"), false);
-    m_ftpPassword = addTextField(form, QStringLiteral("Password"), true);
+    QFormLayout* form = addSection(column, tr("Web server library (optional)"));
+    m_ftpHost = addTextField(form, tr("FTP host"), false);
+    m_ftpPort = addPortField(form, tr("Port"));
+    m_ftpUser = addTextField(form, tr("Username"), false);
+    m_ftpPassword = addTextField(form, tr("Password"), true);
     followSecretField(m_ftpPassword, Preferences::ftpPassword.key);
-    m_ftpIndexPath = addTextField(form, QStringLiteral("Index file path"), false);
+    m_ftpIndexPath = addTextField(form, tr("Index file path"), false);
     m_ftpIndexPath->setPlaceholderText(QStringLiteral("/public_html/media/media-index.json"));
-    m_ftpPublicURL = addTextField(form, QStringLiteral("Public URL"), false);
+    m_ftpPublicURL = addTextField(form, tr("Public URL"), false);
     m_ftpPublicURL->setPlaceholderText(QStringLiteral("https://example.com/media/"));
-    m_ftpSecure = new QCheckBox(QStringLiteral("Use FTPS"));
+    m_ftpSecure = new QCheckBox(tr("Use FTPS"));
     connect(m_ftpSecure, &QCheckBox::toggled, this, &SettingsView::formEdited);
     form->addRow(m_ftpSecure);
-    addCaption(form, QStringLiteral("For videos kept on your own website. Choose \"Remote\" on the "
-                                    "admin Source page to scan them and build channels, Claude's "
-                                    "ideas included. The password is kept in your keyring."));
+    addCaption(form, tr("For videos kept on your own website. Choose \"Remote\" on the "
+                        "admin Source page to scan them and build channels, Claude's "
+                        "ideas included. The password is kept in your keyring."));
 }
 
 void SettingsView::addConvertingSection(QVBoxLayout* column)
 {
-    QFormLayout* form = addSection(column, QStringLiteral("Converting"));
+    QFormLayout* form = addSection(column, tr("Converting"));
     m_originals = new QComboBox;
     WheelGuard::guard(m_originals);
-    m_originals->addItem(QStringLiteral("Keep them"), QStringLiteral("keep"));
-    m_originals->addItem(QStringLiteral("Move them to the Trash"), QStringLiteral("trash"));
+    m_originals->addItem(tr("Keep them"), QStringLiteral("keep"));
+    m_originals->addItem(tr("Move them to the Trash"), QStringLiteral("trash"));
     connect(m_originals, &QComboBox::activated, this, &SettingsView::formEdited);
-    const QString label = QStringLiteral("After converting, the originals");
+    const QString label = tr("After converting, the originals");
     m_originals->setAccessibleName(label);
     form->addRow(label, m_originals);
     m_originalsNote = addCaption(form, {});

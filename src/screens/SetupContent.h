@@ -4,6 +4,7 @@
 #include "library/VolumeDiscovery.h"
 #include "supervision/ServerManager.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -97,6 +98,8 @@ struct SetupContent
     static QString symbolFor(SetupView::Volume::Kind kind);
 
     friend bool operator==(const SetupContent&, const SetupContent&) = default;
+
+    Q_DECLARE_TR_FUNCTIONS(SetupContent)
 };
 
 } // namespace telvane

@@ -72,12 +72,11 @@ void SetupWizardView::chooseFolder()
 {
     if (m_panel)
         return;
-    m_panel =
-        new QFileDialog(window(), QStringLiteral("Choose a Video Folder"), panelStartFolder());
+    m_panel = new QFileDialog(window(), tr("Choose a Video Folder"), panelStartFolder());
     m_panel->setAttribute(Qt::WA_DeleteOnClose);
     m_panel->setFileMode(QFileDialog::Directory);
     m_panel->setOption(QFileDialog::ShowDirsOnly);
-    m_panel->setLabelText(QFileDialog::Accept, QStringLiteral("Use This Folder"));
+    m_panel->setLabelText(QFileDialog::Accept, tr("Use This Folder"));
     // Window-modal and answered by signal: the main thread keeps turning while it shows.
     connect(m_panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
         if (!path.isEmpty())

@@ -10,15 +10,15 @@ namespace telvane {
 WebServerReport WebServerReport::serverDidNotStart()
 {
     return {false,
-            {{QStringLiteral("server"), QStringLiteral("Server"), QStringLiteral("fail"),
-              QStringLiteral("The server didn't start. See Show Log in Settings.")}}};
+            {{QStringLiteral("server"), tr("Server"), QStringLiteral("fail"),
+              tr("The server didn't start. See Show Log in Settings.")}}};
 }
 
 WebServerReport WebServerReport::testFailed()
 {
     return {false,
-            {{QStringLiteral("test"), QStringLiteral("Test"), QStringLiteral("fail"),
-              QStringLiteral("The server couldn't run the test.")}}};
+            {{QStringLiteral("test"), tr("Test"), QStringLiteral("fail"),
+              tr("The server couldn't run the test.")}}};
 }
 
 WebServerReport WebServerReport::fromAnswer(const QByteArray& body)

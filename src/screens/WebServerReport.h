@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -32,6 +33,8 @@ struct WebServerReport
     static WebServerReport fromAnswer(const QByteArray& body);
 
     friend bool operator==(const WebServerReport&, const WebServerReport&) = default;
+
+    Q_DECLARE_TR_FUNCTIONS(WebServerReport)
 };
 
 } // namespace telvane

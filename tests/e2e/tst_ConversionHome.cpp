@@ -72,6 +72,8 @@ class TestConversionHome : public QObject
 private slots:
     void initTestCase()
     {
+        // As the executable does before it makes its windows.
+        QCOMPARE(installCatalogues(), QStringLiteral("en"));
         m_folder = QDir::homePath() + QStringLiteral("/Videos");
         QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/Films")));
         QVERIFY2(makeClip(m_folder + QStringLiteral("/Films/Old Film.avi")),

@@ -1,9 +1,11 @@
 #include "screens/HomeContent.h"
+#include "support/TestEnvironment.h"
 
 #include <QLocale>
 #include <QTest>
 
 using namespace telvane;
+using telvane::test::installCatalogues;
 
 using Inputs = HomeContent::Inputs;
 using Control = HomeContent::ServerControl;
@@ -91,7 +93,12 @@ class HomeContentTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // "1 file", "2 files": the English plural forms.
+        QCOMPARE(installCatalogues(), QStringLiteral("en"));
+    }
 
     void states_data()
     {
@@ -335,5 +342,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(HomeContentTest)
+QTEST_GUILESS_MAIN(HomeContentTest)
 #include "tst_HomeContent.moc"
