@@ -571,7 +571,7 @@
     <message>
         <location line="+5"/>
         <source>Connecting and testing your web server…</source>
-        <translation>Ihr Webserver wird verbunden und getestet …</translation>
+        <translation>Ihr Webserver wird verbunden und getestet…</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -586,7 +586,7 @@
     <message>
         <location line="+1"/>
         <source>Your web server passed the checks. Open it from Home.</source>
-        <translation>Ihr Webserver hat die Prüfungen bestanden. Öffnen Sie ihn auf der Startseite.</translation>
+        <translation>Ihr Webserver hat die Prüfungen bestanden. Öffnen Sie ihn unter „Start“.</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -639,12 +639,12 @@
     <message>
         <location line="+6"/>
         <source>Waiting for the keyring…</source>
-        <translation>Warten auf den Schlüsselbund …</translation>
+        <translation>Warten auf den Schlüsselbund…</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Starting…</source>
-        <translation>Wird gestartet …</translation>
+        <translation>Wird gestartet…</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -660,12 +660,12 @@
     <message>
         <location line="-42"/>
         <source>Offline: its network share isn&apos;t connected</source>
-        <translation>Offline: Die Netzwerkfreigabe ist nicht verbunden</translation>
+        <translation>Nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Offline: is the drive plugged in?</source>
-        <translation>Offline: Ist das Laufwerk angeschlossen?</translation>
+        <translation>Nicht erreichbar: Ist das Laufwerk angeschlossen?</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -735,12 +735,12 @@
     <message>
         <location line="+1"/>
         <source>Offline: its network share isn&apos;t connected</source>
-        <translation>Offline: Die Netzwerkfreigabe ist nicht verbunden</translation>
+        <translation>Nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Offline: is the drive plugged in?</source>
-        <translation>Offline: Ist das Laufwerk angeschlossen?</translation>
+        <translation>Nicht erreichbar: Ist das Laufwerk angeschlossen?</translation>
     </message>
     <message>
         <location line="+19"/>
@@ -780,7 +780,7 @@
     <message>
         <location line="+9"/>
         <source>Set aside in a &quot;Telvane Originals&quot; folder in your video folder, once the converted copy is checked (it plays, and it&apos;s full length). Delete or put them back from Home or setup.</source>
-        <translation>Beiseitegelegt in einem Ordner „Telvane Originals“ in Ihrem Videoordner, sobald die umgewandelte Kopie geprüft ist (sie spielt ab und hat die volle Länge). Löschen oder zurücklegen können Sie sie auf der Startseite oder in der Einrichtung.</translation>
+        <translation>Beiseitegelegt in einem Ordner „Telvane Originals“ in Ihrem Videoordner, sobald die umgewandelte Kopie geprüft ist (sie spielt ab und hat die volle Länge). Löschen oder zurücklegen können Sie sie unter „Start“ oder in der Einrichtung.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -811,7 +811,7 @@
     <message>
         <location line="+1"/>
         <source>Change…</source>
-        <translation>Ändern …</translation>
+        <translation>Ändern…</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -822,7 +822,7 @@
     <message>
         <location line="-10"/>
         <source>Add a Video Folder…</source>
-        <translation>Videoordner hinzufügen …</translation>
+        <translation>Videoordner hinzufügen…</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -885,7 +885,7 @@
     <message>
         <location line="+4"/>
         <source>Choose a Folder…</source>
-        <translation>Ordner wählen …</translation>
+        <translation>Ordner wählen…</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -960,7 +960,7 @@
     <message>
         <location line="+21"/>
         <source>Looking for videos in %1…</source>
-        <translation>Videos in %1 werden gesucht …</translation>
+        <translation>Videos in %1 werden gesucht…</translation>
     </message>
     <message>
         <location line="+14"/>
@@ -970,7 +970,7 @@
     <message>
         <location line="+3"/>
         <source>Starting the server…</source>
-        <translation>Der Server wird gestartet …</translation>
+        <translation>Der Server wird gestartet…</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -1016,7 +1016,7 @@
     <message>
         <location line="+6"/>
         <source>Starting…</source>
-        <translation>Wird gestartet …</translation>
+        <translation>Wird gestartet…</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -1058,12 +1058,12 @@
     <message>
         <location line="-57"/>
         <source>Reconnect</source>
-        <translation>Neu verbinden</translation>
+        <translation>Wieder verbinden</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Change Folder…</source>
-        <translation>Ordner wechseln …</translation>
+        <translation>Ordner wechseln…</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -1092,7 +1092,7 @@
     <message>
         <location line="+34"/>
         <source>Delete…</source>
-        <translation>Löschen …</translation>
+        <translation>Löschen…</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -1112,7 +1112,7 @@
     <message>
         <location line="+14"/>
         <source>Edit…</source>
-        <translation>Bearbeiten …</translation>
+        <translation>Bearbeiten…</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -1278,7 +1278,7 @@
     <message>
         <location line="+2"/>
         <source>For Find in the admin: movie search, posters and where to watch. Free at %1 → Settings → API. Kept in your keyring.</source>
-        <translation>Für „Finden“ in der Verwaltung: Filmsuche, Poster und wo ein Film zu sehen ist. Kostenlos unter %1 → Einstellungen → API. Wird in Ihrem Schlüsselbund aufbewahrt.</translation>
+        <translation>Für „Suchen“ in der Verwaltung: Filmsuche, Poster und wo ein Film zu sehen ist. Kostenlos unter %1 → Einstellungen → API. Wird in Ihrem Schlüsselbund aufbewahrt.</translation>
     </message>
     <message>
         <location line="+7"/>

@@ -12,9 +12,11 @@
 #include "screens/TextFit.h"
 #include "screens/Untranslated.h"
 #include "screens/widgets/ButtonRole.h"
+#include "shell/AppWindowView.h"
 #include "shell/MainWindowNavigator.h"
 #include "support/KeyringDaemon.h"
 #include "windows/AppRouter.h"
+#include "windows/WebViewTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -401,6 +404,45 @@ private slots:
         look(window.get(), QStringLiteral("web-results-no-server"));
         window->layout()->removeWidget(view.get());
         view->setParent(nullptr);
+        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+    }
+
+    // The main window around the pages: its header, the page of a source while the server
+    // starts, and the banners of an offline folder and of a port taken.
+    void mainWindow()
+    {
+        HomeTestModels models;
+        models.installServer();
+        models.volumes.remount.insert(models.moviesPath, QUrl("smb://nas/videos"));
+        models.setFolder();
+        models.settings->refreshFolderStatus();
+        models.volumes.online.clear();
+        models.settings->refreshFolderStatus();
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, quint16(models.settings->port())));
+        AppWindowView window(*models.settings, *models.server, nullptr, testWebViews(), nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<std::pair<const char*, AppRouter::Page>> pages{
+            {"home", AppRouter::Page::home()},
+            {"settings", AppRouter::Page::settings()},
+            {"setup", AppRouter::Page::setup()},
+            {"connect", AppRouter::Page::connectWeb()},
+            {"starting", AppRouter::Page::sourcePage("local")}};
+        for (const auto& [name, page] : pages) {
+            AppRouter::shared().setPage(page);
+            look(&window, QStringLiteral("window-") + name);
+        }
+        // On the air, on another port, when the share goes away.
+        models.volumes.online.insert(models.moviesPath);
+        models.settings->refreshFolderStatus();
+        QVERIFY(models.startAndWait());
+        QVERIFY(models.server->portNotice().has_value());
+        models.volumes.online.clear();
+        models.settings->refreshFolderStatus();
+        AppRouter::shared().setPage(AppRouter::Page::sourcePage("local"));
+        look(&window, QStringLiteral("window-banners"));
+        AppRouter::shared().setPage(AppRouter::Page::home());
         QVERIFY(reportProblems(std::exchange(m_problems, {})));
     }
 
