@@ -135,6 +135,22 @@ private slots:
                                               {"Use “Movies”", Action::useSuggested, true}}));
     }
 
+    // The names are filled in once: a "%" in a drive's or a folder's name is shown as it is.
+    void confirmScreenShowsNamesWithPercentSignsAsTheyAre()
+    {
+        SetupState state;
+        state.suggestion =
+            Suggestion{"/media/user/Films %3", "/media/user/Films %3/Movies %1", 1, 3};
+        const SetupContent content = SetupContent::compute(state, {}, {});
+        QCOMPARE(content.emphasised->before,
+                 QStringLiteral("1 of the 3 videos on Films %3 are in "));
+        QCOMPARE(content.emphasised->bold, QStringLiteral("Movies %1"));
+        QCOMPARE(content.emphasised->after,
+                 QStringLiteral(". Using that folder keeps the rest of the drive out of your "
+                                "channels."));
+        QCOMPARE(content.title, QStringLiteral("Use the “Movies %1” folder?"));
+    }
+
     void statusLineByServerStatus_data()
     {
         QTest::addColumn<ServerManager::Status>("status");
