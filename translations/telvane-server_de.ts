@@ -745,7 +745,7 @@
     <message>
         <location line="+19"/>
         <source>Couldn&apos;t be read from your keyring: kept as it is unless you type</source>
-        <translation>Nicht aus dem Schlüsselbund lesbar: bleibt unverändert, bis Sie etwas eingeben</translation>
+        <translation>Im Schlüsselbund nicht lesbar: bleibt, bis Sie tippen</translation>
     </message>
     <message>
         <location line="+6"/>
