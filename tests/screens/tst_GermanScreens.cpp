@@ -3,15 +3,13 @@
 // first. German is longer than English; the pictures are saved as "de-….png".
 #include "app/MenuView.h"
 #include "screens/ConnectWebView.h"
+#include "screens/GermanLook.h"
 #include "screens/HomeTestModels.h"
 #include "screens/HomeView.h"
 #include "screens/ScreenPalettes.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
 #include "screens/SetupWizardView.h"
-#include "screens/TextFit.h"
-#include "screens/Untranslated.h"
-#include "screens/widgets/ButtonRole.h"
 #include "shell/AppWindowView.h"
 #include "shell/MainWindowNavigator.h"
 #include "support/KeyringDaemon.h"
@@ -21,14 +19,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
-#include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace telvane;
 using namespace telvane::test;
@@ -39,19 +34,6 @@ using Kind = ServerManager::Status::Kind;
 using SetupView::Inspection;
 using SetupView::Suggestion;
 using SetupView::Volume;
-
-// A push button narrower than its text and margins draws the text cut.
-QStringList squeezedButtons(QWidget* root)
-{
-    QStringList problems;
-    for (QPushButton* button : root->findChildren<QPushButton*>())
-        if (button->isVisibleTo(root) && button->width() < button->sizeHint().width())
-            problems << QStringLiteral("button “%1” is %2 px wide, its text needs %3")
-                            .arg(button->text())
-                            .arg(button->width())
-                            .arg(button->sizeHint().width());
-    return problems;
-}
 
 // A media server that is started and never answers: the screens stay at "starting".
 void installSilentServer(const QString& resources)
@@ -92,94 +74,38 @@ class TestGermanScreens : public QObject
 {
     Q_OBJECT
 
-    Catalogue m_catalogue;
-    QStringList m_problems;
-
-    // The texts of `window` that are English, then those that do not fit at each width.
-    void look(QWidget* window, const QString& name)
-    {
-        for (int turn = 0; turn < 3; ++turn) {
-            QApplication::processEvents();
-            QTest::qWait(10);
-        }
-        m_problems << untranslatedTexts(shownTexts(window), m_catalogue, name);
-        const QSize before = window->size();
-        for (int width : screenWidths()) {
-            const QString at = resizeTo(window, width);
-            if (window->width() != width)
-                m_problems << QStringLiteral("%1 at %2: the window can't be narrower than %3 px")
-                                  .arg(name, at)
-                                  .arg(window->width());
-            m_problems << problemsHere(window, QStringLiteral("de-") + name, at, false);
-            for (const QString& problem : squeezedButtons(window))
-                m_problems << QStringLiteral("%1 at %2: %3").arg(name, at, problem);
-        }
-        window->resize(before);
-        QApplication::processEvents();
-    }
-
-    // The confirmation `page` shows: its texts, and its buttons that fit.
-    void lookAtConfirmation(QWidget* page, const QString& name)
-    {
-        QMessageBox* box = nullptr;
-        QVERIFY(
-            waitUntil([&] { return (box = page->findChild<QMessageBox*>()) && box->isVisible(); }));
-        m_problems << untranslatedTexts(shownTexts(box), m_catalogue, name);
-        m_problems << textsThatDoNotFit(box);
-        m_problems << squeezedButtons(box);
-        box->grab().save(screenshotPath(QStringLiteral("de-") + name));
-        box->reject();
-        QVERIFY(waitUntil([&] { return !page->findChild<QMessageBox*>(); }));
-    }
-
-    static QWidget* framed(QWidget* page)
-    {
-        auto* window = new QWidget;
-        auto* layout = new QVBoxLayout(window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-        window->resize(860, 760);
-        window->show();
-        return window;
-    }
+    GermanLook m_look;
 
 private slots:
     void initTestCase()
     {
         QCOMPARE(installCatalogues(QLocale::system()), QStringLiteral("de"));
-        m_catalogue =
-            Catalogue::read(QStringLiteral(TELVANE_TRANSLATIONS_DIR "/telvane-server_de.ts"),
-                            QStringLiteral(TELVANE_TRANSLATIONS_DIR "/telvane-server_en.ts"));
-        QVERIFY(m_catalogue.isComplete());
+        QVERIFY(m_look.readCatalogues());
         QApplication::setStyle(screenStyle());
         QApplication::setPalette(lightPalette());
     }
-    void init() { m_problems.clear(); }
-    void cleanup()
-    {
-        if (!m_problems.isEmpty())
-            reportProblems(m_problems);
-    }
+    // What a test that stopped early had found.
+    void cleanup() { reportProblems(m_look.take()); }
 
     // The check itself finds English: a text of the catalogue shown as it is in the source.
     void theCheckFindsEnglish()
     {
         const QString english = QStringLiteral("Stop Server");
         QLabel label(english);
-        QVERIFY(!untranslatedTexts(shownTexts(&label), m_catalogue, {}).isEmpty());
+        QVERIFY(!untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}).isEmpty());
         label.setText(QCoreApplication::translate("telvane::HomeView", "Stop Server"));
         QVERIFY(label.text() != english);
-        QCOMPARE(untranslatedTexts(shownTexts(&label), m_catalogue, {}), QStringList());
+        QCOMPARE(untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}), QStringList());
         // Within a text put together from translated parts, and in a plural form.
         label.setText(QStringLiteral("Movies · Folder on this computer"));
-        QVERIFY(!untranslatedTexts(shownTexts(&label), m_catalogue, {}).isEmpty());
+        QVERIFY(!untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}).isEmpty());
         label.setText(QStringLiteral("Originals kept: 2 files · 2.5 GB"));
-        QVERIFY(!untranslatedTexts(shownTexts(&label), m_catalogue, {}).isEmpty());
+        QVERIFY(!untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}).isEmpty());
         // English that never went through a translation.
         label.setText(QStringLiteral("The folder is read-only. Pick another one."));
-        QVERIFY(!untranslatedTexts(shownTexts(&label), m_catalogue, {}).isEmpty());
+        QVERIFY(!untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}).isEmpty());
         label.setText(QStringLiteral("Filme · Netzwerkfreigabe · smb://nas.local/filme"));
-        QCOMPARE(untranslatedTexts(shownTexts(&label), m_catalogue, {}), QStringList());
+        QCOMPARE(untranslatedTexts(shownTexts(&label), m_look.catalogue(), {}), QStringList());
     }
 
     void home_data()
@@ -223,39 +149,33 @@ private slots:
         }
         MainWindowNavigator navigator(*models.settings, *models.server);
         HomeView view(*models.settings, *models.server, navigator, nullptr, [](const QString&) {});
-        std::unique_ptr<QWidget> window(framed(&view));
+        std::unique_ptr<QWidget> window(GermanLook::framed(&view));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         if (scene == QLatin1String("converting") || scene == QLatin1String("originals"))
             QVERIFY(
                 waitUntil([&] { return view.content().conversion || view.content().originals; }));
         if (scene == QLatin1String("starting"))
             QCOMPARE(models.status(), Kind::starting);
-        look(window.get(), QStringLiteral("home-") + scene);
+        m_look.at(window.get(), QStringLiteral("home-") + scene);
 
         if (scene == QLatin1String("originals")) {
-            for (QPushButton* button : view.findChildren<QPushButton*>())
-                if (button->isVisible() &&
-                    button->property("buttonRole").toInt() == int(ButtonRole::destructive) &&
-                    button->text().endsWith(QStringLiteral("…")))
+            for (QPushButton* button : destructiveButtons(&view))
+                if (button->text().endsWith(QStringLiteral("…")))
                     button->click();
-            lookAtConfirmation(&view, QStringLiteral("home-delete-originals"));
+            QVERIFY(m_look.confirmation(&view, QStringLiteral("home-delete-originals")));
         }
         if (scene == QLatin1String("converting")) {
             // Both cards' Remove: the folder's and the web library's.
-            QList<QPushButton*> removes;
-            for (QPushButton* button : view.findChildren<QPushButton*>())
-                if (button->isVisible() &&
-                    button->property("buttonRole").toInt() == int(ButtonRole::destructive))
-                    removes << button;
+            const QList<QPushButton*> removes = destructiveButtons(&view);
             QCOMPARE(removes.size(), 2);
             for (int i = 0; i < removes.size(); ++i) {
                 removes[i]->click();
-                lookAtConfirmation(&view, QStringLiteral("home-remove-%1").arg(i));
+                QVERIFY(m_look.confirmation(&view, QStringLiteral("home-remove-%1").arg(i)));
             }
         }
         window->layout()->removeWidget(&view);
         view.setParent(nullptr);
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     // The keyring that does not answer: the start waits, then gives up and offers to try again.
@@ -274,19 +194,19 @@ private slots:
         QVERIFY(keyring.stop());
         MainWindowNavigator navigator(*models.settings, *models.server);
         HomeView view(*models.settings, *models.server, navigator, nullptr, [](const QString&) {});
-        std::unique_ptr<QWidget> window(framed(&view));
+        std::unique_ptr<QWidget> window(GermanLook::framed(&view));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         models.server->start(true);
         QCOMPARE(models.server->keyringWait(), ServerManager::KeyringWait::waiting);
-        look(window.get(), QStringLiteral("home-keyring-waiting"));
+        m_look.at(window.get(), QStringLiteral("home-keyring-waiting"));
         QVERIFY(waitUntil(
             [&] { return models.server->keyringWait() == ServerManager::KeyringWait::failed; },
             10000));
-        look(window.get(), QStringLiteral("home-keyring-failed"));
+        m_look.at(window.get(), QStringLiteral("home-keyring-failed"));
         keyring.resume();
         window->layout()->removeWidget(&view);
         view.setParent(nullptr);
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     void setupWizard()
@@ -301,7 +221,7 @@ private slots:
             *models.settings, *models.server, navigator, [&] { return volumes; },
             [](const QString&) {});
         AppRouter::shared().setPage(AppRouter::Page::setup());
-        std::unique_ptr<QWidget> window(framed(&view));
+        std::unique_ptr<QWidget> window(GermanLook::framed(&view));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto answer = [&](const QString& path, bool canSave,
                                 std::optional<Suggestion> suggestion = {}) {
@@ -311,41 +231,41 @@ private slots:
             inspection.suggestion = std::move(suggestion);
             view.wizard().applyInspection(inspection);
         };
-        look(window.get(), QStringLiteral("setup-picker"));
+        m_look.at(window.get(), QStringLiteral("setup-picker"));
         volumes.clear();
         view.wizard().reloadVolumes();
-        look(window.get(), QStringLiteral("setup-empty"));
+        m_look.at(window.get(), QStringLiteral("setup-empty"));
         view.wizard().inspect("/media/user/Filme");
-        look(window.get(), QStringLiteral("setup-looking"));
+        m_look.at(window.get(), QStringLiteral("setup-looking"));
         for (const qint64 inFolder : {1, 95}) {
             answer("/media/user/Filme", true,
                    Suggestion{"/media/user/Filme", "/media/user/Filme/Spielfilme", inFolder, 100});
-            look(window.get(), QStringLiteral("setup-confirm-%1").arg(inFolder));
+            m_look.at(window.get(), QStringLiteral("setup-confirm-%1").arg(inFolder));
             view.wizard().perform(SetupContent::Action::back);
             view.wizard().inspect("/media/user/Filme");
         }
         answer("/media/user/Filme", false);
-        look(window.get(), QStringLiteral("setup-cantwrite"));
+        m_look.at(window.get(), QStringLiteral("setup-cantwrite"));
         view.wizard().perform(SetupContent::Action::back);
 
         installSilentServer(models.resources.path());
         view.wizard().choose(models.moviesPath);
         QVERIFY(waitUntil([&] { return models.status() == Kind::starting; }));
-        look(window.get(), QStringLiteral("setup-onair-starting"));
+        m_look.at(window.get(), QStringLiteral("setup-onair-starting"));
         models.server->stopAndWait();
         QFile::remove(QDir(models.resources.path()).filePath("server/server.js"));
         models.installServer();
         QVERIFY(models.startAndWait());
-        look(window.get(), QStringLiteral("setup-onair-running"));
+        m_look.at(window.get(), QStringLiteral("setup-onair-running"));
         models.server->stopAndWait();
-        look(window.get(), QStringLiteral("setup-onair-stopped"));
+        m_look.at(window.get(), QStringLiteral("setup-onair-stopped"));
         QFile::remove(QDir(models.resources.path()).filePath("server/server.js"));
         models.server->start(false);
         QCOMPARE(models.status(), Kind::failed);
-        look(window.get(), QStringLiteral("setup-onair-failed"));
+        m_look.at(window.get(), QStringLiteral("setup-onair-failed"));
         window->layout()->removeWidget(&view);
         view.setParent(nullptr);
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     void webServerForm()
@@ -356,9 +276,9 @@ private slots:
         auto view = std::make_unique<ConnectWebView>(*models.settings, *models.server, navigator,
                                                      fastTimings());
         AppRouter::shared().setPage(AppRouter::Page::connectWeb());
-        std::unique_ptr<QWidget> window(framed(view.get()));
+        std::unique_ptr<QWidget> window(GermanLook::framed(view.get()));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        look(window.get(), QStringLiteral("web-form-empty"));
+        m_look.at(window.get(), QStringLiteral("web-form-empty"));
 
         FtpSettings ftp;
         ftp.host = QStringLiteral("ftp.example.org");
@@ -369,12 +289,12 @@ private slots:
         view->form().setFtp(ftp);
         // The fixture answers the test with nothing usable: the report says so in its own words.
         view->form().connect();
-        look(window.get(), QStringLiteral("web-testing"));
+        m_look.at(window.get(), QStringLiteral("web-testing"));
         QVERIFY(waitUntil([&] { return view->form().phase() == ConnectWebContent::Phase::results; },
                           20000));
-        look(window.get(), QStringLiteral("web-results-test-failed"));
+        m_look.at(window.get(), QStringLiteral("web-results-test-failed"));
         view->form().perform(ConnectWebContent::Action::editSettings);
-        look(window.get(), QStringLiteral("web-form-saved"));
+        m_look.at(window.get(), QStringLiteral("web-form-saved"));
 
         // Passed, with the server's rows in the words it chose for the request's language.
         models.answer(
@@ -393,7 +313,7 @@ private slots:
         QVERIFY(waitUntil([&] { return view->form().phase() == ConnectWebContent::Phase::results; },
                           20000));
         QVERIFY(view->form().report().ok);
-        look(window.get(), QStringLiteral("web-results-passed"));
+        m_look.at(window.get(), QStringLiteral("web-results-passed"));
         view->form().perform(ConnectWebContent::Action::editSettings);
 
         // No server at all: it did not start.
@@ -401,10 +321,10 @@ private slots:
         view->form().connect();
         QVERIFY(waitUntil([&] { return view->form().phase() == ConnectWebContent::Phase::results; },
                           20000));
-        look(window.get(), QStringLiteral("web-results-no-server"));
+        m_look.at(window.get(), QStringLiteral("web-results-no-server"));
         window->layout()->removeWidget(view.get());
         view->setParent(nullptr);
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     // The main window around the pages: its header, the page of a source while the server
@@ -431,7 +351,7 @@ private slots:
             {"starting", AppRouter::Page::sourcePage("local")}};
         for (const auto& [name, page] : pages) {
             AppRouter::shared().setPage(page);
-            look(&window, QStringLiteral("window-") + name);
+            m_look.at(&window, QStringLiteral("window-") + name);
         }
         // On the air, on another port, when the share goes away.
         models.volumes.online.insert(models.moviesPath);
@@ -441,9 +361,9 @@ private slots:
         models.volumes.online.clear();
         models.settings->refreshFolderStatus();
         AppRouter::shared().setPage(AppRouter::Page::sourcePage("local"));
-        look(&window, QStringLiteral("window-banners"));
+        m_look.at(&window, QStringLiteral("window-banners"));
         AppRouter::shared().setPage(AppRouter::Page::home());
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     // The tray menu in each state of the server and the folder.
@@ -452,32 +372,23 @@ private slots:
         HomeTestModels models;
         models.installServer();
         MenuView menu(*models.settings, *models.server, nullptr, [] {});
-        const auto lookAtMenu = [&](const QString& name) {
-            QApplication::processEvents();
-            QTest::qWait(20);
-            m_problems << untranslatedTexts(shownTexts(menu.menu()), m_catalogue, name);
-            menu.menu()->popup(QPoint(0, 0));
-            QVERIFY(QTest::qWaitForWindowExposed(menu.menu()));
-            menu.menu()->grab().save(screenshotPath(QStringLiteral("de-") + name));
-            menu.menu()->hide();
-        };
-        lookAtMenu(QStringLiteral("menu-not-set-up"));
+        QVERIFY(m_look.menu(menu.menu(), QStringLiteral("menu-not-set-up")));
         models.setFolder();
-        lookAtMenu(QStringLiteral("menu-stopped"));
+        QVERIFY(m_look.menu(menu.menu(), QStringLiteral("menu-stopped")));
         QVERIFY(models.startAndWait());
         models.settings->setKeepAwake(KeepAwakeMode::always);
-        lookAtMenu(QStringLiteral("menu-running"));
+        QVERIFY(m_look.menu(menu.menu(), QStringLiteral("menu-running")));
         models.server->stopAndWait();
         QFile::remove(QDir(models.resources.path()).filePath("server/server.js"));
         models.server->start(true);
         QCOMPARE(models.status(), Kind::failed);
-        lookAtMenu(QStringLiteral("menu-failed"));
+        QVERIFY(m_look.menu(menu.menu(), QStringLiteral("menu-failed")));
         models.volumes.remount.insert(models.moviesPath, QUrl("smb://nas/videos"));
         models.settings->refreshFolderStatus();
         models.volumes.online.clear();
         models.settings->refreshFolderStatus();
-        lookAtMenu(QStringLiteral("menu-folder-offline"));
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(m_look.menu(menu.menu(), QStringLiteral("menu-folder-offline")));
+        QVERIFY(reportProblems(m_look.take()));
     }
 
     void settings()
@@ -487,14 +398,14 @@ private slots:
         MainWindowNavigator navigator(*models.settings, *models.server);
         auto* view = new SettingsView(*models.settings, *models.server, navigator, &workspace);
         AppRouter::shared().setPage(AppRouter::Page::settings());
-        std::unique_ptr<QWidget> window(framed(view));
+        std::unique_ptr<QWidget> window(GermanLook::framed(view));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto lookAll = [&](const QString& name) {
             auto* scroll = window->findChild<QScrollArea*>();
-            look(window.get(), name);
+            m_look.at(window.get(), name);
             QApplication::processEvents();
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            look(window.get(), name + QStringLiteral("-bottom"));
+            m_look.at(window.get(), name + QStringLiteral("-bottom"));
             scroll->verticalScrollBar()->setValue(0);
         };
         for (KeepAwakeMode mode : allKeepAwakeModes()) {
@@ -520,15 +431,11 @@ private slots:
         lookAll(QStringLiteral("settings-offline-trash"));
 
         // The confirmations of both sources' Remove.
-        QList<QPushButton*> removes;
-        for (QPushButton* button : view->findChildren<QPushButton*>())
-            if (button->isVisible() &&
-                button->property("buttonRole").toInt() == int(ButtonRole::destructive))
-                removes << button;
+        const QList<QPushButton*> removes = destructiveButtons(view);
         QCOMPARE(removes.size(), 2);
         for (int i = 0; i < removes.size(); ++i) {
             removes[i]->click();
-            lookAtConfirmation(view, QStringLiteral("settings-remove-%1").arg(i));
+            QVERIFY(m_look.confirmation(view, QStringLiteral("settings-remove-%1").arg(i)));
         }
         models.settings->setFtp({});
         models.settings->setMediaRoot(std::nullopt);
@@ -540,11 +447,11 @@ private slots:
         KeyringDaemon keyring;
         QVERIFY(keyring.stop());
         MainWindowNavigator unreadNavigator(*unread.settings, *unread.server);
-        window.reset(framed(
+        window.reset(GermanLook::framed(
             new SettingsView(*unread.settings, *unread.server, unreadNavigator, &workspace)));
         lookAll(QStringLiteral("settings-keyring-unread"));
         keyring.resume();
-        QVERIFY(reportProblems(std::exchange(m_problems, {})));
+        QVERIFY(reportProblems(m_look.take()));
     }
 };
 
