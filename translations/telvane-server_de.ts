@@ -15,6 +15,122 @@
     </message>
 </context>
 <context>
+    <name>Confirmation</name>
+    <message>
+        <location filename="../src/screens/Confirmation.cpp" line="+52"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectWebContent</name>
+    <message>
+        <location filename="../src/screens/ConnectWebContent.cpp" line="+9"/>
+        <source>Use at your own risk. Telvane doesn&apos;t host, watch over or support your web server: your host&apos;s limits, terms, bandwidth and uptime apply, and many shared hosts limit video. The library is public to anyone with its address unless your server restricts it. Connect tests the basics once; after that it either works or it doesn&apos;t.</source>
+        <translation>Nutzung auf eigenes Risiko. Telvane betreibt, überwacht und betreut Ihren Webserver nicht: Es gelten die Grenzen, Bedingungen, Bandbreite und Verfügbarkeit Ihres Anbieters, und viele Webhoster schränken Videos ein. Die Bibliothek ist für alle öffentlich, die ihre Adresse kennen, sofern Ihr Server sie nicht beschränkt. Beim Verbinden wird das Grundlegende einmal geprüft; danach funktioniert es – oder eben nicht.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
+        <source>FTP host</source>
+        <translation>FTP-Server</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Username</source>
+        <translation>Benutzername</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Index file path</source>
+        <translation>Pfad der Indexdatei</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Public URL</source>
+        <translation>Öffentliche URL</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Use FTPS</source>
+        <translation>FTPS verwenden</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Edit Web Server</source>
+        <translation>Webserver bearbeiten</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Connect Web Server</source>
+        <translation>Webserver verbinden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A library you keep on your own website: an FTP login that can write to a folder, and the HTTPS address that same folder is served at. Its channels and schedules live on the server, so connecting brings them all back. The password is kept in your keyring.</source>
+        <translation>Eine Bibliothek auf Ihrer eigenen Website: ein FTP-Zugang, der in einen Ordner schreiben darf, und die HTTPS-Adresse, unter der dieser Ordner erreichbar ist. Ihre Kanäle und Sendepläne liegen auf dem Server, sodass beim Verbinden alle zurückkommen. Das Passwort wird in Ihrem Schlüsselbund aufbewahrt.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save and Test</source>
+        <translation>Speichern und testen</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Connect and Test</source>
+        <translation>Verbinden und testen</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Connecting and testing your web server…</source>
+        <translation>Ihr Webserver wird verbunden und getestet…</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Not working yet</source>
+        <translation>Funktioniert noch nicht</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Your web server passed the checks. Open it from Home.</source>
+        <translation>Ihr Webserver hat die Prüfungen bestanden. Öffnen Sie ihn unter „Start“.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fix what&apos;s marked and try again. The settings are saved either way.</source>
+        <translation>Beheben Sie, was markiert ist, und versuchen Sie es erneut. Die Einstellungen sind in jedem Fall gespeichert.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Edit Settings</source>
+        <translation>Einstellungen bearbeiten</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+</context>
+<context>
     <name>FileSecretStore</name>
     <message>
         <location filename="../src/platform/FileSecretStore.cpp" line="+51"/>
@@ -56,6 +172,114 @@
         <location line="+17"/>
         <source>the folder of %1 cannot be made</source>
         <translation>Der Ordner von %1 kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>HomeContent</name>
+    <message>
+        <location filename="../src/screens/HomeContent.cpp" line="+39"/>
+        <source>Apple TVs on this Wi-Fi find this computer by themselves, or type</source>
+        <translation>Apple TVs in diesem WLAN finden diesen Computer von selbst, oder geben Sie ein:</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Where your videos are: a folder on this computer, or a library on your own web server. Nothing is uploaded from this computer.</source>
+        <translation>Wo Ihre Videos liegen: in einem Ordner auf diesem Computer oder in einer Bibliothek auf Ihrem eigenen Webserver. Von diesem Computer wird nichts hochgeladen.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Stopping keeps the ones already done; the one in progress is discarded.</source>
+        <translation>Beim Stoppen bleiben die fertigen Videos erhalten; das gerade umgewandelte wird verworfen.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Your files as they were before converting, set aside in “Telvane Originals”. Nothing there is on a channel.</source>
+        <translation>Ihre Dateien, wie sie vor dem Umwandeln waren, beiseitegelegt in „Telvane Originals“. Nichts davon läuft auf einem Kanal.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Stopped</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Not on the air: add a source to start</source>
+        <translation>Nicht auf Sendung: Fügen Sie eine Quelle hinzu, um zu beginnen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Waiting for the keyring…</source>
+        <translation>Warten auf den Schlüsselbund…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Starting…</source>
+        <translation>Wird gestartet…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>On the air</source>
+        <translation>Auf Sendung</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location line="+44"/>
+        <source>Connected</source>
+        <translation>Verbunden</translation>
+    </message>
+    <message>
+        <location line="-42"/>
+        <source>Offline: its network share isn&apos;t connected</source>
+        <translation>Nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Offline: is the drive plugged in?</source>
+        <translation>Nicht erreichbar: Ist das Laufwerk angeschlossen?</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Folder on this computer</source>
+        <translation>Ordner auf diesem Computer</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Converting for Apple TV · %1 of %2 done</source>
+        <translation>Umwandeln für Apple TV · %1 von %2 fertig</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1%</source>
+        <comment>a percentage</comment>
+        <translation>%1&#xa0;%</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Another Telvane server on this computer is converting videos in this folder. This server converts once it has finished.</source>
+        <translation>Ein anderer Telvane-Server auf diesem Computer wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald jener fertig ist.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The computer “%1” is converting videos in this folder. This server converts once it has finished.</source>
+        <translation>Der Computer „%1“ wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald er fertig ist.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+7"/>
+        <source>Originals kept: %n file(s) · %1</source>
+        <translation>
+            <numerusform>Originale aufbewahrt: %n Datei · %1</numerusform>
+            <numerusform>Originale aufbewahrt: %n Dateien · %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Web server</source>
+        <translation>Webserver</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Connected when the server is running</source>
+        <translation>Verbunden, sobald der Server läuft</translation>
     </message>
 </context>
 <context>
@@ -261,455 +485,6 @@
         <location filename="../src/supervision/OutputTail.cpp" line="+181"/>
         <source>port %1 is used by another app</source>
         <translation>Port %1 wird von einer anderen App verwendet</translation>
-    </message>
-</context>
-<context>
-    <name>StationNotices</name>
-    <message>
-        <location filename="../src/app/StationNotices.cpp" line="+9"/>
-        <source>Telvane Server is off the air</source>
-        <translation>Telvane Server sendet nicht mehr</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <location line="+2"/>
-        <location line="+6"/>
-        <location line="+11"/>
-        <source>Open Telvane</source>
-        <translation>Telvane öffnen</translation>
-    </message>
-    <message>
-        <location line="-18"/>
-        <source>Show Log</source>
-        <translation>Protokoll anzeigen</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>Reconnect</source>
-        <translation>Wieder verbinden</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Video folder offline</source>
-        <translation>Videoordner nicht erreichbar</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Back on the air</source>
-        <translation>Wieder auf Sendung</translation>
-    </message>
-</context>
-<context>
-    <name>UnreadableStore</name>
-    <message>
-        <location filename="../src/settings/UnreadableStore.cpp" line="+44"/>
-        <source>it is not a regular file</source>
-        <translation>Sie ist keine gewöhnliche Datei</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>it is larger than 1 MiB</source>
-        <translation>Sie ist größer als 1 MiB</translation>
-    </message>
-    <message>
-        <location line="+19"/>
-        <source>Telvane Server started with its default settings</source>
-        <translation>Telvane Server wurde mit den Standardeinstellungen gestartet</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Its settings file couldn&apos;t be read: %1. Settings you change now last until Telvane Server quits.</source>
-        <translation>Die Einstellungsdatei konnte nicht gelesen werden: %1. Was Sie jetzt ändern, gilt nur, bis Telvane Server beendet wird.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Its settings file couldn&apos;t be read: %1. It was kept as “%2”.</source>
-        <translation>Die Einstellungsdatei konnte nicht gelesen werden: %1. Sie wurde als „%2“ aufbewahrt.</translation>
-    </message>
-</context>
-<context>
-    <name>VolumeDiscovery</name>
-    <message>
-        <location filename="../src/library/VolumeDiscovery.cpp" line="+122"/>
-        <source>Network share · %1</source>
-        <translation>Netzwerkfreigabe · %1</translation>
-    </message>
-</context>
-<context>
-    <name>telvane::AppSettings</name>
-    <message>
-        <location filename="../src/settings/AppSettingsFiles.cpp" line="+143"/>
-        <source>Couldn&apos;t save your settings: %1</source>
-        <translation>Ihre Einstellungen konnten nicht gespeichert werden: %1</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>the file could not be written</source>
-        <translation>Die Datei konnte nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <location filename="../src/settings/AppSettingsSecrets.cpp" line="+29"/>
-        <source>the viewer password</source>
-        <translation>das Zuschauerpasswort</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>your Anthropic API key</source>
-        <translation>Ihr Anthropic-API-Schlüssel</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>the built-in Claude token</source>
-        <translation>das eingebaute Claude-Token</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>the TMDB token</source>
-        <translation>das TMDB-Token</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>the FTP password</source>
-        <translation>das FTP-Passwort</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>the server&apos;s sign-in secret</source>
-        <translation>das Anmeldegeheimnis des Servers</translation>
-    </message>
-    <message>
-        <location line="+178"/>
-        <source>Couldn&apos;t save %1 in your keyring: %2</source>
-        <translation>%1 konnte nicht in Ihrem Schlüsselbund gespeichert werden: %2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>it did not say why</source>
-        <translation>Ein Grund wurde nicht genannt</translation>
-    </message>
-</context>
-<context>
-    <name>telvane::AppWindowView</name>
-    <message>
-        <location filename="../src/shell/AppWindowView.cpp" line="+81"/>
-        <source>Starting the server…</source>
-        <translation>Der Server wird gestartet…</translation>
-    </message>
-    <message>
-        <location line="+26"/>
-        <source>Home</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Menu</source>
-        <translation>Menü</translation>
-    </message>
-    <message>
-        <location line="+21"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Reconnect</source>
-        <translation>Wieder verbinden</translation>
-    </message>
-</context>
-<context>
-    <name>telvane::PageWindows</name>
-    <message>
-        <location filename="../src/windows/PageWindows.cpp" line="+44"/>
-        <source>Telvane Admin</source>
-        <translation>Telvane-Verwaltung</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Telvane Player</source>
-        <translation>Telvane Player</translation>
-    </message>
-</context>
-<context>
-    <name>telvane::ServerManager</name>
-    <message>
-        <location filename="../src/supervision/ServerManagerExit.cpp" line="+38"/>
-        <source>Server stopped unexpectedly. Restarting in %1s…</source>
-        <translation>Der Server wurde unerwartet beendet. Neustart in %1 s…</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Server keeps crashing: %1. See the log.</source>
-        <translation>Der Server stürzt immer wieder ab: %1. Siehe Protokoll.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Server keeps crashing. See the log.</source>
-        <translation>Der Server stürzt immer wieder ab. Siehe Protokoll.</translation>
-    </message>
-    <message>
-        <location filename="../src/supervision/ServerManagerHealth.cpp" line="+70"/>
-        <source>Server started but isn&apos;t answering on port %1 (%2).</source>
-        <translation>Der Server wurde gestartet, antwortet aber nicht auf Port %1 (%2).</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Server started but isn&apos;t answering on port %1.</source>
-        <translation>Der Server wurde gestartet, antwortet aber nicht auf Port %1.</translation>
-    </message>
-    <message>
-        <location filename="../src/supervision/ServerManagerKeepAwake.cpp" line="+16"/>
-        <source>Telvane Server is serving channels</source>
-        <translation>Telvane Server sendet Kanäle</translation>
-    </message>
-    <message>
-        <location filename="../src/supervision/ServerManagerKeyring.cpp" line="+40"/>
-        <source>Couldn&apos;t read the viewer password from the keyring, so the server isn&apos;t started.</source>
-        <translation>Das Zuschauerpasswort konnte nicht aus dem Schlüsselbund gelesen werden, daher wird der Server nicht gestartet.</translation>
-    </message>
-    <message>
-        <location filename="../src/supervision/ServerManagerLaunch.cpp" line="+80"/>
-        <source>The bundled server is missing. Reinstall the app.</source>
-        <translation>Der mitgelieferte Server fehlt. Installieren Sie die App neu.</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>Port %1 and the next ten are in use by other apps. Pick another port in Settings.</source>
-        <translation>Port %1 und die zehn folgenden werden von anderen Apps verwendet. Wählen Sie in den Einstellungen einen anderen Port.</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Port %1 was in use by another app, so the server is on port %2 now. The Apple TV finds it on its own; a typed address needs :%2.</source>
-        <translation>Port %1 wurde von einer anderen App verwendet, daher läuft der Server jetzt auf Port %2. Das Apple TV findet ihn von selbst; eine eingetippte Adresse braucht :%2.</translation>
-    </message>
-    <message>
-        <location line="+104"/>
-        <location line="+40"/>
-        <source>Couldn&apos;t start the server: %1</source>
-        <translation>Der Server konnte nicht gestartet werden: %1</translation>
-    </message>
-</context>
-<context>
-    <name>Confirmation</name>
-    <message>
-        <location filename="../src/screens/Confirmation.cpp" line="+52"/>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>ConnectWebContent</name>
-    <message>
-        <location filename="../src/screens/ConnectWebContent.cpp" line="+9"/>
-        <source>Use at your own risk. Telvane doesn&apos;t host, watch over or support your web server: your host&apos;s limits, terms, bandwidth and uptime apply, and many shared hosts limit video. The library is public to anyone with its address unless your server restricts it. Connect tests the basics once; after that it either works or it doesn&apos;t.</source>
-        <translation>Nutzung auf eigenes Risiko. Telvane betreibt, überwacht und betreut Ihren Webserver nicht: Es gelten die Grenzen, Bedingungen, Bandbreite und Verfügbarkeit Ihres Anbieters, und viele Webhoster schränken Videos ein. Die Bibliothek ist für alle öffentlich, die ihre Adresse kennen, sofern Ihr Server sie nicht beschränkt. Beim Verbinden wird das Grundlegende einmal geprüft; danach funktioniert es – oder eben nicht.</translation>
-    </message>
-    <message>
-        <location line="+55"/>
-        <source>FTP host</source>
-        <translation>FTP-Server</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Port</source>
-        <translation>Port</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Username</source>
-        <translation>Benutzername</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Password</source>
-        <translation>Passwort</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Index file path</source>
-        <translation>Pfad der Indexdatei</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Public URL</source>
-        <translation>Öffentliche URL</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Use FTPS</source>
-        <translation>FTPS verwenden</translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>Edit Web Server</source>
-        <translation>Webserver bearbeiten</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Connect Web Server</source>
-        <translation>Webserver verbinden</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>A library you keep on your own website: an FTP login that can write to a folder, and the HTTPS address that same folder is served at. Its channels and schedules live on the server, so connecting brings them all back. The password is kept in your keyring.</source>
-        <translation>Eine Bibliothek auf Ihrer eigenen Website: ein FTP-Zugang, der in einen Ordner schreiben darf, und die HTTPS-Adresse, unter der dieser Ordner erreichbar ist. Ihre Kanäle und Sendepläne liegen auf dem Server, sodass beim Verbinden alle zurückkommen. Das Passwort wird in Ihrem Schlüsselbund aufbewahrt.</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Save and Test</source>
-        <translation>Speichern und testen</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Connect and Test</source>
-        <translation>Verbinden und testen</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Connecting and testing your web server…</source>
-        <translation>Ihr Webserver wird verbunden und getestet…</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Connected</source>
-        <translation>Verbunden</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Not working yet</source>
-        <translation>Funktioniert noch nicht</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Your web server passed the checks. Open it from Home.</source>
-        <translation>Ihr Webserver hat die Prüfungen bestanden. Öffnen Sie ihn unter „Start“.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Fix what&apos;s marked and try again. The settings are saved either way.</source>
-        <translation>Beheben Sie, was markiert ist, und versuchen Sie es erneut. Die Einstellungen sind in jedem Fall gespeichert.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Edit Settings</source>
-        <translation>Einstellungen bearbeiten</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Done</source>
-        <translation>Fertig</translation>
-    </message>
-</context>
-<context>
-    <name>HomeContent</name>
-    <message>
-        <location filename="../src/screens/HomeContent.cpp" line="+39"/>
-        <source>Apple TVs on this Wi-Fi find this computer by themselves, or type</source>
-        <translation>Apple TVs in diesem WLAN finden diesen Computer von selbst, oder geben Sie ein:</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Where your videos are: a folder on this computer, or a library on your own web server. Nothing is uploaded from this computer.</source>
-        <translation>Wo Ihre Videos liegen: in einem Ordner auf diesem Computer oder in einer Bibliothek auf Ihrem eigenen Webserver. Von diesem Computer wird nichts hochgeladen.</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Stopping keeps the ones already done; the one in progress is discarded.</source>
-        <translation>Beim Stoppen bleiben die fertigen Videos erhalten; das gerade umgewandelte wird verworfen.</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Your files as they were before converting, set aside in “Telvane Originals”. Nothing there is on a channel.</source>
-        <translation>Ihre Dateien, wie sie vor dem Umwandeln waren, beiseitegelegt in „Telvane Originals“. Nichts davon läuft auf einem Kanal.</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source>Stopped</source>
-        <translation>Angehalten</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Not on the air: add a source to start</source>
-        <translation>Nicht auf Sendung: Fügen Sie eine Quelle hinzu, um zu beginnen</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Waiting for the keyring…</source>
-        <translation>Warten auf den Schlüsselbund…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Starting…</source>
-        <translation>Wird gestartet…</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>On the air</source>
-        <translation>Auf Sendung</translation>
-    </message>
-    <message>
-        <location line="+17"/>
-        <location line="+44"/>
-        <source>Connected</source>
-        <translation>Verbunden</translation>
-    </message>
-    <message>
-        <location line="-42"/>
-        <source>Offline: its network share isn&apos;t connected</source>
-        <translation>Nicht erreichbar: Die Netzwerkfreigabe ist nicht verbunden</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Offline: is the drive plugged in?</source>
-        <translation>Nicht erreichbar: Ist das Laufwerk angeschlossen?</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Folder on this computer</source>
-        <translation>Ordner auf diesem Computer</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>Converting for Apple TV · %1 of %2 done</source>
-        <translation>Umwandeln für Apple TV · %1 von %2 fertig</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>%1%</source>
-        <comment>a percentage</comment>
-        <translation>%1&#xa0;%</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Another Telvane server on this computer is converting videos in this folder. This server converts once it has finished.</source>
-        <translation>Ein anderer Telvane-Server auf diesem Computer wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald jener fertig ist.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>The computer “%1” is converting videos in this folder. This server converts once it has finished.</source>
-        <translation>Der Computer „%1“ wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald er fertig ist.</translation>
-    </message>
-    <message numerus="yes">
-        <location line="+7"/>
-        <source>Originals kept: %n file(s) · %1</source>
-        <translation>
-            <numerusform>Originale aufbewahrt: %n Datei · %1</numerusform>
-            <numerusform>Originale aufbewahrt: %n Dateien · %1</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Web server</source>
-        <translation>Webserver</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Connected when the server is running</source>
-        <translation>Verbunden, sobald der Server läuft</translation>
     </message>
 </context>
 <context>
@@ -979,6 +754,78 @@
     </message>
 </context>
 <context>
+    <name>StationNotices</name>
+    <message>
+        <location filename="../src/app/StationNotices.cpp" line="+9"/>
+        <source>Telvane Server is off the air</source>
+        <translation>Telvane Server sendet nicht mehr</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+2"/>
+        <location line="+6"/>
+        <location line="+11"/>
+        <source>Open Telvane</source>
+        <translation>Telvane öffnen</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <source>Show Log</source>
+        <translation>Protokoll anzeigen</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Reconnect</source>
+        <translation>Wieder verbinden</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Video folder offline</source>
+        <translation>Videoordner nicht erreichbar</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Back on the air</source>
+        <translation>Wieder auf Sendung</translation>
+    </message>
+</context>
+<context>
+    <name>UnreadableStore</name>
+    <message>
+        <location filename="../src/settings/UnreadableStore.cpp" line="+44"/>
+        <source>it is not a regular file</source>
+        <translation>Sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it is larger than 1 MiB</source>
+        <translation>Sie ist größer als 1 MiB</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Telvane Server started with its default settings</source>
+        <translation>Telvane Server wurde mit den Standardeinstellungen gestartet</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Its settings file couldn&apos;t be read: %1. Settings you change now last until Telvane Server quits.</source>
+        <translation>Die Einstellungsdatei konnte nicht gelesen werden: %1. Was Sie jetzt ändern, gilt nur, bis Telvane Server beendet wird.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Its settings file couldn&apos;t be read: %1. It was kept as “%2”.</source>
+        <translation>Die Einstellungsdatei konnte nicht gelesen werden: %1. Sie wurde als „%2“ aufbewahrt.</translation>
+    </message>
+</context>
+<context>
+    <name>VolumeDiscovery</name>
+    <message>
+        <location filename="../src/library/VolumeDiscovery.cpp" line="+122"/>
+        <source>Network share · %1</source>
+        <translation>Netzwerkfreigabe · %1</translation>
+    </message>
+</context>
+<context>
     <name>WebServerReport</name>
     <message>
         <location filename="../src/screens/WebServerReport.cpp" line="+13"/>
@@ -999,6 +846,87 @@
         <location line="+1"/>
         <source>The server couldn&apos;t run the test.</source>
         <translation>Der Server konnte den Test nicht ausführen.</translation>
+    </message>
+</context>
+<context>
+    <name>telvane::AppSettings</name>
+    <message>
+        <location filename="../src/settings/AppSettingsFiles.cpp" line="+143"/>
+        <source>Couldn&apos;t save your settings: %1</source>
+        <translation>Ihre Einstellungen konnten nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>the file could not be written</source>
+        <translation>Die Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../src/settings/AppSettingsSecrets.cpp" line="+29"/>
+        <source>the viewer password</source>
+        <translation>das Zuschauerpasswort</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>your Anthropic API key</source>
+        <translation>Ihr Anthropic-API-Schlüssel</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the built-in Claude token</source>
+        <translation>das eingebaute Claude-Token</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the TMDB token</source>
+        <translation>das TMDB-Token</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the FTP password</source>
+        <translation>das FTP-Passwort</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the server&apos;s sign-in secret</source>
+        <translation>das Anmeldegeheimnis des Servers</translation>
+    </message>
+    <message>
+        <location line="+178"/>
+        <source>Couldn&apos;t save %1 in your keyring: %2</source>
+        <translation>%1 konnte nicht in Ihrem Schlüsselbund gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it did not say why</source>
+        <translation>Ein Grund wurde nicht genannt</translation>
+    </message>
+</context>
+<context>
+    <name>telvane::AppWindowView</name>
+    <message>
+        <location filename="../src/shell/AppWindowView.cpp" line="+81"/>
+        <source>Starting the server…</source>
+        <translation>Der Server wird gestartet…</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Home</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Reconnect</source>
+        <translation>Wieder verbinden</translation>
     </message>
 </context>
 <context>
@@ -1138,6 +1066,78 @@
         <location line="+1"/>
         <source>A library you keep on your own website, over FTP.</source>
         <translation>Eine Bibliothek auf Ihrer eigenen Website, über FTP.</translation>
+    </message>
+</context>
+<context>
+    <name>telvane::PageWindows</name>
+    <message>
+        <location filename="../src/windows/PageWindows.cpp" line="+44"/>
+        <source>Telvane Admin</source>
+        <translation>Telvane-Verwaltung</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Telvane Player</source>
+        <translation>Telvane Player</translation>
+    </message>
+</context>
+<context>
+    <name>telvane::ServerManager</name>
+    <message>
+        <location filename="../src/supervision/ServerManagerExit.cpp" line="+38"/>
+        <source>Server stopped unexpectedly. Restarting in %1s…</source>
+        <translation>Der Server wurde unerwartet beendet. Neustart in %1 s…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Server keeps crashing: %1. See the log.</source>
+        <translation>Der Server stürzt immer wieder ab: %1. Siehe Protokoll.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Server keeps crashing. See the log.</source>
+        <translation>Der Server stürzt immer wieder ab. Siehe Protokoll.</translation>
+    </message>
+    <message>
+        <location filename="../src/supervision/ServerManagerHealth.cpp" line="+70"/>
+        <source>Server started but isn&apos;t answering on port %1 (%2).</source>
+        <translation>Der Server wurde gestartet, antwortet aber nicht auf Port %1 (%2).</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Server started but isn&apos;t answering on port %1.</source>
+        <translation>Der Server wurde gestartet, antwortet aber nicht auf Port %1.</translation>
+    </message>
+    <message>
+        <location filename="../src/supervision/ServerManagerKeepAwake.cpp" line="+16"/>
+        <source>Telvane Server is serving channels</source>
+        <translation>Telvane Server sendet Kanäle</translation>
+    </message>
+    <message>
+        <location filename="../src/supervision/ServerManagerKeyring.cpp" line="+40"/>
+        <source>Couldn&apos;t read the viewer password from the keyring, so the server isn&apos;t started.</source>
+        <translation>Das Zuschauerpasswort konnte nicht aus dem Schlüsselbund gelesen werden, daher wird der Server nicht gestartet.</translation>
+    </message>
+    <message>
+        <location filename="../src/supervision/ServerManagerLaunch.cpp" line="+80"/>
+        <source>The bundled server is missing. Reinstall the app.</source>
+        <translation>Der mitgelieferte Server fehlt. Installieren Sie die App neu.</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Port %1 and the next ten are in use by other apps. Pick another port in Settings.</source>
+        <translation>Port %1 und die zehn folgenden werden von anderen Apps verwendet. Wählen Sie in den Einstellungen einen anderen Port.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Port %1 was in use by another app, so the server is on port %2 now. The Apple TV finds it on its own; a typed address needs :%2.</source>
+        <translation>Port %1 wurde von einer anderen App verwendet, daher läuft der Server jetzt auf Port %2. Das Apple TV findet ihn von selbst; eine eingetippte Adresse braucht :%2.</translation>
+    </message>
+    <message>
+        <location line="+104"/>
+        <location line="+40"/>
+        <source>Couldn&apos;t start the server: %1</source>
+        <translation>Der Server konnte nicht gestartet werden: %1</translation>
     </message>
 </context>
 <context>
