@@ -7,9 +7,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -54,13 +56,29 @@ public:
     }
     const Catalogue& catalogue() const { return m_catalogue; }
 
-    // The page alone in a window, as the main window holds it.
-    static QWidget* framed(QWidget* page)
+    // The page alone in a window, as the main window holds it: the setup wizard and the web
+    // server form at most `maxWidth` wide, centred in a scrolling column.
+    static QWidget* framed(QWidget* page, int maxWidth = 0)
     {
         auto* window = new QWidget;
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
+        if (maxWidth > 0) {
+            auto* scroll = new QScrollArea(window);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            auto* holder = new QWidget;
+            auto* row = new QHBoxLayout(holder);
+            row->setContentsMargins(0, 0, 0, 0);
+            page->setMaximumWidth(maxWidth);
+            row->addStretch();
+            row->addWidget(page, 1);
+            row->addStretch();
+            scroll->setWidget(holder);
+            layout->addWidget(scroll);
+        } else {
+            layout->addWidget(page);
+        }
         window->resize(860, 760);
         window->show();
         return window;

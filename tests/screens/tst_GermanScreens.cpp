@@ -173,7 +173,6 @@ private slots:
                 QVERIFY(m_look.confirmation(&view, QStringLiteral("home-remove-%1").arg(i)));
             }
         }
-        window->layout()->removeWidget(&view);
         view.setParent(nullptr);
         QVERIFY(reportProblems(m_look.take()));
     }
@@ -204,7 +203,6 @@ private slots:
             10000));
         m_look.at(window.get(), QStringLiteral("home-keyring-failed"));
         keyring.resume();
-        window->layout()->removeWidget(&view);
         view.setParent(nullptr);
         QVERIFY(reportProblems(m_look.take()));
     }
@@ -221,7 +219,7 @@ private slots:
             *models.settings, *models.server, navigator, [&] { return volumes; },
             [](const QString&) {});
         AppRouter::shared().setPage(AppRouter::Page::setup());
-        std::unique_ptr<QWidget> window(GermanLook::framed(&view));
+        std::unique_ptr<QWidget> window(GermanLook::framed(&view, 560));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const auto answer = [&](const QString& path, bool canSave,
                                 std::optional<Suggestion> suggestion = {}) {
@@ -263,7 +261,6 @@ private slots:
         models.server->start(false);
         QCOMPARE(models.status(), Kind::failed);
         m_look.at(window.get(), QStringLiteral("setup-onair-failed"));
-        window->layout()->removeWidget(&view);
         view.setParent(nullptr);
         QVERIFY(reportProblems(m_look.take()));
     }
@@ -276,7 +273,7 @@ private slots:
         auto view = std::make_unique<ConnectWebView>(*models.settings, *models.server, navigator,
                                                      fastTimings());
         AppRouter::shared().setPage(AppRouter::Page::connectWeb());
-        std::unique_ptr<QWidget> window(GermanLook::framed(view.get()));
+        std::unique_ptr<QWidget> window(GermanLook::framed(view.get(), 560));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         m_look.at(window.get(), QStringLiteral("web-form-empty"));
 
@@ -322,7 +319,6 @@ private slots:
         QVERIFY(waitUntil([&] { return view->form().phase() == ConnectWebContent::Phase::results; },
                           20000));
         m_look.at(window.get(), QStringLiteral("web-results-no-server"));
-        window->layout()->removeWidget(view.get());
         view->setParent(nullptr);
         QVERIFY(reportProblems(m_look.take()));
     }
