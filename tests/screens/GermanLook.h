@@ -108,6 +108,13 @@ public:
         QApplication::processEvents();
     }
 
+    // The window's English texts alone, for a window whose layout is not ours.
+    void texts(QWidget* window, const QString& name)
+    {
+        QApplication::processEvents();
+        m_problems << untranslatedTexts(shownTexts(window), m_catalogue, name);
+    }
+
     // The confirmation `page` shows, which is then cancelled; false when none shows.
     bool confirmation(QWidget* page, const QString& name)
     {

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
@@ -230,6 +231,12 @@ private slots:
             view.wizard().applyInspection(inspection);
         };
         m_look.at(window.get(), QStringLiteral("setup-picker"));
+        // The open panel's own words; the rest of it is Qt's.
+        view.wizard().perform(SetupContent::Action::chooseFolder);
+        QFileDialog* panel = nullptr;
+        QVERIFY(waitUntil([&] { return (panel = window->findChild<QFileDialog*>()) != nullptr; }));
+        m_look.texts(panel, QStringLiteral("setup-open-panel"));
+        panel->reject();
         volumes.clear();
         view.wizard().reloadVolumes();
         m_look.at(window.get(), QStringLiteral("setup-empty"));
