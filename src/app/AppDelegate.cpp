@@ -32,6 +32,17 @@ ServerManager& AppDelegate::server()
     return *m_server;
 }
 
+void AppDelegate::supervise()
+{
+    m_station.supervise(server());
+}
+
+void AppDelegate::follow(RemoteStation& station)
+{
+    m_station.follow(station);
+    m_server.reset();
+}
+
 void AppDelegate::applicationWillFinishLaunching(const QStringList& arguments)
 {
     m_launchedAtLogin = launchedByLoginItem(arguments);
@@ -40,16 +51,19 @@ void AppDelegate::applicationWillFinishLaunching(const QStringList& arguments)
 void AppDelegate::applicationDidFinishLaunching(bool canShowMenu)
 {
     const LaunchPlan plan = launchPlan(m_launchedAtLogin, m_settings.hasMediaRoot());
-    if (plan.startServer)
-        server().start(true);
+    if (!m_station.following()) {
+        supervise();
+        if (plan.startServer)
+            server().start(true);
+    }
     // Without a tray the window is the only way to the menu.
     if (plan.showWindow || !canShowMenu)
-        AppWindow::shared().show(m_settings, server());
+        AppWindow::shared().show(m_settings, m_station);
 }
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    AppWindow::shared().show(m_settings, server());
+    AppWindow::shared().show(m_settings, m_station);
     return false;
 }
 

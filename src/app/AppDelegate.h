@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TrayStation.h"
 #include "settings/AppSettings.h"
 
 #include <QObject>
@@ -9,10 +10,12 @@
 
 namespace telvane {
 
+class RemoteStation;
 class ServerManager;
 
 // The composition root's model side: the one settings model, the one supervisor made on first
-// use, and the decisions taken at launch, reopen and quit.
+// use, the station the views show (that supervisor's, or one supervised elsewhere), and the
+// decisions taken at launch, reopen and quit.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -37,13 +40,23 @@ public:
     ~AppDelegate() override;
 
     AppSettings& settings() { return m_settings; }
+    // The station the menu, the tray, the notifications and the windows show.
+    TrayStation& station() { return m_station; }
+    // The supervisor of this process, made on first use; the views see it once supervise() is
+    // called.
     ServerManager& server();
     bool hasServer() const { return bool(m_server); }
+    // This process supervises the station: the views show its own supervisor.
+    void supervise();
+    // Another process supervises: the views show `station`, and the supervisor made here, which
+    // has started nothing, goes.
+    void follow(RemoteStation& station);
     bool launchedAtLogin() const { return m_launchedAtLogin; }
 
     // The login item starts the application with --autostart.
     void applicationWillFinishLaunching(const QStringList& arguments);
-    // `canShowMenu`: whether the menu is reachable without a window (a tray is there).
+    // `canShowMenu`: whether the menu is reachable without a window (a tray is there). A
+    // process that follows another's station starts no server: that one's supervisor decides.
     void applicationDidFinishLaunching(bool canShowMenu = true);
     // The user opened the running application again: bring up the main window.
     bool applicationShouldHandleReopen();
@@ -56,6 +69,7 @@ private:
     AppSettings m_settings;
     ServerFactory m_makeServer;
     std::unique_ptr<ServerManager> m_server;
+    TrayStation m_station;
     bool m_launchedAtLogin = false;
     bool m_terminated = false;
 };

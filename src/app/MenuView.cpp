@@ -5,7 +5,7 @@
 #include "settings/AppSettings.h"
 #include "shell/AppWindow.h"
 #include "supervision/KeepAwake.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/PageWindows.h"
 #include "windows/ServerUrls.h"
 
@@ -21,7 +21,7 @@
 
 namespace telvane {
 
-MenuView::MenuView(AppSettings& settings, ServerManager& server, Workspace* workspace,
+MenuView::MenuView(AppSettings& settings, Station& server, Workspace* workspace,
                    std::function<void()> quit, QObject* parent)
     : QObject(parent), m_settings(settings), m_server(server), m_workspace(workspace),
       m_quit(std::move(quit)), m_menu(std::make_unique<QMenu>())
@@ -30,8 +30,8 @@ MenuView::MenuView(AppSettings& settings, ServerManager& server, Workspace* work
                         &AppSettings::remountURLChanged, &AppSettings::ftpChanged,
                         &AppSettings::launchAtLoginChanged, &AppSettings::keepAwakeChanged})
         connect(&m_settings, signal, this, &MenuView::scheduleRebuild);
-    for (auto signal : {&ServerManager::statusChanged, &ServerManager::keepingAwakeChanged,
-                        &ServerManager::addressChanged, &ServerManager::powerSourceChanged})
+    for (auto signal : {&Station::statusChanged, &Station::keepingAwakeChanged,
+                        &Station::addressChanged, &Station::powerSourceChanged})
         connect(&m_server, signal, this, &MenuView::scheduleRebuild);
     rebuild();
     qApp->installEventFilter(this);
@@ -43,29 +43,28 @@ MenuView::~MenuView()
         qApp->removeEventFilter(this);
 }
 
-MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager* server)
+MenuModel::State MenuView::stateOf(const AppSettings& settings, Station* server)
 {
     MenuModel::State state;
-    const ServerManager::Status status =
-        server ? server->status() : ServerManager::Status::stopped();
+    const Station::Status status = server ? server->status() : Station::Status::stopped();
     switch (status.kind()) {
-    case ServerManager::Status::Kind::stopped:
+    case Station::Status::Kind::stopped:
         state.server = MenuModel::Server::stopped;
         break;
-    case ServerManager::Status::Kind::starting:
+    case Station::Status::Kind::starting:
         state.server = MenuModel::Server::starting;
         break;
-    case ServerManager::Status::Kind::running:
+    case Station::Status::Kind::running:
         state.server = MenuModel::Server::running;
         break;
-    case ServerManager::Status::Kind::failed:
+    case Station::Status::Kind::failed:
         state.server = MenuModel::Server::failed;
         state.failureMessage = status.message();
         break;
     }
     if (server) {
-        state.waitingForKeyring = server->keyringWait() == ServerManager::KeyringWait::waiting;
-        state.keyringFailed = server->keyringWait() == ServerManager::KeyringWait::failed;
+        state.waitingForKeyring = server->keyringWait() == Station::KeyringWait::waiting;
+        state.keyringFailed = server->keyringWait() == Station::KeyringWait::failed;
     }
     state.mediaRoot = settings.mediaRoot();
     state.hasMediaRoot = settings.hasMediaRoot();
@@ -77,7 +76,7 @@ MenuModel::State MenuView::stateOf(const AppSettings& settings, ServerManager* s
     state.keepAwake = settings.keepAwake();
     if (server) {
         state.keepingAwake = server->keepingAwake();
-        state.hasBattery = server->power().hasBattery();
+        state.hasBattery = server->hasBattery();
         state.lanURL = server->lanURL();
     }
     return state;
@@ -289,8 +288,11 @@ void MenuView::trigger(const MenuItem& item)
         m_settings.setLaunchAtLogin(!m_settings.launchAtLogin());
         break;
     case MenuAction::chooseKeepAwake:
-        if (item.mode)
+        if (item.mode) {
             m_settings.setKeepAwake(*item.mode);
+            // A station supervised by another process takes the mode over from the file.
+            m_server.reload();
+        }
         break;
     case MenuAction::showLog:
         if (m_workspace)
@@ -300,7 +302,7 @@ void MenuView::trigger(const MenuItem& item)
         m_server.stop();
         break;
     case MenuAction::startServer:
-        m_server.start(true);
+        m_server.start();
         break;
     case MenuAction::quit:
         if (m_quit)

@@ -15,7 +15,7 @@ class QWidget;
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 class Workspace;
 
 // The application menu shown by the tray icon (and, where there is no tray, by the main
@@ -26,14 +26,14 @@ class MenuView : public QObject
 
 public:
     // `quit`: stops the server and ends the application.
-    MenuView(AppSettings& settings, ServerManager& server, Workspace* workspace,
+    MenuView(AppSettings& settings, Station& server, Workspace* workspace,
              std::function<void()> quit, QObject* parent = nullptr);
     ~MenuView() override;
 
     QMenu* menu() const { return m_menu.get(); }
     MenuModel::State state() const { return stateOf(m_settings, &m_server); }
     // What the menu reads from the models; a server not made yet counts as stopped.
-    static MenuModel::State stateOf(const AppSettings& settings, ServerManager* server);
+    static MenuModel::State stateOf(const AppSettings& settings, Station* server);
     // The items of the menu as it is shown now.
     QList<MenuItem> items() const { return m_items; }
 
@@ -55,7 +55,7 @@ private:
     void offerShortcuts(QWidget* window);
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     Workspace* m_workspace;
     std::function<void()> m_quit;
     std::unique_ptr<QMenu> m_menu;

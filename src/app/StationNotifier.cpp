@@ -4,18 +4,18 @@
 #include "app/StationNotices.h"
 #include "settings/AppSettings.h"
 #include "shell/AppWindow.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 
 namespace telvane {
 
-StationNotifier::StationNotifier(AppSettings& settings, ServerManager& server,
+StationNotifier::StationNotifier(AppSettings& settings, Station& server,
                                  DesktopNotifications& notifications, Actions actions,
                                  bool launchedAtLogin, QObject* parent)
     : QObject(parent), m_settings(settings), m_server(server), m_notifications(notifications),
       m_actions(std::move(actions)), m_settled(!launchedAtLogin),
       m_failureTold(server.status().isFailed()), m_folderOnline(settings.folderOnline())
 {
-    connect(&m_server, &ServerManager::statusChanged, this, &StationNotifier::statusChanged);
+    connect(&m_server, &Station::statusChanged, this, &StationNotifier::statusChanged);
     connect(&m_settings, &AppSettings::folderOnlineChanged, this, &StationNotifier::folderChanged);
     connect(&m_notifications, &DesktopNotifications::actionInvoked, this,
             &StationNotifier::actionInvoked);
@@ -23,10 +23,10 @@ StationNotifier::StationNotifier(AppSettings& settings, ServerManager& server,
 
 void StationNotifier::statusChanged()
 {
-    const ServerManager::Status status = m_server.status();
+    const Station::Status status = m_server.status();
     if (!status.isFailed())
         m_failureTold = false;
-    if (status.kind() == ServerManager::Status::Kind::running)
+    if (status.kind() == Station::Status::Kind::running)
         m_settled = true;
     // A crash is reported as failed before its restart is scheduled: look once the manager has
     // finished handling it.
@@ -36,7 +36,7 @@ void StationNotifier::statusChanged()
 
 void StationNotifier::checkGaveUp()
 {
-    const ServerManager::Status status = m_server.status();
+    const Station::Status status = m_server.status();
     if (!status.isFailed() || m_server.restartPending() || m_failureTold)
         return;
     m_failureTold = true;
@@ -52,7 +52,7 @@ void StationNotifier::folderChanged()
     if (online == m_folderOnline)
         return;
     m_folderOnline = online;
-    const bool onAir = m_server.status().kind() == ServerManager::Status::Kind::running;
+    const bool onAir = m_server.status().kind() == Station::Status::Kind::running;
     const MenuModel::State state = MenuView::stateOf(m_settings, &m_server);
     if (!online && onAir && m_settled && m_settings.hasMediaRoot()) {
         m_offlineShown = true;

@@ -8,7 +8,7 @@
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 
 // Tells the desktop when the station goes off the air and comes back: once per event, never for
 // the states a normal start or stop passes through, and at a login launch not before the first
@@ -26,9 +26,8 @@ public:
         std::function<void()> reconnect;
     };
 
-    StationNotifier(AppSettings& settings, ServerManager& server,
-                    DesktopNotifications& notifications, Actions actions, bool launchedAtLogin,
-                    QObject* parent = nullptr);
+    StationNotifier(AppSettings& settings, Station& server, DesktopNotifications& notifications,
+                    Actions actions, bool launchedAtLogin, QObject* parent = nullptr);
 
 private:
     void statusChanged();
@@ -37,7 +36,7 @@ private:
     void actionInvoked(const QString& kind, const QString& action, const QString& activationToken);
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     DesktopNotifications& m_notifications;
     Actions m_actions;
     bool m_settled;

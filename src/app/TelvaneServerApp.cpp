@@ -20,8 +20,10 @@
 #include "shell/AppWindow.h"
 #include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
+#include "station/RemoteStation.h"
 #include "station/SettingsBackends.h"
 #include "station/StationBus.h"
+#include "supervision/ServerManager.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/Dock.h"
 #include "windows/PageWindows.h"
@@ -55,6 +57,7 @@ TelvaneServerApp::~TelvaneServerApp()
     m_tray.reset();
     m_menu.reset();
     m_delegate.reset();
+    m_remoteStation.reset();
 }
 
 int TelvaneServerApp::run()
@@ -87,7 +90,7 @@ int TelvaneServerApp::run()
     AppWindow::shared().setWebViews(m_webEngine.get());
     PageWindows::shared().setWebViews(m_webEngine.get());
     PageWindows::shared().setAppToken(
-        [this] { return m_delegate ? m_delegate->server().appToken() : QByteArray(); });
+        [this] { return m_delegate ? m_delegate->station().appToken() : QByteArray(); });
     // Before any window is shown, so that the first one is already marked for the taskbar.
     m_taskbarHints = std::make_unique<X11TaskbarHints>();
     m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());
@@ -112,7 +115,7 @@ int TelvaneServerApp::run()
     // could need them.
     if (trayAvailable)
         showTray();
-    m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->server(),
+    m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->station(),
                                         m_workspace.get(), [this] { quit(); });
     if (m_tray)
         m_tray->setContextMenu(m_menu->menu());
@@ -122,7 +125,7 @@ int TelvaneServerApp::run()
         QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
         QStringLiteral("telvane-server"));
     m_stationNotifier = std::make_unique<StationNotifier>(
-        m_delegate->settings(), m_delegate->server(), *m_desktopNotifications,
+        m_delegate->settings(), m_delegate->station(), *m_desktopNotifications,
         StationNotifier::Actions{m_menu->action(MenuAction::openApp),
                                  m_menu->action(MenuAction::showLog),
                                  m_menu->action(MenuAction::reconnectFolder)},
@@ -144,17 +147,66 @@ int TelvaneServerApp::run()
     // The end of the session ends the event loop; the server is stopped on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TelvaneServerApp::shutDown);
 
-    // The launch's token is for a window shown now, or for none.
-    AppWindow::shared().setNextActivationToken(launchToken);
-    m_delegate->applicationDidFinishLaunching(trayAvailable);
-    AppWindow::shared().setNextActivationToken(QString());
-    // With no service running, the application is the station's supervisor on the session bus,
-    // so that the command line reaches it.
-    m_stationBus =
-        std::make_unique<StationBus>(m_delegate->server(), m_delegate->settings(),
-                                     [this] { reloadPreferences(m_delegate->settings()); });
-    m_stationBus->claimLater(QDBusConnection::sessionBus());
+    // One station, one supervisor: this process supervises only once it has the station's
+    // name on the session bus, so that the command line reaches it; a service that has the name
+    // already keeps it, and the tray follows that one. No server is started before the answer,
+    // which the icon does not wait for.
+    claimStation([this, trayAvailable, launchToken](bool supervises) {
+        if (!supervises)
+            followStation();
+        // The launch's token is for a window shown now, or for none.
+        AppWindow::shared().setNextActivationToken(launchToken);
+        m_delegate->applicationDidFinishLaunching(trayAvailable);
+        AppWindow::shared().setNextActivationToken(QString());
+    });
     return QApplication::exec();
+}
+
+void TelvaneServerApp::claimStation(std::function<void(bool supervises)> then)
+{
+    m_stationBus =
+        std::make_unique<StationBus>(m_delegate->station(), m_delegate->settings(), [this] {
+            reloadPreferences(m_delegate->settings());
+            // The command line may have set or moved a secret meanwhile.
+            m_delegate->settings().readEverySecretAgain();
+        });
+    connect(m_stationBus.get(), &StationBus::claimAnswered, this,
+            [this, then = std::move(then)](bool supervises) {
+                if (!supervises) {
+                    // Withdrawn from the bus already; it goes once its signal has been told.
+                    m_stationBus.release()->deleteLater();
+                }
+                if (!m_quitting)
+                    then(supervises);
+            });
+    m_stationBus->claimLater(QDBusConnection::sessionBus());
+}
+
+void TelvaneServerApp::followStation()
+{
+    if (!m_remoteStation) {
+        m_remoteStation =
+            std::make_unique<RemoteStation>(QDBusConnection::sessionBus(), &m_delegate->settings());
+        m_delegate->station().setStartUnsupervised([this] { superviseOnStart(); });
+    }
+    m_delegate->follow(*m_remoteStation);
+}
+
+void TelvaneServerApp::superviseOnStart()
+{
+    // A claim already under way answers this Start too.
+    if (m_stationBus)
+        return;
+    claimStation([this](bool supervises) {
+        if (!supervises) {
+            // The service came back meanwhile: the Start is its to do.
+            followStation();
+            m_delegate->station().start();
+            return;
+        }
+        m_delegate->supervise();
+        m_delegate->server().start(true);
+    });
 }
 
 void TelvaneServerApp::quit()
@@ -209,9 +261,10 @@ void TelvaneServerApp::showTray()
                     leftClick();
             });
     m_tray->show();
-    // The server is made once the icon is up: its desktop services (the system bus, the power
-    // source, the announcement) take a few milliseconds the icon need not wait for.
-    m_trayIcon->follow(m_delegate->server());
+    // The icon follows the station once it is up: which process supervises it is known only
+    // once the bus has answered, and the supervisor's desktop services (the system bus, the
+    // power source, the announcement) take a few milliseconds the icon need not wait for.
+    m_trayIcon->follow(m_delegate->station());
     // The menu goes to the tray after the icon too: exporting it over D-Bus takes a few
     // milliseconds, and it is asked for only when it is opened. At start it is made later.
     if (m_menu)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -17,6 +18,7 @@ class SecretStore;
 class SettingsBackends;
 class MenuView;
 class QuitSignals;
+class RemoteStation;
 class SingleInstance;
 class StationBus;
 class StationNotifier;
@@ -50,6 +52,12 @@ private:
     void leftClick();
     // Stops the server and takes the tray down, for the menu's quit and the session's end alike.
     void shutDown();
+    // Asks the bus for the station's name: with it this process supervises, and without it
+    // follows the process that has it. `then` runs with the answer.
+    void claimStation(std::function<void(bool supervises)> then);
+    void followStation();
+    // Start pressed while the followed station has no supervisor.
+    void superviseOnStart();
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
@@ -70,6 +78,7 @@ private:
     std::unique_ptr<FreedesktopNotifications> m_desktopNotifications;
     std::unique_ptr<StationNotifier> m_stationNotifier;
     std::unique_ptr<StationBus> m_stationBus;
+    std::unique_ptr<RemoteStation> m_remoteStation;
     bool m_quitting = false;
 };
 

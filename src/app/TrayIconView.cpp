@@ -3,7 +3,7 @@
 #include "app/MenuView.h"
 #include "app/NamedTrayIcon.h"
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 
 #include <QEvent>
 #include <QFile>
@@ -32,10 +32,10 @@ TrayIconView::TrayIconView(QSystemTrayIcon& tray, AppSettings& settings, bool na
     redraw();
 }
 
-void TrayIconView::follow(ServerManager& server)
+void TrayIconView::follow(Station& server)
 {
     m_server = &server;
-    connect(m_server, &ServerManager::statusChanged, this, &TrayIconView::redraw);
+    connect(m_server, &Station::statusChanged, this, &TrayIconView::redraw);
     redraw();
 }
 

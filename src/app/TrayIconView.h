@@ -11,7 +11,7 @@ class QSystemTrayIcon;
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 
 // Keeps the tray icon's picture and tool tip on the station's state, redrawn on every change of
 // what the menu reads, like the menu itself. Until it follows the server, it shows one that has
@@ -27,7 +27,7 @@ public:
                  QObject* parent = nullptr);
 
     // From now on the icon shows `server`; once.
-    void follow(ServerManager& server);
+    void follow(Station& server);
 
     TrayLook look() const { return m_look; }
 
@@ -46,7 +46,7 @@ private:
 
     QSystemTrayIcon& m_tray;
     AppSettings& m_settings;
-    ServerManager* m_server = nullptr;
+    Station* m_server = nullptr;
     bool m_namedIcons;
     TrayLook m_look;
     bool m_drawn = false;

@@ -29,7 +29,8 @@ public:
 
     QString path() const { return m_path; }
     // Why the file is refused, for the user; none when it can be used (or is not there).
-    std::optional<QString> problem() const;
+    std::optional<QString> problem() const override;
+    std::optional<QString> filePath() const override { return m_path; }
 
     bool save(const QString& account, const QString& value, QString* error = nullptr) override;
     Lookup lookup(const QString& account, QString* value) override;

@@ -75,6 +75,12 @@ public:
 
     // Removes every item of the account; true when none is left (also when there was none).
     virtual bool remove(const QString& account, QString* error = nullptr) = 0;
+
+    // The file that holds the secrets, where the store is one rather than the keyring, for the
+    // user's messages.
+    virtual std::optional<QString> filePath() const { return std::nullopt; }
+    // Why the store is refused, for the user; none when it can be used.
+    virtual std::optional<QString> problem() const { return std::nullopt; }
 };
 
 } // namespace telvane

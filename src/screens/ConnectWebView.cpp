@@ -49,7 +49,7 @@ QColor toneColor(ConnectWebContent::Tone tone, const QPalette& palette)
 
 } // namespace
 
-ConnectWebView::ConnectWebView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+ConnectWebView::ConnectWebView(AppSettings& settings, Station& server, Navigator& navigator,
                                const ConnectWebTimings& timings, QWidget* parent)
     : QWidget(parent), m_form(new WebServerForm(settings, server, navigator, timings, this))
 {

@@ -14,7 +14,7 @@ namespace telvane {
 class AppSettings;
 class Navigator;
 class PageKeys;
-class ServerManager;
+class Station;
 
 // The connect-web page: the form, the progress of the test and its results, rendered from the
 // form's content. The form, and a test it runs, live as long as this view.
@@ -26,7 +26,7 @@ public:
     using Phase = ConnectWebContent::Phase;
     using Check = WebServerCheck;
 
-    ConnectWebView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+    ConnectWebView(AppSettings& settings, Station& server, Navigator& navigator,
                    const ConnectWebTimings& timings = {}, QWidget* parent = nullptr);
 
     WebServerForm& form() { return *m_form; }

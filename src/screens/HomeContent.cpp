@@ -10,7 +10,7 @@ namespace telvane {
 
 namespace {
 
-using Kind = ServerManager::Status::Kind;
+using Kind = Station::Status::Kind;
 
 } // namespace
 
@@ -73,7 +73,7 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
         break;
     case Kind::starting:
         content.serverControl = ServerControl::progress;
-        content.statusText = inputs.keyringWait == ServerManager::KeyringWait::waiting
+        content.statusText = inputs.keyringWait == Station::KeyringWait::waiting
                                  ? tr("Waiting for the keyring…")
                                  : tr("Starting…");
         content.statusTone = Tone::yellow;
@@ -86,7 +86,7 @@ HomeContent HomeContent::compute(const Inputs& inputs, const HomeStats& stats)
         break;
     case Kind::failed:
         // The keyring's failure is no server's: there is no log to show, only asking again.
-        content.serverControl = inputs.keyringWait == ServerManager::KeyringWait::failed
+        content.serverControl = inputs.keyringWait == Station::KeyringWait::failed
                                     ? ServerControl::retry
                                     : ServerControl::showLogAndRestart;
         content.statusText = inputs.status.message();

@@ -3,7 +3,7 @@
 #include "library/HomeStats.h"
 #include "screens/widgets/SourceCard.h"
 #include "settings/FtpSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -20,8 +20,8 @@ struct HomeContent
     // The models' state the page reads.
     struct Inputs
     {
-        ServerManager::Status status;
-        ServerManager::KeyringWait keyringWait = ServerManager::KeyringWait::none;
+        Station::Status status;
+        Station::KeyringWait keyringWait = Station::KeyringWait::none;
         QString lanURL;
         std::optional<QString> mediaRoot;
         QString folderName;

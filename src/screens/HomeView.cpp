@@ -11,7 +11,7 @@
 #include "screens/widgets/SourceCard.h"
 #include "screens/widgets/StatusDot.h"
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/Navigator.h"
 
 #include <QClipboard>
@@ -53,7 +53,7 @@ QPushButton* button(const QString& text, QWidget* parent, ButtonRole role = Butt
 
 } // namespace
 
-HomeView::HomeView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+HomeView::HomeView(AppSettings& settings, Station& server, Navigator& navigator,
                    Workspace* workspace, std::function<void(const QString&)> open,
                    const HomeStatsTimings& timings, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_server(server), m_navigator(navigator),
@@ -63,7 +63,7 @@ HomeView::HomeView(AppSettings& settings, ServerManager& server, Navigator& navi
     m_network->setProxy(QNetworkProxy::NoProxy);
     HomeStatsSource source;
     source.running = [this] {
-        return m_server.status().kind() == ServerManager::Status::Kind::running;
+        return m_server.status().kind() == Station::Status::Kind::running;
     };
     source.localURL = [this] {
         return m_server.localURL();
@@ -84,11 +84,11 @@ HomeView::HomeView(AppSettings& settings, ServerManager& server, Navigator& navi
     new PageKeys(this, {}, {});
 
     connect(m_loop, &HomeStatsLoop::statsChanged, this, &HomeView::render);
-    connect(&m_server, &ServerManager::statusChanged, this, [this] {
+    connect(&m_server, &Station::statusChanged, this, [this] {
         m_loop->followStatus();
         render();
     });
-    connect(&m_server, &ServerManager::addressChanged, this, &HomeView::render);
+    connect(&m_server, &Station::addressChanged, this, &HomeView::render);
     for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
                         &AppSettings::remountURLChanged, &AppSettings::ftpChanged})
         connect(&m_settings, signal, this, &HomeView::render);
@@ -189,7 +189,7 @@ QWidget* HomeView::buildHeader()
     top->addWidget(title, 0, Qt::AlignBottom);
     top->addStretch();
     m_start = button(tr("Start Server"), header);
-    connect(m_start, &QPushButton::clicked, this, [this] { m_server.start(true); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_server.start(); });
     m_starting = new QProgressBar(header);
     m_starting->setRange(0, 0);
     m_starting->setTextVisible(false);
@@ -202,7 +202,7 @@ QWidget* HomeView::buildHeader()
     m_restart = button(tr("Restart Server"), header);
     connect(m_restart, &QPushButton::clicked, this, &HomeView::restartServer);
     m_retry = button(tr("Retry"), header);
-    connect(m_retry, &QPushButton::clicked, this, [this] { m_server.start(true); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_server.start(); });
     for (QWidget* control : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_starting),
                              static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_showLog),
                              static_cast<QWidget*>(m_restart), static_cast<QWidget*>(m_retry)})
@@ -462,12 +462,14 @@ void HomeView::removeFolder()
 {
     m_server.stop();
     m_settings.setMediaRoot(std::nullopt);
+    m_server.reload();
 }
 
 void HomeView::removeWebLibrary()
 {
     m_settings.setFtp(FtpSettings{});
-    if (m_server.status().kind() == ServerManager::Status::Kind::running)
+    m_server.reload();
+    if (m_server.status().kind() == Station::Status::Kind::running)
         m_server.restart();
 }
 

@@ -19,7 +19,7 @@ class AddTile;
 class AppSettings;
 class Navigator;
 class CaptionLabel;
-class ServerManager;
+class Station;
 class SourceCard;
 class StatusDot;
 class Workspace;
@@ -35,9 +35,9 @@ class HomeView : public QWidget
 public:
     // `open` opens the studio page of a source ("local" or "remote"); `navigator` goes to the
     // other pages; `workspace` opens the log and reveals the folder.
-    HomeView(AppSettings& settings, ServerManager& server, Navigator& navigator,
-             Workspace* workspace, std::function<void(const QString&)> open,
-             const HomeStatsTimings& timings = {}, QWidget* parent = nullptr);
+    HomeView(AppSettings& settings, Station& server, Navigator& navigator, Workspace* workspace,
+             std::function<void(const QString&)> open, const HomeStatsTimings& timings = {},
+             QWidget* parent = nullptr);
     ~HomeView() override;
 
     HomeContent content() const;
@@ -64,7 +64,7 @@ private:
     void removeWebLibrary();
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     Navigator& m_navigator;
     Workspace* m_workspace;
     std::function<void(const QString&)> m_open;

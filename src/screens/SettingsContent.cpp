@@ -4,15 +4,14 @@
 #include "screens/SettingsForm.h"
 #include "settings/AppSettings.h"
 #include "supervision/KeepAwake.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace telvane {
 
-SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& settings,
-                                                      ServerManager& server)
+SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& settings, Station& server)
 {
     Inputs inputs;
     inputs.lanURL = server.lanURL();
@@ -29,7 +28,7 @@ SettingsContent::Inputs SettingsContent::Inputs::read(const AppSettings& setting
     inputs.showInDock = settings.showInDock();
     inputs.taskbarChoice = X11TaskbarHints::availableHere();
     inputs.keepAwake = settings.keepAwake();
-    inputs.hasBattery = server.power().hasBattery();
+    inputs.hasBattery = server.hasBattery();
     return inputs;
 }
 

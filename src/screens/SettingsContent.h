@@ -11,7 +11,7 @@
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 struct SettingsForm;
 
 // What the settings screen shows, as a pure function of the models' state and the form values.
@@ -36,7 +36,7 @@ struct SettingsContent
         KeepAwakeMode keepAwake = KeepAwakeMode::always;
         bool hasBattery = false;
 
-        static Inputs read(const AppSettings& settings, ServerManager& server);
+        static Inputs read(const AppSettings& settings, Station& server);
     };
 
     enum class Action { revealFolder, changeFolder, removeFolder, addFolder, removeWeb };

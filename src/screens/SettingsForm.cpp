@@ -2,7 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "settings/Preferences.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/Navigator.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ SettingsForm SettingsForm::cleaned() const
     return saved;
 }
 
-bool SettingsForm::save(AppSettings& settings, ServerManager& server, Navigator& navigator) const
+bool SettingsForm::save(AppSettings& settings, Station& server, Navigator& navigator) const
 {
     const SettingsForm saved = cleaned();
     settings.setPort(saved.port);
@@ -85,16 +85,19 @@ bool SettingsForm::save(AppSettings& settings, ServerManager& server, Navigator&
     // again writes them again.
     if (!settings.settingsSaved())
         return false;
-    // The server reads its configuration only when it starts.
+    // The server reads its configuration only when it starts; a station supervised by another
+    // process reads the preference file and the secrets again first.
+    server.reload();
     server.restart();
     navigator.go(AppRouter::Page::home());
     return true;
 }
 
-void SettingsForm::removeWebLibrary(AppSettings& settings, ServerManager& server)
+void SettingsForm::removeWebLibrary(AppSettings& settings, Station& server)
 {
     ftp = FtpSettings{};
     settings.setFtp(FtpSettings{});
+    server.reload();
     server.restart();
 }
 

@@ -10,7 +10,7 @@ namespace telvane {
 
 class AppSettings;
 class Navigator;
-class ServerManager;
+class Station;
 
 // The settings screen's own copy of the values that "Save & Restart Server" writes together.
 // Loaded from the model each time the page is shown, thrown away when the page is left unsaved.
@@ -40,11 +40,11 @@ struct SettingsForm
     // Writes the cleaned values into the model in the screen's order, restarts the server (or
     // starts it when none runs, also when nothing changed) and returns the window to home.
     // False, with neither, when a setting could not be written to disk.
-    bool save(AppSettings& settings, ServerManager& server, Navigator& navigator) const;
+    bool save(AppSettings& settings, Station& server, Navigator& navigator) const;
 
     // Clears the web server library from the form and the model (its password leaves the secret
     // store) and restarts the server.
-    void removeWebLibrary(AppSettings& settings, ServerManager& server);
+    void removeWebLibrary(AppSettings& settings, Station& server);
 
     friend bool operator==(const SettingsForm&, const SettingsForm&) = default;
 };

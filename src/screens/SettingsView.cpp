@@ -9,7 +9,7 @@
 #include "screens/widgets/ScrollToFocus.h"
 #include "screens/widgets/WheelGuard.h"
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/Navigator.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@
 
 namespace telvane {
 
-SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+SettingsView::SettingsView(AppSettings& settings, Station& server, Navigator& navigator,
                            Workspace* workspace, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_server(server), m_navigator(navigator),
       m_workspace(workspace), m_form(SettingsForm::load(settings))
@@ -82,7 +82,7 @@ SettingsView::SettingsView(AppSettings& settings, ServerManager& server, Navigat
         showFormValues();
         redraw();
     });
-    for (auto signal : {&ServerManager::addressChanged, &ServerManager::powerSourceChanged})
+    for (auto signal : {&Station::addressChanged, &Station::powerSourceChanged})
         connect(&m_server, signal, this, &SettingsView::redraw);
     redraw();
 }
@@ -167,8 +167,11 @@ void SettingsView::addKeepAwakeSection(QVBoxLayout* column)
     for (KeepAwakeMode mode : allKeepAwakeModes())
         m_keepAwake->addItem(title(mode), rawText(mode));
     connect(m_keepAwake, &QComboBox::activated, this, [this](int index) {
-        if (const auto mode = keepAwakeModeFromRawText(m_keepAwake->itemData(index).toString()))
+        if (const auto mode = keepAwakeModeFromRawText(m_keepAwake->itemData(index).toString())) {
             m_settings.setKeepAwake(*mode);
+            // A station supervised by another process takes the mode over from the file.
+            m_server.reload();
+        }
     });
     const QString label = tr("Keep this computer awake");
     m_keepAwake->setAccessibleName(label);
@@ -256,6 +259,7 @@ void SettingsView::act(SettingsContent::Action action)
                            // Without a folder there is nothing to serve: no restart.
                            m_server.stop();
                            m_settings.setMediaRoot(std::nullopt);
+                           m_server.reload();
                        });
         return;
     case Action::removeWeb:

@@ -20,7 +20,7 @@ namespace telvane {
 
 class AppSettings;
 class Navigator;
-class ServerManager;
+class Station;
 class SourceCard;
 class Workspace;
 
@@ -34,8 +34,8 @@ class SettingsView : public QWidget
 public:
     // `navigator` leaves the page; `workspace` reveals the folder and opens the log, and may be
     // null where there is no desktop.
-    SettingsView(AppSettings& settings, ServerManager& server, Navigator& navigator,
-                 Workspace* workspace, QWidget* parent = nullptr);
+    SettingsView(AppSettings& settings, Station& server, Navigator& navigator, Workspace* workspace,
+                 QWidget* parent = nullptr);
 
     SettingsContent content() const { return m_content; }
     SettingsForm form() const { return m_form; }
@@ -91,7 +91,7 @@ private:
     void confirmRemoval(const QString& message, std::function<void()> remove);
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     Navigator& m_navigator;
     Workspace* m_workspace;
     SettingsForm m_form;

@@ -93,7 +93,7 @@ void cantWrite(SetupContent& content, const QString& path)
     content.leading = {Button{SetupContent::tr("Back"), Action::back, true}};
 }
 
-void onAir(SetupContent& content, const QString& path, const ServerManager::Status& status,
+void onAir(SetupContent& content, const QString& path, const Station::Status& status,
            const QString& lanURL)
 {
     content.screen = SetupContent::Screen::onAir;
@@ -110,7 +110,7 @@ void onAir(SetupContent& content, const QString& path, const ServerManager::Stat
 
 } // namespace
 
-SetupContent SetupContent::compute(const SetupState& state, const ServerManager::Status& status,
+SetupContent SetupContent::compute(const SetupState& state, const Station::Status& status,
                                    const QString& lanURL)
 {
     SetupContent content;
@@ -131,10 +131,10 @@ SetupContent SetupContent::compute(const SetupState& state, const ServerManager:
     return content;
 }
 
-SetupContent::StatusLine SetupContent::statusLine(const ServerManager::Status& status,
+SetupContent::StatusLine SetupContent::statusLine(const Station::Status& status,
                                                   const QString& lanURL)
 {
-    using Kind = ServerManager::Status::Kind;
+    using Kind = Station::Status::Kind;
     switch (status.kind()) {
     case Kind::stopped:
         return {SetupContent::tr("Server stopped"), QStringLiteral("pause.circle"),

@@ -2,7 +2,7 @@
 
 #include "library/FolderSuggestion.h"
 #include "library/VolumeDiscovery.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -92,9 +92,9 @@ struct SetupContent
     QList<Button> leading;
     QList<Button> trailing;
 
-    static SetupContent compute(const SetupState& state, const ServerManager::Status& status,
+    static SetupContent compute(const SetupState& state, const Station::Status& status,
                                 const QString& lanURL);
-    static StatusLine statusLine(const ServerManager::Status& status, const QString& lanURL);
+    static StatusLine statusLine(const Station::Status& status, const QString& lanURL);
     static QString symbolFor(SetupView::Volume::Kind kind);
 
     friend bool operator==(const SetupContent&, const SetupContent&) = default;

@@ -1,12 +1,12 @@
 #include "screens/SetupWizard.h"
 
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/Navigator.h"
 
 namespace telvane {
 
-SetupWizard::SetupWizard(AppSettings& settings, ServerManager& server, Navigator& navigator,
+SetupWizard::SetupWizard(AppSettings& settings, Station& server, Navigator& navigator,
                          VolumeList volumes, Inspector inspector, QObject* parent)
     : QObject(parent), m_settings(settings), m_server(server), m_navigator(navigator),
       m_volumes(std::move(volumes)), m_inspector(std::move(inspector))
@@ -24,8 +24,8 @@ SetupWizard::SetupWizard(AppSettings& settings, ServerManager& server, Navigator
             m_inspection->inspect(path);
         };
     }
-    QObject::connect(&m_server, &ServerManager::statusChanged, this, &SetupWizard::followServer);
-    QObject::connect(&m_server, &ServerManager::addressChanged, this, &SetupWizard::changed);
+    QObject::connect(&m_server, &Station::statusChanged, this, &SetupWizard::followServer);
+    QObject::connect(&m_server, &Station::addressChanged, this, &SetupWizard::changed);
     m_state.volumes = m_volumes();
 }
 
@@ -71,6 +71,7 @@ void SetupWizard::choose(QString path)
     m_state.chosen = path;
     emit changed();
     // A running or starting child is stopped and started again with the new folder.
+    m_server.reload();
     m_server.restart();
 }
 
@@ -110,7 +111,7 @@ void SetupWizard::perform(SetupContent::Action action)
 void SetupWizard::followServer()
 {
     if (m_state.chosen && !m_state.openedBrowser &&
-        m_server.status().kind() == ServerManager::Status::Kind::running) {
+        m_server.status().kind() == Station::Status::Kind::running) {
         m_state.openedBrowser = true;
         m_navigator.go(AppRouter::Page::folderSteps());
     }

@@ -10,7 +10,7 @@ namespace telvane {
 
 class AppSettings;
 class Navigator;
-class ServerManager;
+class Station;
 
 // The setup wizard's state and steps, free of any widget: pick a volume or folder, inspect it,
 // confirm a suggested subfolder or refuse a read-only one, then make the choice the media root
@@ -26,7 +26,7 @@ public:
 
     // Without `volumes` the machine's mounted volumes are listed; without `inspector` the
     // inspection runs in the background. `navigator` leaves the wizard when it is done.
-    SetupWizard(AppSettings& settings, ServerManager& server, Navigator& navigator,
+    SetupWizard(AppSettings& settings, Station& server, Navigator& navigator,
                 VolumeList volumes = {}, Inspector inspector = {}, QObject* parent = nullptr);
 
     const SetupState& state() const { return m_state; }
@@ -49,7 +49,7 @@ private:
     void followServer();
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     Navigator& m_navigator;
     VolumeList m_volumes;
     Inspector m_inspector;

@@ -16,12 +16,12 @@
 
 namespace telvane {
 
-SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+SetupWizardView::SetupWizardView(AppSettings& settings, Station& server, Navigator& navigator,
                                  QWidget* parent)
     : SetupWizardView(settings, server, navigator, {}, {}, parent)
 {}
 
-SetupWizardView::SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+SetupWizardView::SetupWizardView(AppSettings& settings, Station& server, Navigator& navigator,
                                  SetupWizard::VolumeList volumes, SetupWizard::Inspector inspector,
                                  QWidget* parent)
     : QWidget(parent), m_wizard(new SetupWizard(settings, server, navigator, std::move(volumes),

@@ -15,7 +15,7 @@ namespace telvane {
 class AppSettings;
 class Navigator;
 class PageKeys;
-class ServerManager;
+class Station;
 
 // The setup page: renders the wizard's content and hands its buttons, Return and Escape back to
 // the wizard. The wizard, and with it every step taken, lives as long as this view.
@@ -24,10 +24,10 @@ class SetupWizardView : public QWidget
     Q_OBJECT
 
 public:
-    SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+    SetupWizardView(AppSettings& settings, Station& server, Navigator& navigator,
                     QWidget* parent = nullptr);
     // With the wizard's volume list and inspection replaced, for tests.
-    SetupWizardView(AppSettings& settings, ServerManager& server, Navigator& navigator,
+    SetupWizardView(AppSettings& settings, Station& server, Navigator& navigator,
                     SetupWizard::VolumeList volumes, SetupWizard::Inspector inspector,
                     QWidget* parent = nullptr);
     ~SetupWizardView() override;

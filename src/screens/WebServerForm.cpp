@@ -1,7 +1,7 @@
 #include "screens/WebServerForm.h"
 
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/Navigator.h"
 
 #include <QNetworkAccessManager>
@@ -36,7 +36,7 @@ QUrl endpoint(const QUrl& base, const QString& path)
 
 } // namespace
 
-WebServerForm::WebServerForm(AppSettings& settings, ServerManager& server, Navigator& navigator,
+WebServerForm::WebServerForm(AppSettings& settings, Station& server, Navigator& navigator,
                              const ConnectWebTimings& timings, QObject* parent)
     : QObject(parent), m_settings(settings), m_server(server), m_navigator(navigator),
       m_timings(timings), m_network(std::make_shared<QNetworkAccessManager>()),
@@ -74,6 +74,7 @@ void WebServerForm::connect()
 
     // The server reads the record only at launch: a child that runs, or is still starting with
     // the record it was launched with, is stopped and started again; otherwise it is started.
+    m_server.reload();
     m_server.restart();
 
     const quint64 generation = ++m_generation;
@@ -97,13 +98,13 @@ QCoro::Task<WebServerReport> WebServerForm::runTest()
     // The test holds the network and the server for its whole run; the server outlives every
     // screen, the network is shared with the form.
     std::shared_ptr<QNetworkAccessManager> network = m_network;
-    ServerManager& server = m_server;
+    Station& server = m_server;
     const ConnectWebTimings timings = m_timings;
 
     co_await sleepFor(timings.settleMs);
     bool ready = false;
     for (int attempt = 0; attempt < timings.readyAttempts && self; ++attempt) {
-        if (server.status().kind() == ServerManager::Status::Kind::running) {
+        if (server.status().kind() == Station::Status::Kind::running) {
             QNetworkRequest request =
                 server.serverRequest(endpoint(server.localURL(), QStringLiteral("/api/source")));
             request.setTransferTimeout(timings.probeTimeoutMs);

@@ -14,7 +14,7 @@ namespace telvane {
 
 class AppSettings;
 class Navigator;
-class ServerManager;
+class Station;
 
 // Waits and bounds of the web server test. Tests may shorten them; the application keeps these.
 struct ConnectWebTimings
@@ -39,7 +39,7 @@ public:
     using Phase = ConnectWebContent::Phase;
 
     // `navigator` returns the window to home once the library is saved.
-    WebServerForm(AppSettings& settings, ServerManager& server, Navigator& navigator,
+    WebServerForm(AppSettings& settings, Station& server, Navigator& navigator,
                   const ConnectWebTimings& timings = {}, QObject* parent = nullptr);
     ~WebServerForm() override;
 
@@ -68,7 +68,7 @@ private:
     void showResults(quint64 generation, const WebServerReport& report);
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     Navigator& m_navigator;
     const ConnectWebTimings m_timings;
     // Shared with a test in progress, which may outlive the form until its request ends.

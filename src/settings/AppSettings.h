@@ -128,6 +128,14 @@ public:
     // Asks the store again for every secret, as after they were changed or moved outside this
     // process: until it answers, none is known, and what it does not answer for stays unknown.
     void readEverySecretAgain();
+    // Runs `done` on the main thread once every secret assigned before has reached the store (or
+    // failed to), so that another process that reads them then finds them; not at all once
+    // `context` is gone.
+    void whenSecretsSaved(QObject* context, std::function<void()> done);
+    // The file of secrets in use, where the store is one rather than the keyring, and why the
+    // store is refused if it is.
+    std::optional<QString> secretsFile() const;
+    std::optional<QString> secretStoreProblem() const;
 
     // Why the last write of a setting or a secret failed, for the user; none while every write
     // since has gone through. A failed value stays in the model and is written again with the

@@ -186,6 +186,31 @@ void AppSettings::readEverySecretAgain()
     readSecretsAgain();
 }
 
+void AppSettings::whenSecretsSaved(QObject* context, std::function<void()> done)
+{
+    m_secretWriter->afterSaves(
+        [this, context = QPointer<QObject>(context), done = std::move(done)]() mutable {
+            // Told on the writer's thread; `context` is looked at only on the model's.
+            QMetaObject::invokeMethod(
+                this,
+                [context, done = std::move(done)] {
+                    if (context)
+                        done();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+std::optional<QString> AppSettings::secretsFile() const
+{
+    return m_platform.keychain ? m_platform.keychain->storeFile() : std::nullopt;
+}
+
+std::optional<QString> AppSettings::secretStoreProblem() const
+{
+    return m_platform.keychain ? m_platform.keychain->storeProblem() : std::nullopt;
+}
+
 void AppSettings::takeSecretsRead(const QHash<QString, QString>& secrets)
 {
     // Only what is still unread: a secret assigned while the store was away keeps its new value.

@@ -20,6 +20,16 @@ bool Keychain::save(const QString& value, const QString& account, QString* error
     return m_store->save(account, value, error);
 }
 
+std::optional<QString> Keychain::storeFile() const
+{
+    return m_store ? m_store->filePath() : std::nullopt;
+}
+
+std::optional<QString> Keychain::storeProblem() const
+{
+    return m_store ? m_store->problem() : std::nullopt;
+}
+
 std::optional<QString> Keychain::load(const QString& account) const
 {
     QString value;

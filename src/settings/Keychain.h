@@ -31,6 +31,10 @@ public:
     void loadAllLater(const QStringList& accounts, QObject* context,
                       SecretStore::Answer done) const;
 
+    // The store's file and why it is refused, for the user's messages (see SecretStore).
+    std::optional<QString> storeFile() const;
+    std::optional<QString> storeProblem() const;
+
 private:
     SecretStore* m_store;
 };

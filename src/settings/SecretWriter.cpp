@@ -34,13 +34,26 @@ void SecretWriter::save(const QString& value, const QString& account)
         const std::lock_guard lock(m_mutex);
         bool replaced = false;
         for (Job& job : m_waiting) {
-            if (job.account == account) {
+            if (!job.done && job.account == account) {
                 job.value = value;
                 replaced = true;
             }
         }
         if (!replaced)
-            m_waiting.push_back({account, value});
+            m_waiting.push_back({account, value, {}});
+    }
+    m_changed.notify_all();
+}
+
+void SecretWriter::afterSaves(std::function<void()> done)
+{
+    if (!m_keychain) {
+        done();
+        return;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waiting.push_back({{}, {}, std::move(done)});
     }
     m_changed.notify_all();
 }
@@ -56,6 +69,13 @@ void SecretWriter::run()
         m_waiting.pop_front();
         m_busy = true;
         lock.unlock();
+        if (job.done) {
+            job.done();
+            lock.lock();
+            m_busy = false;
+            m_changed.notify_all();
+            continue;
+        }
         QString error;
         const bool saved = m_keychain->save(job.value, job.account, &error);
         if (m_finished)

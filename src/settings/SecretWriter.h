@@ -35,12 +35,17 @@ public:
     SecretWriter& operator=(const SecretWriter&) = delete;
 
     void save(const QString& value, const QString& account);
+    // Runs `done` on the writer's thread once every save asked for before has ended; at once
+    // where nothing is saved.
+    void afterSaves(std::function<void()> done);
 
 private:
     struct Job
     {
         QString account;
         QString value;
+        // A mark in the queue rather than a save.
+        std::function<void()> done;
     };
 
     void run();

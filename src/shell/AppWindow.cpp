@@ -4,7 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Preferences.h"
 #include "shell/AppWindowView.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/Dock.h"
 #include "windows/WebViews.h"
@@ -40,8 +40,7 @@ AppWindow::AppWindow()
             [this](const AppRouter::Page& page) { showWithCurrentModels(page); });
 }
 
-void AppWindow::show(AppSettings& settings, ServerManager& server,
-                     std::optional<AppRouter::Page> page)
+void AppWindow::show(AppSettings& settings, Station& server, std::optional<AppRouter::Page> page)
 {
     m_settings = &settings;
     m_server = &server;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/AppRouter.h"
 
@@ -48,7 +48,7 @@ public:
     void setActivationPolicy(ActivationPolicy* policy) { m_policy = policy; }
 
     // Brings up the main window; `page` absent keeps the page the router shows.
-    void show(AppSettings& settings, ServerManager& server,
+    void show(AppSettings& settings, Station& server,
               std::optional<AppRouter::Page> page = std::nullopt);
     // The activation token for the next show only (see WindowActivation); empty: none.
     void setNextActivationToken(const QString& token) { m_activationToken = token; }
@@ -64,7 +64,7 @@ public:
     QWidget* window() const { return m_window; }
     AppWindowView* view() const { return m_view; }
     AppSettings* settings() const { return m_settings; }
-    ServerManager* server() const { return m_server; }
+    Station* server() const { return m_server; }
 
 private:
     AppWindow();
@@ -73,7 +73,7 @@ private:
     QPointer<MainWindow> m_window;
     AppWindowView* m_view = nullptr;
     QPointer<AppSettings> m_settings;
-    QPointer<ServerManager> m_server;
+    QPointer<Station> m_server;
     Workspace* m_opener = nullptr;
     WebViews* m_webViews = nullptr;
     QPointer<QMenu> m_appMenu;

@@ -7,7 +7,7 @@
 #include "screens/widgets/CaptionLabel.h"
 #include "screens/widgets/ScrollToFocus.h"
 #include "settings/AppSettings.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/StudioWebView.h"
 
 #include <QCoreApplication>
@@ -89,7 +89,7 @@ QWidget* makeStartingPlaceholder()
 
 } // namespace
 
-AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
+AppWindowView::AppWindowView(AppSettings& settings, Station& server, Workspace* opener,
                              WebViews& webViews, QMenu* appMenu, QWidget* parent)
     : QWidget(parent), m_settings(settings), m_server(server), m_navigator(settings, server),
       m_opener(opener), m_webViews(webViews), m_appMenu(appMenu)
@@ -146,8 +146,8 @@ AppWindowView::AppWindowView(AppSettings& settings, ServerManager& server, Works
     column->addWidget(m_offlineBanner);
 
     connect(&AppRouter::shared(), &AppRouter::pageChanged, this, &AppWindowView::redraw);
-    connect(&m_server, &ServerManager::statusChanged, this, &AppWindowView::followRunning);
-    for (auto signal : {&ServerManager::portNoticeChanged, &ServerManager::addressChanged})
+    connect(&m_server, &Station::statusChanged, this, &AppWindowView::followRunning);
+    for (auto signal : {&Station::portNoticeChanged, &Station::addressChanged})
         connect(&m_server, signal, this, &AppWindowView::redraw);
     for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::folderOnlineChanged,
                         &AppSettings::remountURLChanged, &AppSettings::saveProblemChanged})
@@ -175,7 +175,7 @@ void AppWindowView::setApplicationMenu(QMenu* menu)
 AppWindowContent::Inputs AppWindowView::inputs() const
 {
     AppWindowContent::Inputs inputs;
-    inputs.running = m_server.status().kind() == ServerManager::Status::Kind::running;
+    inputs.running = m_server.status().kind() == Station::Status::Kind::running;
     inputs.portNotice = m_server.portNotice();
     inputs.hasMediaRoot = m_settings.hasMediaRoot();
     inputs.folderOnline = m_settings.folderOnline();
@@ -270,7 +270,7 @@ QWidget* AppWindowView::makeBody(const AppWindowContent& content)
         return makeStartingPlaceholder();
     case AppWindowContent::Body::studio:
         return new StudioWebView(content.studioUrl, m_opener, m_webViews,
-                                 [server = QPointer<ServerManager>(&m_server)] {
+                                 [server = QPointer<Station>(&m_server)] {
                                      return server ? server->appToken() : QByteArray();
                                  });
     }

@@ -14,7 +14,7 @@ class QToolButton;
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 class WebViews;
 class Workspace;
 
@@ -29,8 +29,8 @@ class AppWindowView : public QWidget
 public:
     // `appMenu`: the application menu shown from a button in the header where there is no tray.
     // `webViews`: makes the studio pages' web views.
-    AppWindowView(AppSettings& settings, ServerManager& server, Workspace* opener,
-                  WebViews& webViews, QMenu* appMenu, QWidget* parent = nullptr);
+    AppWindowView(AppSettings& settings, Station& server, Workspace* opener, WebViews& webViews,
+                  QMenu* appMenu, QWidget* parent = nullptr);
 
     AppWindowContent content() const { return m_content; }
     QWidget* body() const { return m_body; }
@@ -49,7 +49,7 @@ private:
     static bool sameBody(const AppWindowContent& a, const AppWindowContent& b);
 
     AppSettings& m_settings;
-    ServerManager& m_server;
+    Station& m_server;
     // What the screens it makes navigate with.
     MainWindowNavigator m_navigator;
     Workspace* m_opener;

@@ -4,7 +4,7 @@
 
 namespace telvane {
 
-MainWindowNavigator::MainWindowNavigator(AppSettings& settings, ServerManager& server)
+MainWindowNavigator::MainWindowNavigator(AppSettings& settings, Station& server)
     : m_settings(settings), m_server(server)
 {}
 

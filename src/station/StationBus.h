@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
@@ -8,13 +9,14 @@
 namespace telvane {
 
 class AppSettings;
-class ServerManager;
+class Station;
 
 // The supervisor as the session bus sees it: com.telvane.Server1 at /com/telvane/Server, owned
 // by whichever process supervises the station, so that one station has one supervisor and the
 // command line and the tray can drive it. Every change of what it shows is sent as the standard
-// PropertiesChanged, with only the values that changed.
-class StationBus : public QObject
+// PropertiesChanged, with only the values that changed. The server's token is no property: it
+// is given by a method, to the supervisor's own Unix user alone.
+class StationBus : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_PROPERTY(QString Status READ statusName)
@@ -22,6 +24,12 @@ class StationBus : public QObject
     Q_PROPERTY(ushort Port READ port)
     Q_PROPERTY(bool FolderOnline READ folderOnline)
     Q_PROPERTY(QString FailureMessage READ failureMessage)
+    Q_PROPERTY(QString KeyringWait READ keyringWaitName)
+    Q_PROPERTY(bool RestartPending READ restartPending)
+    Q_PROPERTY(bool KeepingAwake READ keepingAwake)
+    Q_PROPERTY(bool HasBattery READ hasBattery)
+    Q_PROPERTY(QString LocalURL READ localURL)
+    Q_PROPERTY(QString PortNotice READ portNotice)
 
 public:
     static constexpr const char* serviceName = "com.telvane.Server1";
@@ -29,7 +37,7 @@ public:
     static constexpr const char* interfaceName = "com.telvane.Server1";
 
     // `reload` reads the preference file again, for the Reload method.
-    StationBus(ServerManager& server, AppSettings& settings, std::function<void()> reload,
+    StationBus(Station& server, AppSettings& settings, std::function<void()> reload,
                QObject* parent = nullptr);
     ~StationBus() override;
 
@@ -38,6 +46,7 @@ public:
     bool claim(const QDBusConnection& bus);
     // The same without waiting for the bus, for a process whose start must not pause: the
     // object is exported at once and withdrawn again when the name turns out to be taken.
+    // claimAnswered() tells which it was.
     void claimLater(const QDBusConnection& bus);
     bool claimed() const { return m_claimed; }
 
@@ -46,18 +55,33 @@ public:
     ushort port() const;
     bool folderOnline() const;
     QString failureMessage() const;
+    QString keyringWaitName() const;
+    bool restartPending() const;
+    bool keepingAwake() const;
+    bool hasBattery() const;
+    QString localURL() const;
+    QString portNotice() const;
 
 public slots:
     void Start();
     void Stop();
     void Restart();
     void Reload();
+    void ClearPortNotice();
+    // Answered later, once the bus has said whose the caller's connection is.
+    QString AppToken();
+
+signals:
+    void AppTokenChanged();
+    // The outcome of claimLater: `supervises` when this process has the name, or when there is
+    // no bus on which another could have it; false when another process supervises.
+    void claimAnswered(bool supervises);
 
 private:
     QVariantMap values() const;
     void announceChanges();
 
-    ServerManager& m_server;
+    Station& m_server;
     AppSettings& m_settings;
     std::function<void()> m_reload;
     QDBusConnection m_bus;

@@ -53,6 +53,11 @@ QString StationSecrets::description() const
     return m_file.path();
 }
 
+std::optional<QString> StationSecrets::filePath() const
+{
+    return m_kind == Kind::keyring ? std::nullopt : m_file.filePath();
+}
+
 std::optional<QString> StationSecrets::problem() const
 {
     if (m_kind == Kind::keyring)

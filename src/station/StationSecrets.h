@@ -33,7 +33,8 @@ public:
     // For the status and the log: "the desktop keyring" or the file's path, and why the file is
     // not used when it is refused.
     QString description() const;
-    std::optional<QString> problem() const;
+    std::optional<QString> problem() const override;
+    std::optional<QString> filePath() const override;
 
     FileSecretStore& file() { return m_file; }
     LibsecretStore& keyring() { return m_keyring; }

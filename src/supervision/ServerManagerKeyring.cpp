@@ -36,8 +36,20 @@ void ServerManager::keyringGaveUp()
     if (m_keyringWait != KeyringWait::waiting || m_keyringGeneration != m_continuationGeneration)
         return;
     m_keyringWait = KeyringWait::failed;
-    setStatus(Status::failed(
-        tr("Couldn't read the viewer password from the keyring, so the server isn't started.")));
+    // The store that did not give it is named: a refused secrets file is no keyring to unlock.
+    const std::optional<QString> file = m_settings.secretsFile();
+    const std::optional<QString> problem = m_settings.secretStoreProblem();
+    if (!file)
+        setStatus(Status::failed(
+            tr("Couldn't read the viewer password from the keyring, so the server isn't started.")));
+    else if (problem)
+        setStatus(Status::failed(tr("Couldn't read the viewer password from the secrets file, so "
+                                    "the server isn't started: %1.")
+                                     .arg(*problem)));
+    else
+        setStatus(Status::failed(tr("Couldn't read the viewer password from the secrets file %1, "
+                                    "so the server isn't started.")
+                                     .arg(*file)));
 }
 
 void ServerManager::endKeyringWait()

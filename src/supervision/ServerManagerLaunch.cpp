@@ -196,6 +196,7 @@ void ServerManager::launch()
 
     // A new run, a new token: one that leaked from an earlier run opens nothing.
     m_appToken = newAppToken();
+    emit appTokenChanged();
     auto* process = new QProcess(this);
     process->setProgram(nodeBinary());
     process->setArguments(QStringList{serverScript()});

@@ -90,6 +90,8 @@ signals:
     void addressChanged();
     // The power source or the set of batteries changed (what `hasBattery()` reports).
     void powerSourceChanged();
+    // A new run of the server has a new token (what `appToken()` gives).
+    void appTokenChanged();
 };
 
 } // namespace telvane

@@ -1,7 +1,7 @@
 #include "windows/LocalPageDelegate.h"
 
 #include "platform/Workspace.h"
-#include "supervision/ServerManager.h"
+#include "supervision/Station.h"
 #include "windows/AppRouter.h"
 #include "windows/PageWindows.h"
 
@@ -72,7 +72,7 @@ PagePolicy::RequestHeader LocalPageDelegate::headerFor(const QUrl& url)
     const QByteArray token = m_appToken();
     if (token.isEmpty())
         return {};
-    return {QByteArray(ServerManager::kAppTokenHeader), token};
+    return {QByteArray(Station::kAppTokenHeader), token};
 }
 
 void LocalPageDelegate::openExternally(const QUrl& url)

@@ -10,7 +10,7 @@ using telvane::test::installCatalogues;
 using Inputs = HomeContent::Inputs;
 using Control = HomeContent::ServerControl;
 using Tone = HomeContent::Tone;
-using Status = ServerManager::Status;
+using Status = Station::Status;
 
 Q_DECLARE_METATYPE(telvane::HomeContent::Inputs)
 Q_DECLARE_METATYPE(telvane::HomeContent)
@@ -138,7 +138,7 @@ private slots:
             << failed;
 
         Inputs waiting = inputs(Status::starting(), true, false);
-        waiting.keyringWait = ServerManager::KeyringWait::waiting;
+        waiting.keyringWait = Station::KeyringWait::waiting;
         HomeContent waitingContent =
             header(Control::progress, "Waiting for the keyring…", Tone::yellow);
         waitingContent.folder = folderCard(false);
@@ -147,7 +147,7 @@ private slots:
 
         Inputs keyringFailed = inputs(
             Status::failed(QStringLiteral("Couldn't read the viewer password")), true, false);
-        keyringFailed.keyringWait = ServerManager::KeyringWait::failed;
+        keyringFailed.keyringWait = Station::KeyringWait::failed;
         HomeContent keyringFailedContent =
             header(Control::retry, "Couldn't read the viewer password", Tone::orange);
         keyringFailedContent.folder = folderCard(false);
