@@ -261,6 +261,49 @@ private slots:
         QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
     }
 
+    // A secret set from the command line reaches the tray that supervises: its Reload reads the
+    // secrets again, so the restarted server has the new viewer password.
+    void aSecretSetFromTheCommandLineReachesTheTraysServer()
+    {
+        useVideoFolder(true);
+        storeSecret(QStringLiteral("tl_viewerPassword"), "door");
+        InstalledApp app;
+        auto process = app.launch();
+        const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
+        const auto serverEnvironment = [&] {
+            QFile pid(pidFile);
+            if (!pid.open(QIODevice::ReadOnly))
+                return QByteArrayList();
+            QFile environ(QStringLiteral("/proc/%1/environ")
+                              .arg(QString::fromLatin1(pid.readAll()).trimmed()));
+            return environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0')
+                                                     : QByteArrayList();
+        };
+        QVERIFY2(
+            waitUntil([&] { return serverEnvironment().contains("VIEWER_PASSWORD=door"); }, 15000),
+            qPrintable(serverLog()));
+
+        // A running server is restarted with the new secret.
+        QVERIFY(
+            waitUntil([&] { return app.launchAndWait({QStringLiteral("status")}) == 0; }, 15000));
+        QProcess set;
+        set.start(app.executable(), {QStringLiteral("set"), QStringLiteral("viewer-password")});
+        QVERIFY(set.waitForStarted());
+        set.write("window\n");
+        set.closeWriteChannel();
+        QVERIFY(set.waitForFinished(60000));
+        const QByteArray said = set.readAllStandardOutput() + set.readAllStandardError();
+        QVERIFY2(set.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("The server is running again"), said.constData());
+        QVERIFY2(waitUntil([&] { return serverEnvironment().contains("VIEWER_PASSWORD=window"); },
+                           15000),
+                 qPrintable(serverLog()));
+        stop(*process);
+        storeSecret(QStringLiteral("tl_viewerPassword"), "");
+        QFile::remove(pidFile);
+        QFile::remove(dataFile(QStringLiteral("fixture-server.stopped")));
+    }
+
     // With no service running the application supervises the station on the session bus: the
     // command line reaches it, and a service started meanwhile leaves the station to it.
     void withoutAServiceTheApplicationIsTheStation()

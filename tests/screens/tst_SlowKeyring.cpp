@@ -1,16 +1,20 @@
 // A keyring that is slow at login: the real daemon of the test's bus stopped with SIGSTOP while
 // the server starts and while the settings are saved, then resumed.
+#include "platform/FileSecretStore.h"
 #include "screens/HomeContent.h"
 #include "screens/SettingsContent.h"
 #include "screens/SettingsForm.h"
 #include "screens/SettingsModels.h"
 #include "screens/SettingsView.h"
+#include "settings/Keychain.h"
 #include "shell/MainWindowNavigator.h"
 #include "support/KeyringDaemon.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace telvane;
 using namespace telvane::test;
@@ -155,6 +159,33 @@ private slots:
         QCOMPARE(tmdb->text(), QStringLiteral("tmdb-token"));
         QCOMPARE(tmdb->placeholderText(), QString());
         QCOMPARE(viewer->text(), QStringLiteral("typed"));
+    }
+
+    // A station whose store is the secrets file, refused because others can read it: the
+    // failure names the file and why, not a keyring there is nothing to unlock in.
+    void aRefusedSecretsFileIsNamedInTheFailure()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("secrets"));
+        FileSecretStore file(path);
+        QVERIFY(file.save(QStringLiteral("tl_viewerPassword"), QStringLiteral("door")));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        Keychain keychain(&file);
+        SettingsPlatform platform;
+        platform.keychain = &keychain;
+        AppSettings settings(platform);
+        ServerTimings timings;
+        timings.keyringWaitMs = 300;
+        ServerManager server(settings, ServerPlatform{}, timings);
+        server.start(true);
+        QCOMPARE(server.keyringWait(), ServerManager::KeyringWait::waiting);
+        QVERIFY(waitUntil([&] { return server.status().kind() == Kind::failed; }, 5000));
+        QCOMPARE(server.status().message(),
+                 QStringLiteral("Couldn't read the viewer password from the secrets file %1, so "
+                                "the server isn't started: %1 can be read by other users (mode "
+                                "0644), so it is not used; make it yours alone with \u201cchmod "
+                                "600 %1\u201d.")
+                     .arg(path));
     }
 
     // A keyring that stays away: the wait says so as a failure with a Retry, and the start still
