@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace telvane {
 
@@ -14,6 +15,8 @@ namespace {
 const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int kReadAttempts = 5;
+constexpr int kReadRetryMs = 200;
 
 QString stationName()
 {
@@ -115,6 +118,7 @@ void RemoteStation::takeOwner(const QString& owner)
     }
     if (!wasPresent)
         emit presenceChanged();
+    m_readAttempts = 0;
     readAll();
     readToken();
 }
@@ -133,8 +137,15 @@ void RemoteStation::readAll()
                     return;
                 const QDBusPendingReply<QVariantMap> reply = *finished;
                 if (reply.isError()) {
-                    // An owner that has not exported its object yet (it is still claiming):
-                    // its first PropertiesChanged or a later owner change brings the values.
+                    // An owner that takes the name before it exports its object answers a
+                    // moment later: asked again, a few times.
+                    if (m_readAttempts++ < kReadAttempts) {
+                        QTimer::singleShot(kReadRetryMs, this, [this, generation] {
+                            if (generation == m_readGeneration)
+                                readAll();
+                        });
+                        return;
+                    }
                     qWarning("Telvane Server: the station's values could not be read: %s",
                              qPrintable(reply.error().message()));
                     return;

@@ -86,6 +86,7 @@ private:
     QByteArray m_appToken;
     // Each read is for one owner: an answer that comes after the owner changed is dropped.
     quint64 m_readGeneration = 0;
+    int m_readAttempts = 0;
     std::deque<Call> m_calls;
 };
 

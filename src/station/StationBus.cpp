@@ -50,16 +50,18 @@ bool StationBus::claim(const QDBusConnection& bus)
     m_bus = bus;
     if (!m_bus.isConnected())
         return false;
+    // The object is there before the name: a follower that sees the name's new owner reads its
+    // values at once.
+    if (!m_bus.registerObject(QLatin1String(objectPath), this))
+        return false;
     // Queued owners would take the station over behind the first one's back: the name is had
     // at once or not at all.
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         m_bus.interface()->registerService(QLatin1String(serviceName),
                                            QDBusConnectionInterface::DontQueueService,
                                            QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
-        return false;
-    if (!m_bus.registerObject(QLatin1String(objectPath), this)) {
-        m_bus.unregisterService(QLatin1String(serviceName));
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        m_bus.unregisterObject(QLatin1String(objectPath));
         return false;
     }
     m_claimed = true;
