@@ -141,7 +141,7 @@ private slots:
     }
 
     // The server's token is had by the method alone: no property and no signal carries it.
-    void theTokenIsGivenToTheOwnUserOnly()
+    void theTokenIsInNoPropertyNorSignal()
     {
         m_changes.clear();
         m_tokenSignals = 0;
@@ -212,6 +212,35 @@ private slots:
         QCOMPARE(answerOnPort(), 200);
     }
 
+    // With no service on the bus, Start makes the tray the station's supervisor, as at a start
+    // without one: a service started then leaves the station to it.
+    void startWithoutAServiceMakesTheTraySupervise()
+    {
+        m_service->terminate();
+        QVERIFY(m_service->waitForFinished(15000));
+        startTray();
+        QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("Stopped")); }, 15000),
+                 qPrintable(toolTip()));
+        QCOMPARE(serverChild(m_tray->processId()), 0);
+        QVERIFY(waitUntil([&] { return labels().contains(QStringLiteral("Start Server")); }));
+        QVERIFY(clickMenuEntry(m_item, QStringLiteral("Start Server")));
+        QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("On the air")); }, 60000),
+                 qPrintable(toolTip()));
+        QCOMPARE(qint64(QDBusConnection::sessionBus().interface()->servicePid(kName).value()),
+                 m_tray->processId());
+        QVERIFY(serverChild(m_tray->processId()) > 0);
+        QCOMPARE(answerOnPort(), 200);
+
+        QProcess service;
+        service.start(executable(), {QStringLiteral("--service")});
+        QVERIFY(service.waitForFinished(20000));
+        QCOMPARE(service.exitCode(), 75);
+
+        m_tray->terminate();
+        QVERIFY(m_tray->waitForFinished(15000));
+        QCOMPARE(answerOnPort(), 0);
+    }
+
     void propertiesChanged(const QDBusMessage& message) { m_changes << describe(message); }
     void tokenChanged() { ++m_tokenSignals; }
 
@@ -236,6 +265,8 @@ private:
     // The login item's launch with a folder set: the menu in the tray, no window.
     void startTray()
     {
+        // The item of an earlier launch is not this one's.
+        m_watcher->clearCalls(kWatcherPath);
         m_tray = std::make_unique<QProcess>();
         m_tray->setProcessChannelMode(QProcess::ForwardedChannels);
         m_tray->start(executable(), {QStringLiteral("--autostart")});
