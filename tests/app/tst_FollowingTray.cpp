@@ -212,13 +212,16 @@ private slots:
         QCOMPARE(answerOnPort(), 200);
     }
 
-    // With no service on the bus, Start makes the tray the station's supervisor, as at a start
-    // without one: a service started then leaves the station to it.
-    void startWithoutAServiceMakesTheTraySupervise()
+    // Once the service has gone, Start makes the following tray the station's supervisor, as
+    // at a start without a service: a service started then leaves the station to it.
+    void startAfterTheServiceWentMakesTheTraySupervise()
     {
+        startTray();
+        QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("On the air")); },
+                           15000),
+                 qPrintable(toolTip()));
         m_service->terminate();
         QVERIFY(m_service->waitForFinished(15000));
-        startTray();
         QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("Stopped")); }, 15000),
                  qPrintable(toolTip()));
         QCOMPARE(serverChild(m_tray->processId()), 0);
