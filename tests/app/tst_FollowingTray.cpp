@@ -80,6 +80,10 @@ private slots:
                                               SLOT(propertiesChanged(QDBusMessage)));
         m_watcher = startWatcher();
         QVERIFY(m_watcher);
+        // logind takes the service's keep-awake lock.
+        m_logind = DBusMock::startTemplate(DBusMock::Bus::System, QStringLiteral("logind"),
+                                           QStringLiteral("org.freedesktop.login1"));
+        QVERIFY(m_logind);
         startService();
         QVERIFY2(
             waitUntil([] { return stationProperty(QStringLiteral("Status")) == "running"; }, 60000),
@@ -138,6 +142,22 @@ private slots:
         QVERIFY(serverChild(m_service->processId()) > 0);
         QCOMPARE(serverChild(m_tray->processId()), 0);
         QVERIFY(waitUntil([&] { return toolTip().contains(QStringLiteral("On the air")); }));
+    }
+
+    // A setting the menu changes at once reaches the service: the tray writes the preference
+    // file, the service reads it again.
+    void keepAwakeChosenInTheTrayReachesTheService()
+    {
+        QVERIFY(waitUntil([] { return stationProperty(QStringLiteral("KeepingAwake")) == true; },
+                          10000));
+        QVERIFY(waitUntil(
+            [&] { return labels().contains(QStringLiteral("☕ Keeping this computer awake")); }));
+        QVERIFY(clickMenuEntry(m_item, QStringLiteral("Off")));
+        QVERIFY(waitUntil([] { return stationProperty(QStringLiteral("KeepingAwake")) == false; },
+                          10000));
+        QVERIFY(clickMenuEntry(m_item, QStringLiteral("While serving")));
+        QVERIFY(waitUntil([] { return stationProperty(QStringLiteral("KeepingAwake")) == true; },
+                          10000));
     }
 
     // The server's token is had by the method alone: no property and no signal carries it.
@@ -217,8 +237,7 @@ private slots:
     void startAfterTheServiceWentMakesTheTraySupervise()
     {
         startTray();
-        QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("On the air")); },
-                           15000),
+        QVERIFY2(waitUntil([&] { return toolTip().contains(QStringLiteral("On the air")); }, 15000),
                  qPrintable(toolTip()));
         m_service->terminate();
         QVERIFY(m_service->waitForFinished(15000));
@@ -292,6 +311,7 @@ private:
 
     std::unique_ptr<VideoLibrary> m_library;
     std::unique_ptr<DBusMock> m_watcher;
+    std::unique_ptr<DBusMock> m_logind;
     std::unique_ptr<QProcess> m_service;
     std::unique_ptr<QProcess> m_tray;
     QString m_item;
