@@ -205,6 +205,8 @@ void TelvaneServerApp::superviseOnStart()
             return;
         }
         m_delegate->supervise();
+        // It would only follow this process from now on.
+        m_remoteStation.reset();
         m_delegate->server().start(true);
     });
 }
