@@ -891,7 +891,7 @@
         <translation>das Anmeldegeheimnis des Servers</translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+203"/>
         <source>Couldn&apos;t save %1 in your keyring: %2</source>
         <translation>%1 konnte nicht in Ihrem Schlüsselbund gespeichert werden: %2</translation>
     </message>
@@ -1114,9 +1114,19 @@
         <translation>Telvane Server sendet Kanäle</translation>
     </message>
     <message>
-        <location filename="../src/supervision/ServerManagerKeyring.cpp" line="+40"/>
+        <location filename="../src/supervision/ServerManagerKeyring.cpp" line="+43"/>
         <source>Couldn&apos;t read the viewer password from the keyring, so the server isn&apos;t started.</source>
         <translation>Das Zuschauerpasswort konnte nicht aus dem Schlüsselbund gelesen werden, daher wird der Server nicht gestartet.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Couldn&apos;t read the viewer password from the secrets file, so the server isn&apos;t started: %1.</source>
+        <translation>Das Zuschauerpasswort konnte nicht aus der Geheimnisdatei gelesen werden, daher wird der Server nicht gestartet: %1.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Couldn&apos;t read the viewer password from the secrets file %1, so the server isn&apos;t started.</source>
+        <translation>Das Zuschauerpasswort konnte nicht aus der Geheimnisdatei %1 gelesen werden, daher wird der Server nicht gestartet.</translation>
     </message>
     <message>
         <location filename="../src/supervision/ServerManagerLaunch.cpp" line="+80"/>
@@ -1134,7 +1144,7 @@
         <translation>Port %1 wurde von einer anderen App verwendet, daher läuft der Server jetzt auf Port %2. Das Apple TV findet ihn von selbst; eine eingetippte Adresse braucht :%2.</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+105"/>
         <location line="+40"/>
         <source>Couldn&apos;t start the server: %1</source>
         <translation>Der Server konnte nicht gestartet werden: %1</translation>

@@ -40,8 +40,8 @@ void ServerManager::keyringGaveUp()
     const std::optional<QString> file = m_settings.secretsFile();
     const std::optional<QString> problem = m_settings.secretStoreProblem();
     if (!file)
-        setStatus(Status::failed(
-            tr("Couldn't read the viewer password from the keyring, so the server isn't started.")));
+        setStatus(Status::failed(tr(
+            "Couldn't read the viewer password from the keyring, so the server isn't started.")));
     else if (problem)
         setStatus(Status::failed(tr("Couldn't read the viewer password from the secrets file, so "
                                     "the server isn't started: %1.")

@@ -181,10 +181,10 @@ private slots:
         QCOMPARE(server.keyringWait(), ServerManager::KeyringWait::waiting);
         QVERIFY(waitUntil([&] { return server.status().kind() == Kind::failed; }, 5000));
         QCOMPARE(server.status().message(),
-                 QStringLiteral("Couldn't read the viewer password from the secrets file %1, so "
-                                "the server isn't started: %1 can be read by other users (mode "
-                                "0644), so it is not used; make it yours alone with \u201cchmod "
-                                "600 %1\u201d.")
+                 QStringLiteral("Couldn't read the viewer password from the secrets file, so the "
+                                "server isn't started: %1 can be read by other users (mode 0644), "
+                                "so it is not used; make it yours alone with \u201cchmod 600 "
+                                "%1\u201d.")
                      .arg(path));
     }
 
