@@ -498,7 +498,7 @@
 <context>
     <name>SettingsContent</name>
     <message>
-        <location filename="../src/screens/SettingsContent.cpp" line="+39"/>
+        <location filename="../src/screens/SettingsContent.cpp" line="+38"/>
         <source>Choose the folder or drive with your videos</source>
         <translation>Wählen Sie den Ordner oder das Laufwerk mit Ihren Videos</translation>
     </message>
@@ -1193,7 +1193,7 @@
         <translation>Wach halten</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Keep this computer awake</source>
         <translation>Diesen Computer wach halten</translation>
     </message>
@@ -1218,7 +1218,7 @@
         <translation>Dieser Computer stellt seine Videos nicht mehr bereit, bis Sie einen Ordner hinzufügen. Nichts wird gelöscht: Die Videos und Ihre Kanäle bleiben im Ordner, und wenn Sie ihn wieder hinzufügen, sind sie wieder da.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Its settings and password are cleared from this computer. Nothing on the web server is deleted.</source>
         <translation>Seine Einstellungen und sein Passwort werden von diesem Computer entfernt. Auf dem Webserver wird nichts gelöscht.</translation>
     </message>
