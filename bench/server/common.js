@@ -111,13 +111,14 @@ function cpuSeconds(pids) {
   return total;
 }
 
-async function startMediaServer(mediaRoot) {
+// serverJs: another copy of the server (an older one, to compare with).
+async function startMediaServer(mediaRoot, serverJs = SERVER_JS) {
   const dataDir = fs.mkdtempSync(path.join(WORK, 'data-'));
   fs.mkdirSync(path.join(dataDir, 'local'));
   fs.writeFileSync(path.join(dataDir, 'local', 'config.json'), JSON.stringify({ mediaRoot }));
   const port = await freePort();
   const log = fs.openSync(path.join(dataDir, 'server.log'), 'w');
-  const child = spawn(process.execPath, [SERVER_JS], { cwd: dataDir, env: { PATH: process.env.PATH, PORT: String(port), FFPROBE_PATH: '/nonexistent' }, stdio: ['ignore', log, log] });
+  const child = spawn(process.execPath, [serverJs], { cwd: dataDir, env: { PATH: process.env.PATH, PORT: String(port), FFPROBE_PATH: '/nonexistent' }, stdio: ['ignore', log, log] });
   child.on('exit', (code, signal) => {
     if (signal !== 'SIGKILL') process.stderr.write(`the media server ended (${code ?? signal}); its output is in ${path.join(dataDir, 'server.log')}\n`);
   });
