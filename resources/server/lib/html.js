@@ -2,6 +2,29 @@
 // The frame every page shares: self-contained HTML with inline style, no
 // external resources, readable in the app's web views and in any browser.
 
+const { textTable, scriptTexts } = require('./language');
+
+// `lang` stands for "en" or "de" in every page (see language.js). The
+// ellipsis of German texts keeps its space, unbroken, before it.
+const T = textTable('frame', {
+  studio: { en: 'Studio', de: 'Studio' },
+  player: { en: 'Player', de: 'Player' },
+  admin: { en: 'Admin', de: 'Verwaltung' },
+  home: { en: 'Home', de: 'Start' },
+  settings: { en: 'Settings', de: 'Einstellungen' },
+  byte: { en: 'byte', de: 'Byte' },
+  bytes: { en: 'bytes', de: 'Bytes' },
+  decimalSign: { en: '.', de: ',' },
+  // What the buttons' script shows.
+  done: { en: 'Done.', de: 'Erledigt.' },
+  failed: { en: 'That did not work.', de: 'Das hat nicht geklappt.' },
+  noAnswer: { en: 'The server did not answer.', de: 'Der Server hat nicht geantwortet.' },
+  rereading: { en: 'Reading the folder again…', de: 'Der Ordner wird neu eingelesen\u00a0…' },
+  rescannedOne: { en: 'Done: {n} video in the library.', de: 'Fertig: {n} Video in der Mediathek.' },
+  rescannedMany: { en: 'Done: {n} videos in the library.', de: 'Fertig: {n} Videos in der Mediathek.' },
+});
+const ACTIONS_TEXT = scriptTexts(T, ['done', 'failed', 'noAnswer', 'rereading', 'rescannedOne', 'rescannedMany']);
+
 const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
 const SPECIAL = /[&<>"']/;
 const SPECIALS = /[&<>"']/g;
@@ -49,30 +72,31 @@ td.num,th.num{text-align:right;white-space:nowrap}input[type=search],input[type=
 .status{margin-left:8px}.ok{color:var(--good)}.bad{color:var(--bad)}code{font-size:13px;word-break:break-all}
 `;
 
-// Small helpers for the pages' buttons: POST/DELETE to the server, then show the outcome.
+// Small helpers for the pages' buttons: POST/DELETE to the server, then show
+// the outcome. TEXT holds the page's texts for its scripts, in its language.
 const ACTIONS_SCRIPT = `
 function tlAction(btn, method, url, confirmText, done){
   if (confirmText && !confirm(confirmText)) return;
   const out = btn.parentNode.querySelector('.status'); btn.disabled = true;
   fetch(url, {method, headers:{'Content-Type':'application/json'}, body: method === 'POST' ? '{}' : undefined})
     .then(r => r.json().then(j => ({ok: r.ok, j})))
-    .then(({ok, j}) => { if (out) out.textContent = ok ? (done || 'Done.') : (j.message || 'That did not work.'); if (ok && btn.dataset.reload) setTimeout(() => location.reload(), 1200); })
-    .catch(() => { if (out) out.textContent = 'The server did not answer.'; })
+    .then(({ok, j}) => { if (out) out.textContent = ok ? (done || TEXT.done) : (j.message || TEXT.failed); if (ok && btn.dataset.reload) setTimeout(() => location.reload(), 1200); })
+    .catch(() => { if (out) out.textContent = TEXT.noAnswer; })
     .finally(() => { btn.disabled = false; });
 }
 // Rescan: asks for a scan, then follows it until the library lists the folder as it is now.
 function tlRescan(btn){
   const out = btn.parentNode.querySelector('.status'); btn.disabled = true;
   const say = (text) => { if (out) out.textContent = text; };
-  const fail = () => { say('The server did not answer.'); btn.disabled = false; };
-  say('Reading the folder again…');
+  const fail = () => { say(TEXT.noAnswer); btn.disabled = false; };
+  say(TEXT.rereading);
   fetch('/api/library/scan', {method:'POST', headers:{'Content-Type':'application/json'}, body:'{}'})
     .then(r => r.json().then(j => ({ok: r.ok, j})))
     .then(({ok, j}) => {
-      if (!ok) { say(j.message || 'That did not work.'); btn.disabled = false; return; }
+      if (!ok) { say(j.message || TEXT.failed); btn.disabled = false; return; }
       const poll = () => fetch('/api/library/scan').then(r => r.json()).then(s => {
         if (s.done < j.scan) { setTimeout(poll, 500); return; }
-        say('Done: ' + s.videos + (s.videos === 1 ? ' video' : ' videos') + ' in the library.');
+        say((s.videos === 1 ? TEXT.rescannedOne : TEXT.rescannedMany).replace('{n}', s.videos));
         btn.disabled = false;
         if (btn.dataset.reload) setTimeout(() => location.reload(), 1200);
       }).catch(fail);
@@ -81,25 +105,30 @@ function tlRescan(btn){
     .catch(fail);
 }`;
 
-function page({ title, inApp, body, script = '' }) {
-  const appLinks = inApp ? html`<a href="tlapp://home">Home</a><a href="tlapp://settings">Settings</a>` : '';
+// texts: what the page's own script shows (see scriptTexts), in `lang`.
+function page({ lang, title, inApp, body, script = '', texts = {} }) {
+  const t = T[lang];
+  const appLinks = inApp ? html`<a href="tlapp://home">${t.home}</a><a href="tlapp://settings">${t.settings}</a>` : '';
   return `<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width,initial-scale=1">
+<html lang="${lang}"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width,initial-scale=1">
 <title>${escapeHtml(title)}</title><style>${STYLE}</style></head>
-<body><header><span class="brand">Telvane</span><a href="/studio?source=local">Studio</a><a href="/player" target="_blank">Player</a><a href="/admin" target="_blank">Admin</a>${appLinks.text || ''}</header>
+<body><header><span class="brand">Telvane</span><a href="/studio?source=local">${escapeHtml(t.studio)}</a><a href="/player" target="_blank">${escapeHtml(t.player)}</a><a href="/admin" target="_blank">${escapeHtml(t.admin)}</a>${appLinks.text || ''}</header>
 <main>${body.text}</main>
-<script>${ACTIONS_SCRIPT}${script}</script></body></html>`;
+<script>const TEXT = ${scriptJson({ ...ACTIONS_TEXT[lang], ...texts }).text};${ACTIONS_SCRIPT}${script}</script></body></html>`;
 }
 
-function formatBytes(bytes) {
-  const units = ['bytes', 'KB', 'MB', 'GB', 'TB'];
+// Sizes in decimal units, with the decimal sign of the page's language.
+function formatBytes(bytes, lang) {
+  const units = ['', 'KB', 'MB', 'GB', 'TB'];
   let n = bytes;
   let u = 0;
   while (n >= 1000 && u < units.length - 1) {
     n /= 1000;
     u++;
   }
-  return u === 0 ? `${n} ${n === 1 ? 'byte' : 'bytes'}` : `${n.toFixed(1)} ${units[u]}`;
+  const t = T[lang];
+  if (u === 0) return `${n} ${n === 1 ? t.byte : t.bytes}`;
+  return `${n.toFixed(1).replace('.', t.decimalSign)} ${units[u]}`;
 }
 
 function formatDuration(seconds) {

@@ -33,7 +33,7 @@ function sendBody(res, status, body, headers) {
     writeParts(res, [bytes || Buffer.from(body, 'utf8')], length);
   };
   if (length < MIN_COMPRESS) return plain();
-  headers = { ...headers, Vary: 'Accept-Encoding' };
+  headers = { ...headers, Vary: headers.Vary ? `Accept-Encoding, ${headers.Vary}` : 'Accept-Encoding' };
   const req = res.req;
   if (!req || req.method === 'HEAD' || !acceptsGzip(req)) return plain();
   if (!bytes) bytes = Buffer.from(body, 'utf8');
@@ -59,8 +59,9 @@ const PAGE_HEADERS = {
 };
 
 // A big page goes out a piece per turn of the event loop (see writeParts).
+// Pages speak the language the request asks for.
 function sendHtml(res, status, body, headers = {}) {
-  sendBody(res, status, body, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...PAGE_HEADERS, ...headers });
+  sendBody(res, status, body, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store', ...PAGE_HEADERS, Vary: 'Accept-Language', ...headers });
 }
 
 // A header carries no text beyond Latin-1, so a path with other letters (a video

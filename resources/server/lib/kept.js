@@ -4,12 +4,14 @@
 // studio, setup and player pages, the admin, add-videos and find pages, and
 // the web library's studio and player. The studio, setup and admin pages also
 // carry the conversion's state, so they are drawn again when it would read
-// differently.
+// differently. Every page is kept per language too (see language.js): its
+// ETag differs per language, and caches are told that it varies with it.
 
 const { PAGE_HEADERS } = require('./http');
 const { AnswerCache, sendCached, replaceBytes, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
 const { raw } = require('./html');
 const { originalsFolder } = require('./originals');
+const { languageOf } = require('./language');
 const views = require('./views');
 const pages = require('./pages');
 const { playerPage, videoRow } = require('./player');
@@ -71,6 +73,8 @@ async function channelSummaries(library) {
   return { bytes, channels: channels.map((c) => ({ id: c.id, name: c.name, videos: c.videos, duration: sums.get(c.name) || 0 })) };
 }
 
+const LANGUAGE_PAGE_HEADERS = { ...PAGE_HEADERS, Vary: 'Accept-Encoding, Accept-Language' };
+
 function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
   // Every local page shows the channels: summed once per version of the library.
   let summaries = { version: -1, promise: null };
@@ -123,33 +127,35 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   // They go in as bytes where the page holds PLACEHOLDER.
   const rowsOf = (row) => bufferList(library.videos, (v) => row(v).text);
   const pageBuilders = {
-    studio: async ({ inApp }) => {
-      const rows = await rowsOf(pages.videoTableRow);
+    studio: async ({ inApp, lang }) => {
+      const rows = await rowsOf((v) => pages.videoTableRow(v, lang));
       const card = library.root ? await convert.view() : undefined;
       await pace();
-      return spliceBytes(pages.studioPage({ source: 'local', inApp, local: await localView(), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
+      return spliceBytes(pages.studioPage({ lang, source: 'local', inApp, local: await localView(), remote: { ...remoteInfo(), channels: [] }, rows: raw(PLACEHOLDER), convert: card }), rows);
     },
-    setup: async ({ inApp }) => {
+    setup: async ({ inApp, lang }) => {
       const card = library.root ? await convert.view() : undefined;
       await pace();
-      return pages.setupPage({ inApp, local: await localView(), address: config.displayAddress, convert: card });
+      return pages.setupPage({ lang, inApp, local: await localView(), address: config.displayAddress, convert: card });
     },
-    admin: async ({ inApp, originals }) =>
-      pages.adminPage({ inApp, local: await localView(), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
-    upload: async ({ inApp }) => pages.uploadPage({ inApp, local: await localView() }),
-    find: ({ inApp }) => pages.findPage({ inApp }),
-    remoteStudio: ({ inApp }, r) => pages.studioPage({ source: 'remote', inApp, remote: { ...remoteInfo(), channels: r.channels, problem: r.problem, stale: r.stale } }),
-    remotePlayer: ({ inApp }, r) => playerPage({ inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
+    admin: async ({ inApp, lang, originals }) =>
+      pages.adminPage({ lang, inApp, local: await localView(), originals: { ...originals, folder: originalsFolder(library.root) }, convert: convert.status(), services, remote: remoteInfo() }),
+    upload: async ({ inApp, lang }) => pages.uploadPage({ lang, inApp, local: await localView() }),
+    find: ({ inApp, lang }) => pages.findPage({ lang, inApp }),
+    remoteStudio: ({ inApp, lang }, r) => pages.studioPage({ lang, source: 'remote', inApp, remote: { ...remoteInfo(), channels: r.channels, problem: r.problem, stale: r.stale } }),
+    remotePlayer: ({ inApp, lang }, r) => playerPage({ lang, inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
   };
   // The player shows the files and the channels' names, never a duration:
-  // it is drawn again only when the files listed change.
+  // it is drawn again only when the files listed change. Its key is
+  // "{app|browser}|{language}".
   const playerAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'text/html; charset=utf-8',
     build: async (key) => {
+      const [who, lang] = key.split('|');
       const { videos, channels } = library;
-      const rows = await placedRows(videos, (v) => videoRow(v, false).text);
-      const parts = spliceBytes(playerPage({ inApp: key === 'app', source: 'local', videos, rows: raw(PLACEHOLDER), channels: channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
+      const rows = await placedRows(videos, (v) => videoRow(v, false, lang).text);
+      const parts = spliceBytes(playerPage({ lang, inApp: who === 'app', source: 'local', videos, rows: raw(PLACEHOLDER), channels: channels.map((c) => ({ id: c.id, name: c.name })) }), rows.parts);
       return { parts, rowsAt: parts[0].length, places: rows.places };
     },
   });
@@ -159,27 +165,29 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   const playingAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'text/html; charset=utf-8',
-    build: async (key, { kept, video, place }) => {
+    build: async (key, { kept, video, place, lang }) => {
       const start = kept.rowsAt + place[0];
-      return replaceBytes(kept, start, start + place[1], Buffer.from(videoRow(video, true).text));
+      return replaceBytes(kept, start, start + place[1], Buffer.from(videoRow(video, true, lang).text));
     },
   });
-  const sendPage = async (req, res, name, variant) => sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify(variant)}`), 200, PAGE_HEADERS);
+  const sendPage = async (req, res, name, variant) =>
+    sendCached(req, res, await pageAnswer.get(`${name}|${JSON.stringify({ ...variant, lang: languageOf(req) })}`), 200, LANGUAGE_PAGE_HEADERS);
   // r: what the web library's channels() resolved to.
   const sendRemotePage = async (req, res, name, variant, r) => {
-    const key = `${name}|${JSON.stringify({ ...variant, list: listId(r.channels), problem: r.problem || null, stale: Boolean(r.stale), remote: remoteInfo() })}`;
-    sendCached(req, res, await remotePageAnswer.get(key, r), 200, PAGE_HEADERS);
+    const key = `${name}|${JSON.stringify({ ...variant, lang: languageOf(req), list: listId(r.channels), problem: r.problem || null, stale: Boolean(r.stale), remote: remoteInfo() })}`;
+    sendCached(req, res, await remotePageAnswer.get(key, r), 200, LANGUAGE_PAGE_HEADERS);
   };
   // A player playing one file is the kept player with that file's row marked.
   const sendPlayer = async (req, res, { inApp, playing }) => {
-    const variant = inApp ? 'app' : 'browser';
+    const lang = languageOf(req);
+    const variant = `${inApp ? 'app' : 'browser'}|${lang}`;
     const kept = await playerAnswer.get(variant);
     const video = playing !== null && library.video(playing);
     const place = video && kept.places.get(video.path);
-    if (!place) return sendCached(req, res, kept, 200, PAGE_HEADERS);
+    if (!place) return sendCached(req, res, kept, 200, LANGUAGE_PAGE_HEADERS);
     // The file's entry in this version of the player: a later version builds its own.
-    const entry = await playingAnswer.get(`${variant}|${kept.etag}|${video.path}`, { kept, video, place });
-    sendCached(req, res, entry, 200, PAGE_HEADERS);
+    const entry = await playingAnswer.get(`${variant}|${kept.etag}|${video.path}`, { kept, video, place, lang });
+    sendCached(req, res, entry, 200, LANGUAGE_PAGE_HEADERS);
   };
 
   return {

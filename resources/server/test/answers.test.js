@@ -28,7 +28,7 @@ test('a listing and a player page built in chunks equal the ones built at once',
   for (const playing of [null, videos[0].path, videos[617].path, videos[videos.length - 1].path]) {
     const url = playing ? `/player?${new URLSearchParams({ file: playing })}` : '/player';
     const page = await request(app.base, url);
-    assert.equal(page.text, playerPage({ inApp: false, source: 'local', videos, playing, channels: picks }), url);
+    assert.equal(page.text, playerPage({ lang: 'en', inApp: false, source: 'local', videos, playing, channels: picks }), url);
     assert.equal(Number(page.headers['content-length']), page.buffer.length, url);
   }
 });

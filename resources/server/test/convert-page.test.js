@@ -20,11 +20,11 @@ test('the conversion card shows what the engine is doing', () => {
     [{ ...idle, needed: 4, checking: true }, [], ['4 videos need readying', 'data-live'], []],
     [idle, [], ['Every video plays on Apple TV'], ['Stop']],
     [running, [], ['Converting for Apple TV · 1 of 3 done', '· 49%', 'News/b &lt;2&gt;.avi</code> · 50% · 2 videos left', '>Stop<', 'the one in progress is discarded', 'data-live'], ['Ready them']],
-    [{ ...idle, failed: [{ path: 'x.avi', reason: 'No space left on device' }] }, [], ["Couldn't convert", 'x.avi', 'No space left on device', 'Try again'], []],
+    [{ ...idle, failed: [{ path: 'x.avi', reason: 'No space left on device' }] }, [], ['Couldn&#39;t convert', 'x.avi', 'No space left on device', 'Try again'], []],
     [idle, [{ original: 'News/a.mkv', converted: 'News/a.mp4' }], ['Originals kept', 'News/a.mkv', 'Put back', '“Telvane Originals”'], []],
   ];
   for (const [state, kept, present, absent] of cases) {
-    const text = convertCardBody(state, kept).text;
+    const text = convertCardBody(state, kept, 'en').text;
     for (const p of present) assert.ok(text.includes(p), `${p} in ${text}`);
     for (const a of absent) assert.ok(!text.includes(a), `${a} not in ${text}`);
   }

@@ -59,7 +59,7 @@ test('a conversion that cannot be finished at the start is kept, shown, and fini
     assert.equal(setup.originals.files, 0, `${name}: the only copy is not counted as a spare original`);
     assert.deepEqual(setup.convert.unfinished.map((u) => u.path), ['News/show.mkv'], name);
     const card = (await request(second.base, '/studio/convert')).text;
-    assert.match(card, /Couldn't finish converting/, name);
+    assert.match(card, /Couldn&#39;t finish converting/, name);
     assert.equal((await request(second.base, '/api/convert/originals', { method: 'DELETE' })).status, 200, name);
     assert.deepEqual(fs.readFileSync(kept), bytes, `${name}: "Delete originals" leaves it`);
     second.child.kill('SIGKILL');

@@ -129,8 +129,8 @@ test('find links leave for a movie database search', async (t) => {
 
 // Runs a page's script against the live server, as its web view would, and
 // clicks the button whose onclick calls `call`.
-async function click(base, pageUrl, call) {
-  const text = (await request(base, pageUrl)).text;
+async function click(base, pageUrl, call, headers = {}) {
+  const text = (await request(base, pageUrl, { headers })).text;
   const out = { textContent: '' };
   const button = { dataset: {}, disabled: false, parentNode: { querySelector: () => out } };
   const context = vm.createContext({
@@ -153,4 +153,12 @@ test('"Rescan when you\'re done" reports when the library is read again', async 
   for (let i = 0; i < 100 && out.textContent === 'Reading the folder again…'; i++) await new Promise((r) => setTimeout(r, 50));
   assert.equal(out.textContent, 'Done: 3 videos in the library.');
   assert.ok(library.video('Sport/match.mp4'));
+});
+
+test('the buttons\' script reports in the page\'s language', async (t) => {
+  const { base } = await app(t);
+  const out = await click(base, '/admin/upload', 'tlRescan(this)', { 'Accept-Language': 'de' });
+  assert.equal(out.textContent, 'Der Ordner wird neu eingelesen\u00a0…');
+  for (let i = 0; i < 100 && out.textContent.startsWith('Der Ordner'); i++) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(out.textContent, 'Fertig: 2 Videos in der Mediathek.');
 });

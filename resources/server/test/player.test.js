@@ -63,3 +63,24 @@ test('the player tunes in at the server\'s video and offset, says what comes nex
   page.listeners.loadedmetadata();
   assert.equal(video.currentTime, 0, 'from its start');
 });
+
+test('the player\'s script says what comes next and what is off the air in the page\'s language', async (t) => {
+  // A name that a text's replacement would read as a pattern.
+  const root = makeTree(tempDir(t), { 'News/a.mp4': 'a', "News/b $&$' .mp4": 'b' });
+  const app = await startApp(t, { mediaRoot: root, now: () => Date.UTC(2031, 4, 6, 12, 0, 0) });
+  const cases = [
+    // [Accept-Language, channel, title, next]
+    ['en', 'news', 'News · a.mp4', "Up next: b $&$' .mp4"],
+    ['de-DE,de;q=0.9', 'news', 'News · a.mp4', "Als Nächstes: b $&$' .mp4"],
+    ['de', 'gone', 'Dieser Sender ist nicht auf Sendung.', ''],
+  ];
+  for (const [language, channel, shows, next] of cases) {
+    const html = (await request(app.base, `/player?channel=${channel}`, { headers: { 'Accept-Language': language } })).text;
+    const script = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((m) => m[1]).join('\n');
+    const page = fakePage(app.base, `?channel=${channel}`);
+    vm.runInNewContext(script, page.context);
+    await settle(() => page.fetched.length && page.elements.title.textContent);
+    assert.equal(page.elements.title.textContent, shows, language);
+    assert.equal(page.elements.next.textContent, next, language);
+  }
+});

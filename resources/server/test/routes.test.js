@@ -281,7 +281,8 @@ test('answers made for one request go compressed to clients that take it, when t
   const zlib = require('node:zlib');
   const videos = Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`Show ${i}/episode.mp4`, 'v']));
   const app = await startApp(t, { mediaRoot: makeTree(tempDir(t), videos) });
-  for (const [url, packs] of [['/api/setup', true], ['/login', true], ['/api/library/scan', false]]) {
+  // A page also varies with the language asked for.
+  for (const [url, packs, vary] of [['/api/setup', true, 'Accept-Encoding'], ['/login', true, 'Accept-Encoding, Accept-Language'], ['/api/library/scan', false]]) {
     const packed = await request(app.base, url, { headers: { 'Accept-Encoding': 'gzip, deflate' } });
     const plain = await request(app.base, url);
     assert.equal(packed.status, 200, url);
@@ -291,6 +292,6 @@ test('answers made for one request go compressed to clients that take it, when t
     assert.equal(Number(packed.headers['content-length']), packed.buffer.length, url);
     assert.equal(text.slice(0, 40), plain.text.slice(0, 40), url);
     assert.equal(text.length, plain.text.length, url);
-    if (packs) assert.equal(packed.headers.vary, 'Accept-Encoding', url);
+    if (packs) assert.equal(packed.headers.vary, vary, url);
   }
 });

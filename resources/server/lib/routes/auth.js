@@ -5,6 +5,7 @@
 const { safeNext } = require('../auth');
 const { sendJson, sendHtml, redirect, readForm } = require('../http');
 const pages = require('../pages');
+const { languageOf } = require('../language');
 const { notReady } = require('./replies');
 
 function authRoutes({ library, auth, signInLimiter }) {
@@ -19,7 +20,7 @@ function authRoutes({ library, auth, signInLimiter }) {
       method: 'GET',
       path: '/login',
       access: 'open',
-      handle: (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
+      handle: (req, res, ctx) => sendHtml(res, 200, pages.loginPage({ lang: languageOf(req), next: safeNext(ctx.url.searchParams.get('next')), wrong: false })),
     },
     // The application never signs in (loopback needs no password), so only
     // the network's attempts are counted and limited.
@@ -35,13 +36,13 @@ function authRoutes({ library, auth, signInLimiter }) {
         const client = req.socket.remoteAddress || '';
         // A viewer already signed in is not held up by guesses made elsewhere.
         const wait = ctx.local ? 0 : signInLimiter.waitFor(client, { server: !ctx.signedIn });
-        if (wait > 0) return sendHtml(res, 429, pages.loginPage({ next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
+        if (wait > 0) return sendHtml(res, 429, pages.loginPage({ lang: languageOf(req), next, wrong: false, waitSeconds: Math.ceil(wait / 1000) }), { 'Retry-After': String(Math.ceil(wait / 1000)) });
         if (auth.checkPassword(form.password)) {
           signInLimiter.succeeded(client);
           return redirect(res, next, { 'Set-Cookie': auth.sessionCookie() });
         }
         if (!ctx.local) signInLimiter.failed(client);
-        sendHtml(res, 401, pages.loginPage({ next, wrong: true }));
+        sendHtml(res, 401, pages.loginPage({ lang: languageOf(req), next, wrong: true }));
       },
     },
     // A renewed cookie would bring back the session being ended.

@@ -7,6 +7,7 @@ const fsp = require('node:fs/promises');
 const { sendJson, sendHtml } = require('../http');
 const { originalsFolder, deleteOriginals } = require('../originals');
 const { convertCardBody } = require('../convert/page');
+const { languageOf } = require('../language');
 
 const MAX_BODY_BYTES = 64 * 1024;
 
@@ -98,7 +99,7 @@ function convertRoutes({ library, converter, originals, reveal, log }) {
       access: 'app',
       handle: async (req, res) => {
         const view = await convertView(converter);
-        sendHtml(res, 200, convertCardBody(view.convert, view.kept).text);
+        sendHtml(res, 200, convertCardBody(view.convert, view.kept, languageOf(req)).text);
       },
     },
     // The app only asks; showing the folder on this machine's desktop is done here.
