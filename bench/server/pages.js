@@ -3,19 +3,20 @@
 // The kept player page of a folder of 2,000 videos under 50 connections, as
 // browsers in English and German and a client without a language ask for it,
 // and revalidated by ETag. Given another copy of the server (an older one),
-// both serve the same folder and take turns at going first; the goal is that
-// this one is not slower. See bench/README.md.
+// both serve the same folder and answer each case in turn, taking turns at
+// going first; the goal is that this one is not slower. See bench/README.md.
 // Usage: node bench/server/pages.js [runs] [other/server.js]
 
 const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
-const { WORK, sh, manyFolder, startMediaServer, wrk, median } = require('./common');
+const { WORK, sh, manyFolder, startMediaServer, wrk, median, cpuSeconds } = require('./common');
 
 const runs = Number(process.argv[2] || 3);
 const other = process.argv[3] ? path.resolve(process.argv[3]) : null;
 // The cases fall within a few percent of each other between rounds on a quiet machine.
 const GOAL = 0.95;
+const SECONDS = 5;
 
 const GERMAN = 'de-DE,de;q=0.9,en-US;q=0.8,en;q=0.7';
 const ENGLISH = 'en-US,en;q=0.9';
@@ -56,22 +57,30 @@ async function main() {
       // Not counted: every variant built, the code compiled.
       for (const [, headers] of cases[name]) await wrk(servers[name].port, '/player', { connections: 50, seconds: 1, headers: Object.entries(headers).map(([k, v]) => `${k}: ${v}`) });
     }
+    // Each case on both servers one after the other, so that a change of the
+    // machine's load between cases falls on both alike.
     for (let run = 0; run < runs; run++) {
-      for (const name of run % 2 ? [...names].reverse() : names) {
-        const f = [];
-        for (const [, headers] of cases[name]) f.push(await wrk(servers[name].port, '/player', { connections: 50, headers: Object.entries(headers).map(([k, v]) => `${k}: ${v}`) }));
-        figures[name].push(f);
-        process.stderr.write(`run ${run + 1} ${name}: ${JSON.stringify(f)}\n`);
+      for (const name of names) figures[name].push([]);
+      for (let i = 0; i < cases.this.length; i++) {
+        for (const name of (run + i) % 2 ? [...names].reverse() : names) {
+          const before = cpuSeconds(servers[name].pids());
+          const f = await wrk(servers[name].port, '/player', { connections: 50, seconds: SECONDS, headers: Object.entries(cases[name][i][1]).map(([k, v]) => `${k}: ${v}`) });
+          // The server's own CPU time per answer: what load elsewhere on the machine moves least.
+          f.cpu = ((cpuSeconds(servers[name].pids()) - before) * 1e6) / (f.rps * SECONDS);
+          figures[name][run].push(f);
+          process.stderr.write(`run ${run + 1} ${name} ${cases[name][i][0]}: ${JSON.stringify(f)}\n`);
+        }
       }
     }
-    console.log(`${'/player, 2,000 videos, 50 connections'.padEnd(40)}${'req/s'.padStart(10)}${'p50 ms'.padStart(9)}${'p99 ms'.padStart(9)}${other ? 'other req/s'.padStart(13) + 'ratio'.padStart(7) : ''}`);
+    console.log(`${'/player, 2,000 videos, 50 connections'.padEnd(40)}${'req/s'.padStart(9)}${'p50 ms'.padStart(8)}${'p99 ms'.padStart(8)}${'CPU µs'.padStart(8)}${other ? `${'other req/s'.padStart(12)}${'CPU µs'.padStart(8)}${'ratio'.padStart(7)}${'CPU'.padStart(6)}` : ''}`);
     const goals = [];
     cases.this.forEach(([label], i) => {
       const m = (name, key) => median(figures[name].map((f) => f[i][key]));
-      let line = `${label.padEnd(40)}${m('this', 'rps').toFixed(0).padStart(10)}${m('this', 'p50').toFixed(2).padStart(9)}${m('this', 'p99').toFixed(2).padStart(9)}`;
+      let line = `${label.padEnd(40)}${m('this', 'rps').toFixed(0).padStart(9)}${m('this', 'p50').toFixed(2).padStart(8)}${m('this', 'p99').toFixed(2).padStart(8)}${m('this', 'cpu').toFixed(1).padStart(8)}`;
       if (other) {
         const ratio = m('this', 'rps') / m('other', 'rps');
-        line += `${m('other', 'rps').toFixed(0).padStart(13)}${ratio.toFixed(2).padStart(7)}`;
+        const cpu = m('this', 'cpu') / m('other', 'cpu');
+        line += `${m('other', 'rps').toFixed(0).padStart(12)}${m('other', 'cpu').toFixed(1).padStart(8)}${ratio.toFixed(2).padStart(7)}${cpu.toFixed(2).padStart(6)}`;
         goals.push([`${label}: at least ${GOAL}x the other's req/s`, ratio >= GOAL]);
       }
       console.log(line);

@@ -11,7 +11,7 @@ const { PAGE_HEADERS } = require('./http');
 const { AnswerCache, sendCached, replaceBytes, jsonBytes, bufferList, eachSlice, pace, spliceBytes, PLACEHOLDER, CHUNK } = require('./answers');
 const { raw } = require('./html');
 const { originalsFolder } = require('./originals');
-const { languageOf } = require('./language');
+const { LANGUAGES, languageOf } = require('./language');
 const views = require('./views');
 const pages = require('./pages');
 const { playerPage, videoRow } = require('./player');
@@ -74,6 +74,8 @@ async function channelSummaries(library) {
 }
 
 const LANGUAGE_PAGE_HEADERS = { ...PAGE_HEADERS, Vary: 'Accept-Encoding, Accept-Language' };
+// The kept player's keys, "{app|browser}|{language}", made once rather than per request.
+const PLAYER_KEYS = Object.fromEntries(['app', 'browser'].map((who) => [who, Object.fromEntries(LANGUAGES.map((lang) => [lang, `${who}|${lang}`]))]));
 
 function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
   // Every local page shows the channels: summed once per version of the library.
@@ -146,8 +148,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     remotePlayer: ({ inApp, lang }, r) => playerPage({ lang, inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
   };
   // The player shows the files and the channels' names, never a duration:
-  // it is drawn again only when the files listed change. Its key is
-  // "{app|browser}|{language}".
+  // it is drawn again only when the files listed change. Its keys are PLAYER_KEYS.
   const playerAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'text/html; charset=utf-8',
@@ -180,7 +181,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   // A player playing one file is the kept player with that file's row marked.
   const sendPlayer = async (req, res, { inApp, playing }) => {
     const lang = languageOf(req);
-    const variant = `${inApp ? 'app' : 'browser'}|${lang}`;
+    const variant = PLAYER_KEYS[inApp ? 'app' : 'browser'][lang];
     const kept = await playerAnswer.get(variant);
     const video = playing !== null && library.video(playing);
     const place = video && kept.places.get(video.path);
