@@ -1,12 +1,13 @@
 'use strict';
 // The server's own pages: studio, setup steps, admin, upload, find and sign-in.
-// Each takes a plain view of the library and returns an HTML string.
+// Each takes a plain view of the library and the page's language (`lang`,
+// see language.js) and returns an HTML string.
 
 const { html, page, formatBytes, formatDuration, plural } = require('./html');
 const { convertCard, CONVERT_SCRIPT } = require('./convert/page');
 const { textTable, scriptTexts } = require('./language');
 
-// German addresses the user as "Sie", as the desktop does.
+// The German addresses the user formally ("Sie").
 const T = textTable('pages', {
   // Shared by the pages.
   videos: { en: (n) => plural(n, 'video', 'videos'), de: (n) => plural(n, 'Video', 'Videos') },
@@ -224,6 +225,8 @@ function adminPage({ lang, inApp, local, originals, convert, services, remote })
     [t.tmdb, services.tmdb ? t.configured : t.notConfigured],
     [t.viewerPassword, services.viewerPassword ? t.passwordOn : t.passwordOff],
   ];
+  // The confirmation goes to tlAction as JavaScript strings; the browser undoes
+  // the attribute's escaping before the script reads them.
   const body = html`<h1>${t.admin}</h1>
 <table>${rows.map(([k, v]) => html`<tr><th>${k}</th><td>${v}</td></tr>`)}</table>
 <p><button onclick="tlRescan(this)" data-reload="1">${t.rescanLibrary}</button> <a class="button" href="/admin/upload">${t.addVideos}</a> <a class="button" href="/admin/find">${t.find}</a>${inApp ? html` <a class="button" href="tlapp://settings">${t.settings}</a>` : ''}<span class="status muted"></span></p>

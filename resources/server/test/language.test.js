@@ -173,3 +173,17 @@ test('a kept page is kept per language: its own ETag, Vary: Accept-Language, and
   // Pages made for one request vary with the language too.
   for (const url of ['/login', '/studio/convert']) assert.match((await get(url, {})).headers.vary, /Accept-Language/, url);
 });
+
+test('signing in answers in the language of the form\'s request, the wait included', async (t) => {
+  const app = await startApp(t, { mediaRoot: makeTree(tempDir(t), { 'News/a.mp4': 'a' }), env: { VIEWER_PASSWORD: 'open sesame' } });
+  const body = 'password=guess&next=%2Fplayer';
+  const signIn = (language) => request(app.base, '/login', { method: 'POST', lan: true, headers: { 'Content-Type': 'application/x-www-form-urlencoded', 'Accept-Language': language }, body });
+  const wrong = await signIn('de');
+  assert.equal(wrong.status, 401);
+  assert.match(wrong.text, /<html lang="de">[\s\S]*<p class="bad">Das Passwort ist nicht richtig\.<\/p>/);
+  let held = wrong;
+  for (let i = 0; i < 10 && held.status !== 429; i++) held = await signIn('de-CH, en;q=0.5');
+  assert.equal(held.status, 429);
+  assert.match(held.text, /Zu viele falsche Passwörter\. Versuchen Sie es in \d+ Sekunden? erneut\./);
+  assert.match((await signIn('en')).text, /Too many wrong passwords\. Try again in \d+ seconds?\./);
+});

@@ -24,11 +24,11 @@ const T = textTable('conversion card', {
   stop: { en: 'Stop', de: 'Stoppen' },
   stopping: {
     en: 'Stopping keeps the ones already done; the one in progress is discarded.',
-    de: 'Beim Stoppen bleiben die bereits fertigen erhalten; das Video in Arbeit wird verworfen.',
+    de: 'Beim Stoppen bleiben die bereits fertigen Videos erhalten; das gerade umgewandelte wird verworfen.',
   },
-  failedHeading: { en: "Couldn't convert", de: 'Umwandeln fehlgeschlagen' },
+  failedHeading: { en: "Couldn't convert", de: 'Umwandlung fehlgeschlagen' },
   tryAgain: { en: 'Try again', de: 'Erneut versuchen' },
-  unfinishedHeading: { en: "Couldn't finish converting", de: 'Umwandeln nicht abgeschlossen' },
+  unfinishedHeading: { en: "Couldn't finish converting", de: 'Umwandlung nicht abgeschlossen' },
   unfinishedAbout: {
     en: 'The original of each is safe, set aside, and is not deleted with the other originals. The server tries again at its next start and before its next conversion.',
     de: 'Das Original jedes dieser Videos ist sicher beiseitegelegt und wird nicht mit den anderen Originalen gelöscht. Der Server versucht es bei seinem nächsten Start und vor der nächsten Umwandlung erneut.',
