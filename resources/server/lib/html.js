@@ -4,8 +4,7 @@
 
 const { textTable, scriptTexts } = require('./language');
 
-// `lang` stands for "en" or "de" in every page (see language.js). The
-// ellipsis of German texts keeps its space, unbroken, before it.
+// `lang` stands for "en" or "de" in every page (see language.js).
 const T = textTable('frame', {
   studio: { en: 'Studio', de: 'Studio' },
   player: { en: 'Player', de: 'Player' },
@@ -19,7 +18,7 @@ const T = textTable('frame', {
   done: { en: 'Done.', de: 'Erledigt.' },
   failed: { en: 'That did not work.', de: 'Das hat nicht geklappt.' },
   noAnswer: { en: 'The server did not answer.', de: 'Der Server hat nicht geantwortet.' },
-  rereading: { en: 'Reading the folder again…', de: 'Der Ordner wird neu eingelesen\u00a0…' },
+  rereading: { en: 'Reading the folder again…', de: 'Der Ordner wird neu eingelesen…' },
   rescannedOne: { en: 'Done: {n} video in the library.', de: 'Fertig: {n} Video in der Mediathek.' },
   rescannedMany: { en: 'Done: {n} videos in the library.', de: 'Fertig: {n} Videos in der Mediathek.' },
 });

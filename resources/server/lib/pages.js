@@ -11,8 +11,8 @@ const { textTable, scriptTexts } = require('./language');
 const T = textTable('pages', {
   // Shared by the pages.
   videos: { en: (n) => plural(n, 'video', 'videos'), de: (n) => plural(n, 'Video', 'Videos') },
-  channels: { en: (n) => plural(n, 'channel', 'channels'), de: (n) => plural(n, 'Sender', 'Sender') },
-  noChannels: { en: 'No channels yet.', de: 'Noch keine Sender.' },
+  channels: { en: (n) => plural(n, 'channel', 'channels'), de: (n) => plural(n, 'Kanal', 'Kanäle') },
+  noChannels: { en: 'No channels yet.', de: 'Noch keine Kanäle.' },
   tuneIn: { en: 'Tune in', de: 'Einschalten' },
   video: { en: 'Video', de: 'Video' },
   size: { en: 'Size', de: 'Größe' },
@@ -28,19 +28,19 @@ const T = textTable('pages', {
   openSettings: { en: 'Open Settings', de: 'Einstellungen öffnen' },
   indexUnread: {
     en: (problem, stale) => `The library index couldn't be read (${problem})${stale ? '; showing the channels last read' : ''}.`,
-    de: (problem, stale) => `Der Index der Mediathek konnte nicht gelesen werden (${problem})${stale ? '; angezeigt werden die zuletzt gelesenen Sender' : ''}.`,
+    de: (problem, stale) => `Der Index der Mediathek konnte nicht gelesen werden (${problem})${stale ? '; angezeigt werden die zuletzt gelesenen Kanäle' : ''}.`,
   },
-  channelsHeading: { en: 'Channels', de: 'Sender' },
+  channelsHeading: { en: 'Channels', de: 'Kanäle' },
   videoFolder: { en: 'Video folder', de: 'Videoordner' },
   unreachable: {
     en: "The folder can't be reached right now. Connect its drive or share; the library is read again when it is back.",
     de: 'Der Ordner ist gerade nicht erreichbar. Schließen Sie sein Laufwerk an oder verbinden Sie seine Freigabe; die Mediathek wird wieder eingelesen, sobald er zurück ist.',
   },
-  reading: { en: ' · reading the folder…', de: ' · der Ordner wird eingelesen\u00a0…' },
+  reading: { en: ' · reading the folder…', de: ' · der Ordner wird eingelesen…' },
   rescan: { en: 'Rescan', de: 'Neu einlesen' },
   eachFolder: {
     en: 'Each folder at the top of the video folder is a channel; it plays its videos one after another, around the clock.',
-    de: 'Jeder Ordner auf der obersten Ebene des Videoordners ist ein Sender; er spielt seine Videos nacheinander ab, rund um die Uhr.',
+    de: 'Jeder Ordner auf der obersten Ebene des Videoordners ist ein Kanal; er spielt seine Videos nacheinander ab, rund um die Uhr.',
   },
   allVideos: { en: 'All videos', de: 'Alle Videos' },
   // The setup steps.
@@ -55,11 +55,11 @@ const T = textTable('pages', {
   },
   found: {
     en: (videos, root, channels) => html`<strong>${plural(videos, 'video', 'videos')}</strong> found in <code>${root}</code>, on <strong>${plural(channels, 'channel', 'channels')}</strong>.`,
-    de: (videos, root, channels) => html`<strong>${plural(videos, 'Video', 'Videos')}</strong> in <code>${root}</code> gefunden, auf <strong>${plural(channels, 'Sender', 'Sendern')}</strong>.`,
+    de: (videos, root, channels) => html`<strong>${plural(videos, 'Video', 'Videos')}</strong> in <code>${root}</code> gefunden, auf <strong>${plural(channels, 'Kanal', 'Kanälen')}</strong>.`,
   },
   allLoose: {
     en: 'All videos lie directly in the folder. Put them into folders: each folder at the top becomes a channel.',
-    de: 'Alle Videos liegen direkt im Ordner. Legen Sie sie in Unterordner: Jeder Ordner auf der obersten Ebene wird zu einem Sender.',
+    de: 'Alle Videos liegen direkt im Ordner. Legen Sie sie in Unterordner: Jeder Ordner auf der obersten Ebene wird zu einem Kanal.',
   },
   nextSteps: { en: 'Next steps', de: 'Nächste Schritte' },
   onTv: {
@@ -108,16 +108,16 @@ const T = textTable('pages', {
   noneKept: { en: 'None kept.', de: 'Keine aufbewahrt.' },
   originalsAbout: {
     en: 'Your files as they were before converting, set aside in “Telvane Originals”. Nothing there is on a channel.',
-    de: 'Ihre Dateien, wie sie vor dem Umwandeln waren, beiseitegelegt in „Telvane Originals“. Nichts davon läuft auf einem Sender.',
+    de: 'Ihre Dateien, wie sie vor dem Umwandeln waren, beiseitegelegt in „Telvane Originals“. Nichts davon läuft auf einem Kanal.',
   },
-  deleteOriginals: { en: 'Delete originals…', de: 'Originale löschen\u00a0…' },
+  deleteOriginals: { en: 'Delete originals…', de: 'Originale löschen…' },
   deleteConfirm: { en: "Delete the originals? This can't be undone.", de: 'Die Originale löschen? Das lässt sich nicht rückgängig machen.' },
   deleted: { en: 'Deleted.', de: 'Gelöscht.' },
   // Adding videos.
   copyInto: { en: 'Copy your video files into the video folder:', de: 'Kopieren Sie Ihre Videodateien in den Videoordner:' },
   putIntoFolders: {
     en: 'Put them into folders: each folder at the top becomes a channel. MP4, MKV, MOV, AVI, M4V and WebM files are found.',
-    de: 'Legen Sie sie in Unterordner: Jeder Ordner auf der obersten Ebene wird zu einem Sender. Gefunden werden MP4-, MKV-, MOV-, AVI-, M4V- und WebM-Dateien.',
+    de: 'Legen Sie sie in Unterordner: Jeder Ordner auf der obersten Ebene wird zu einem Kanal. Gefunden werden MP4-, MKV-, MOV-, AVI-, M4V- und WebM-Dateien.',
   },
   rescanWhenDone: { en: "Rescan when you're done", de: 'Neu einlesen, wenn Sie fertig sind' },
   // Find.

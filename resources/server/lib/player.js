@@ -7,16 +7,16 @@ const { textTable, scriptTexts } = require('./language');
 
 const T = textTable('player', {
   play: { en: 'Play', de: 'Abspielen' },
-  tuningIn: { en: 'Tuning in…', de: 'Wird eingeschaltet\u00a0…' },
-  channels: { en: 'Channels', de: 'Sender' },
-  webChannels: { en: 'Channels on the web server', de: 'Sender auf dem Webserver' },
+  tuningIn: { en: 'Tuning in…', de: 'Wird eingeschaltet…' },
+  channels: { en: 'Channels', de: 'Kanäle' },
+  webChannels: { en: 'Channels on the web server', de: 'Kanäle auf dem Webserver' },
   videos: { en: 'Videos', de: 'Videos' },
   video: { en: 'Video', de: 'Video' },
-  channel: { en: 'Channel', de: 'Sender' },
+  channel: { en: 'Channel', de: 'Kanal' },
   size: { en: 'Size', de: 'Größe' },
   noVideos: { en: 'No videos in the folder yet.', de: 'Noch keine Videos im Ordner.' },
   // What the player's script shows.
-  offAir: { en: 'This channel is off the air.', de: 'Dieser Sender ist nicht auf Sendung.' },
+  offAir: { en: 'This channel is off the air.', de: 'Dieser Kanal ist nicht auf Sendung.' },
   upNext: { en: 'Up next: {name}', de: 'Als Nächstes: {name}' },
   nothingOnAir: { en: 'Nothing on the air yet.', de: 'Noch nichts auf Sendung.' },
 });

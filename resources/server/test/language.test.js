@@ -89,7 +89,6 @@ test('every text of every table is German in German, with German typography', ()
       assert.ok(de.length > 0 && en.length > 0, where);
       if (!SAME.has(en)) assert.notEqual(de, en, `${where} is not translated`);
       assert.doesNotMatch(de, /\.\.\.|"|”|'/, `${where}: German quotes are „…“, an ellipsis is one sign`);
-      assert.doesNotMatch(de, /[^\u00a0]…/, `${where}: an ellipsis keeps its unbroken space`);
       assert.equal((de.match(/„/g) || []).length, (de.match(/“/g) || []).length, `${where}: „ closes with “`);
     }
   }
@@ -128,11 +127,11 @@ test('each page comes in German and in English: every text it shows, its scripts
   }
   // A sample of each, whole: the texts sit where the page's markup wants them.
   const setup = (await request(app.base, '/studio/setup?source=local', { headers: { 'Accept-Language': 'de' } })).text;
-  assert.match(setup, /<strong>2 Videos<\/strong> in <code>[^<]+<\/code> gefunden, auf <strong>2 Sendern<\/strong>\./);
+  assert.match(setup, /<strong>2 Videos<\/strong> in <code>[^<]+<\/code> gefunden, auf <strong>2 Kanälen<\/strong>\./);
   assert.match(setup, /<a class="button primary" target="_blank" href="\/player">Einschalten<\/a>/);
   const admin = (await request(app.base, '/admin', { headers: { 'Accept-Language': 'de' } })).text;
-  assert.match(admin, /<th>Mediathek<\/th><td>2 Videos · 2 Sender · 3 Bytes<\/td>/);
-  assert.match(admin, /onclick="tlAction\(this,'DELETE','\/api\/convert\/originals',&quot;Die Originale löschen\? Das lässt sich nicht rückgängig machen\.&quot;,&quot;Gelöscht\.&quot;\)">Originale löschen\u00a0…</);
+  assert.match(admin, /<th>Mediathek<\/th><td>2 Videos · 2 Kanäle · 3 Bytes<\/td>/);
+  assert.match(admin, /onclick="tlAction\(this,'DELETE','\/api\/convert\/originals',&quot;Die Originale löschen\? Das lässt sich nicht rückgängig machen\.&quot;,&quot;Gelöscht\.&quot;\)">Originale löschen…</);
   assert.match((await request(app.base, '/studio/convert', { headers: { 'Accept-Language': 'de' } })).text, /Zum Umwandeln werden ffmpeg und ffprobe gebraucht/);
   makeTree(root, { 'Films/big.mp4': Buffer.alloc(1500) });
   await app.library.scan();

@@ -158,7 +158,7 @@ test('"Rescan when you\'re done" reports when the library is read again', async 
 test('the buttons\' script reports in the page\'s language', async (t) => {
   const { base } = await app(t);
   const out = await click(base, '/admin/upload', 'tlRescan(this)', { 'Accept-Language': 'de' });
-  assert.equal(out.textContent, 'Der Ordner wird neu eingelesen\u00a0…');
+  assert.equal(out.textContent, 'Der Ordner wird neu eingelesen…');
   for (let i = 0; i < 100 && out.textContent.startsWith('Der Ordner'); i++) await new Promise((r) => setTimeout(r, 50));
   assert.equal(out.textContent, 'Fertig: 2 Videos in der Mediathek.');
 });

@@ -72,7 +72,7 @@ test('the player\'s script says what comes next and what is off the air in the p
     // [Accept-Language, channel, title, next]
     ['en', 'news', 'News · a.mp4', "Up next: b $&$' .mp4"],
     ['de-DE,de;q=0.9', 'news', 'News · a.mp4', "Als Nächstes: b $&$' .mp4"],
-    ['de', 'gone', 'Dieser Sender ist nicht auf Sendung.', ''],
+    ['de', 'gone', 'Dieser Kanal ist nicht auf Sendung.', ''],
   ];
   for (const [language, channel, shows, next] of cases) {
     const html = (await request(app.base, `/player?channel=${channel}`, { headers: { 'Accept-Language': language } })).text;

@@ -48,7 +48,7 @@ const T = textTable('conversion card', {
   },
   putBack: { en: 'Put back', de: 'Zurücklegen' },
   noTools: { en: 'Converting needs ffmpeg and ffprobe, which were not found.', de: 'Zum Umwandeln werden ffmpeg und ffprobe gebraucht, die nicht gefunden wurden.' },
-  checking: { en: 'Checking which videos play on Apple TV…', de: 'Es wird geprüft, welche Videos auf Apple TV laufen\u00a0…' },
+  checking: { en: 'Checking which videos play on Apple TV…', de: 'Es wird geprüft, welche Videos auf Apple TV laufen…' },
   needed: {
     en: (n) => `${plural(n, 'video needs', 'videos need')} readying for Apple TV. The streams that already play are copied, so most take seconds.`,
     de: (n) => `${plural(n, 'Video muss', 'Videos müssen')} für Apple TV vorbereitet werden. Spuren, die dort schon laufen, werden nur kopiert; die meisten dauern daher nur Sekunden.`,
