@@ -75,7 +75,9 @@ async function channelSummaries(library) {
 
 const LANGUAGE_PAGE_HEADERS = { ...PAGE_HEADERS, Vary: 'Accept-Encoding, Accept-Language' };
 // The kept player's keys, "{app|browser}|{language}", made once rather than per request.
-const PLAYER_KEYS = Object.fromEntries(['app', 'browser'].map((who) => [who, Object.fromEntries(LANGUAGES.map((lang) => [lang, `${who}|${lang}`]))]));
+const playerKeys = (who) => Object.fromEntries(LANGUAGES.map((lang) => [lang, `${who}|${lang}`]));
+const APP_PLAYER = playerKeys('app');
+const BROWSER_PLAYER = playerKeys('browser');
 
 function createKeptAnswers({ library, config, remoteInfo, services = {}, convert = { view: async () => undefined, version: () => '', status: () => undefined } }) {
   // Every local page shows the channels: summed once per version of the library.
@@ -148,7 +150,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
     remotePlayer: ({ inApp, lang }, r) => playerPage({ lang, inApp, source: 'remote', channels: r.channels.map((c) => ({ id: c.id, name: c.name })) }),
   };
   // The player shows the files and the channels' names, never a duration:
-  // it is drawn again only when the files listed change. Its keys are PLAYER_KEYS.
+  // it is drawn again only when the files listed change. Its keys are APP_PLAYER's and BROWSER_PLAYER's.
   const playerAnswer = new AnswerCache({
     version: () => library.listVersion,
     type: 'text/html; charset=utf-8',
@@ -181,7 +183,7 @@ function createKeptAnswers({ library, config, remoteInfo, services = {}, convert
   // A player playing one file is the kept player with that file's row marked.
   const sendPlayer = async (req, res, { inApp, playing }) => {
     const lang = languageOf(req);
-    const variant = PLAYER_KEYS[inApp ? 'app' : 'browser'][lang];
+    const variant = (inApp ? APP_PLAYER : BROWSER_PLAYER)[lang];
     const kept = await playerAnswer.get(variant);
     const video = playing !== null && library.video(playing);
     const place = video && kept.places.get(video.path);

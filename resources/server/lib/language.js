@@ -50,23 +50,28 @@ function chooseLanguage(header) {
   return chosen;
 }
 
-// A browser sends the same header with every request: its verdict is kept.
-// The map is bounded, so that headers made up by the thousand cost nothing
-// but their own parsing.
+// A browser sends the same header with every request: the last one's verdict
+// is at hand, the others' kept in a map. It is bounded, so that headers made
+// up by the thousand cost nothing but their own parsing.
 const verdicts = new Map();
 const MAX_VERDICTS = 64;
 const MAX_KEPT_HEADER = 256;
+let lastHeader = null;
+let lastLanguage = FALLBACK;
 
 function languageOf(req) {
   const header = req.headers['accept-language'];
   if (header === undefined) return FALLBACK;
+  if (header === lastHeader) return lastLanguage;
   let language = verdicts.get(header);
-  if (language !== undefined) return language;
-  language = chooseLanguage(header);
-  if (header.length <= MAX_KEPT_HEADER) {
+  if (language === undefined) {
+    language = chooseLanguage(header);
+    if (header.length > MAX_KEPT_HEADER) return language;
     if (verdicts.size >= MAX_VERDICTS) verdicts.clear();
     verdicts.set(header, language);
   }
+  lastHeader = header;
+  lastLanguage = language;
   return language;
 }
 
