@@ -19,8 +19,8 @@ const T = textTable('frame', {
   failed: { en: 'That did not work.', de: 'Das hat nicht geklappt.' },
   noAnswer: { en: 'The server did not answer.', de: 'Der Server hat nicht geantwortet.' },
   rereading: { en: 'Reading the folder again…', de: 'Der Ordner wird neu eingelesen…' },
-  rescannedOne: { en: 'Done: {n} video in the library.', de: 'Fertig: {n} Video in der Mediathek.' },
-  rescannedMany: { en: 'Done: {n} videos in the library.', de: 'Fertig: {n} Videos in der Mediathek.' },
+  rescannedOne: { en: 'Done: {n} video in the library.', de: 'Fertig: {n} Video in der Bibliothek.' },
+  rescannedMany: { en: 'Done: {n} videos in the library.', de: 'Fertig: {n} Videos in der Bibliothek.' },
 });
 const ACTIONS_TEXT = scriptTexts(T, ['done', 'failed', 'noAnswer', 'rereading', 'rescannedOne', 'rescannedMany']);
 

@@ -23,18 +23,18 @@ const T = textTable('pages', {
   find: { en: 'Find', de: 'Suchen' },
   adminTitle: { en: 'Telvane Admin', de: 'Telvane-Verwaltung' },
   // The studio.
-  webLibrary: { en: 'Web server library', de: 'Mediathek auf dem Webserver' },
-  noWebLibrary: { en: 'No web server library is connected.', de: 'Es ist keine Mediathek auf einem Webserver verbunden.' },
+  webLibrary: { en: 'Web server library', de: 'Webserver-Bibliothek' },
+  noWebLibrary: { en: 'No web server library is connected.', de: 'Es ist keine Webserver-Bibliothek verbunden.' },
   openSettings: { en: 'Open Settings', de: 'Einstellungen öffnen' },
   indexUnread: {
     en: (problem, stale) => `The library index couldn't be read (${problem})${stale ? '; showing the channels last read' : ''}.`,
-    de: (problem, stale) => `Der Index der Mediathek konnte nicht gelesen werden (${problem})${stale ? '; angezeigt werden die zuletzt gelesenen Kanäle' : ''}.`,
+    de: (problem, stale) => `Der Index der Bibliothek konnte nicht gelesen werden (${problem})${stale ? '; angezeigt werden die zuletzt gelesenen Kanäle' : ''}.`,
   },
   channelsHeading: { en: 'Channels', de: 'Kanäle' },
   videoFolder: { en: 'Video folder', de: 'Videoordner' },
   unreachable: {
     en: "The folder can't be reached right now. Connect its drive or share; the library is read again when it is back.",
-    de: 'Der Ordner ist gerade nicht erreichbar. Schließen Sie sein Laufwerk an oder verbinden Sie seine Freigabe; die Mediathek wird wieder eingelesen, sobald er zurück ist.',
+    de: 'Der Ordner ist gerade nicht erreichbar. Schließen Sie sein Laufwerk an oder verbinden Sie seine Freigabe; die Bibliothek wird wieder eingelesen, sobald er zurück ist.',
   },
   reading: { en: ' · reading the folder…', de: ' · der Ordner wird eingelesen…' },
   rescan: { en: 'Rescan', de: 'Neu einlesen' },
@@ -79,7 +79,7 @@ const T = textTable('pages', {
   // The admin page.
   notReachable: { en: ' (not reachable)', de: ' (nicht erreichbar)' },
   notSet: { en: 'not set', de: 'nicht festgelegt' },
-  library: { en: 'Library', de: 'Mediathek' },
+  library: { en: 'Library', de: 'Bibliothek' },
   catalog: { en: 'Catalog', de: 'Katalog' },
   catalogMemory: { en: 'kept in memory (the folder is read-only)', de: 'im Arbeitsspeicher (der Ordner ist schreibgeschützt)' },
   catalogDisk: { en: 'saved in the folder', de: 'im Ordner gespeichert' },
@@ -101,7 +101,7 @@ const T = textTable('pages', {
   viewerPassword: { en: 'Viewer password', de: 'Zuschauerpasswort' },
   passwordOn: { en: 'on: viewers on the network sign in', de: 'an: Zuschauer im Netzwerk melden sich an' },
   passwordOff: { en: 'off', de: 'aus' },
-  rescanLibrary: { en: 'Rescan library', de: 'Mediathek neu einlesen' },
+  rescanLibrary: { en: 'Rescan library', de: 'Bibliothek neu einlesen' },
   addVideos: { en: 'Add videos', de: 'Videos hinzufügen' },
   originals: { en: 'Originals', de: 'Originale' },
   files: { en: (n) => plural(n, 'file', 'files'), de: (n) => plural(n, 'Datei', 'Dateien') },
@@ -121,7 +121,7 @@ const T = textTable('pages', {
   },
   rescanWhenDone: { en: "Rescan when you're done", de: 'Neu einlesen, wenn Sie fertig sind' },
   // Find.
-  searchLibrary: { en: 'Search the library', de: 'Mediathek durchsuchen' },
+  searchLibrary: { en: 'Search the library', de: 'Bibliothek durchsuchen' },
   lookItUp: { en: 'Look it up', de: 'Nachschlagen' },
   nothingFound: { en: 'Nothing found.', de: 'Nichts gefunden.' },
   // Signing in.

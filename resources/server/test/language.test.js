@@ -130,7 +130,7 @@ test('each page comes in German and in English: every text it shows, its scripts
   assert.match(setup, /<strong>2 Videos<\/strong> in <code>[^<]+<\/code> gefunden, auf <strong>2 Kanälen<\/strong>\./);
   assert.match(setup, /<a class="button primary" target="_blank" href="\/player">Einschalten<\/a>/);
   const admin = (await request(app.base, '/admin', { headers: { 'Accept-Language': 'de' } })).text;
-  assert.match(admin, /<th>Mediathek<\/th><td>2 Videos · 2 Kanäle · 3 Bytes<\/td>/);
+  assert.match(admin, /<th>Bibliothek<\/th><td>2 Videos · 2 Kanäle · 3 Bytes<\/td>/);
   assert.match(admin, /onclick="tlAction\(this,'DELETE','\/api\/convert\/originals',&quot;Die Originale löschen\? Das lässt sich nicht rückgängig machen\.&quot;,&quot;Gelöscht\.&quot;\)">Originale löschen…</);
   assert.match((await request(app.base, '/studio/convert', { headers: { 'Accept-Language': 'de' } })).text, /Zum Umwandeln werden ffmpeg und ffprobe gebraucht/);
   makeTree(root, { 'Films/big.mp4': Buffer.alloc(1500) });

@@ -160,5 +160,5 @@ test('the buttons\' script reports in the page\'s language', async (t) => {
   const out = await click(base, '/admin/upload', 'tlRescan(this)', { 'Accept-Language': 'de' });
   assert.equal(out.textContent, 'Der Ordner wird neu eingelesen…');
   for (let i = 0; i < 100 && out.textContent.startsWith('Der Ordner'); i++) await new Promise((r) => setTimeout(r, 50));
-  assert.equal(out.textContent, 'Fertig: 2 Videos in der Mediathek.');
+  assert.equal(out.textContent, 'Fertig: 2 Videos in der Bibliothek.');
 });

@@ -15,7 +15,7 @@ const T = textTable('conversion card', {
   percent: { en: (n) => `${n}%`, de: (n) => `${n}\u00a0%` },
   converting: {
     en: (finished, total) => `Converting for Apple TV · ${finished} of ${total} done`,
-    de: (finished, total) => `Umwandlung für Apple TV · ${finished} von ${total} fertig`,
+    de: (finished, total) => `Umwandeln für Apple TV · ${finished} von ${total} fertig`,
   },
   now: {
     en: (path, progress, left) => html`Now: <code>${path}</code> · ${progress} · ${plural(left, 'video', 'videos')} left`,
@@ -24,7 +24,7 @@ const T = textTable('conversion card', {
   stop: { en: 'Stop', de: 'Stoppen' },
   stopping: {
     en: 'Stopping keeps the ones already done; the one in progress is discarded.',
-    de: 'Beim Stoppen bleiben die bereits fertigen Videos erhalten; das gerade umgewandelte wird verworfen.',
+    de: 'Beim Stoppen bleiben die fertigen Videos erhalten; das gerade umgewandelte wird verworfen.',
   },
   failedHeading: { en: "Couldn't convert", de: 'Umwandlung fehlgeschlagen' },
   tryAgain: { en: 'Try again', de: 'Erneut versuchen' },
@@ -39,7 +39,7 @@ const T = textTable('conversion card', {
   },
   elsewhereHost: {
     en: (host) => `The computer “${host}” is converting videos in this folder. This server converts once it has finished.`,
-    de: (host) => `Der Computer „${host}“ wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald jener fertig ist.`,
+    de: (host) => `Der Computer „${host}“ wandelt gerade Videos in diesem Ordner um. Dieser Server wandelt um, sobald er fertig ist.`,
   },
   keptHeading: { en: 'Originals kept', de: 'Aufbewahrte Originale' },
   keptAbout: {
