@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include "shell/AppWindow.h"
 #include "station/LinuxServerBackends.h"
 #include "supervision/ServerManager.h"
 
@@ -48,7 +47,7 @@ void AppDelegate::applicationWillFinishLaunching(const QStringList& arguments)
     m_launchedAtLogin = launchedByLoginItem(arguments);
 }
 
-void AppDelegate::applicationDidFinishLaunching(bool canShowMenu)
+void AppDelegate::applicationDidFinishLaunching(bool canShowMenu, const QString& activationToken)
 {
     const LaunchPlan plan = launchPlan(m_launchedAtLogin, m_settings.hasMediaRoot());
     if (!m_station.following()) {
@@ -57,13 +56,14 @@ void AppDelegate::applicationDidFinishLaunching(bool canShowMenu)
             server().start(true);
     }
     // Without a tray the window is the only way to the menu.
-    if (plan.showWindow || !canShowMenu)
-        AppWindow::shared().show(m_settings, m_station);
+    if ((plan.showWindow || !canShowMenu) && m_openWindow)
+        m_openWindow(WindowRequest::mainWindow(std::nullopt, activationToken));
 }
 
-bool AppDelegate::applicationShouldHandleReopen()
+bool AppDelegate::applicationShouldHandleReopen(const QString& activationToken)
 {
-    AppWindow::shared().show(m_settings, m_station);
+    if (m_openWindow)
+        m_openWindow(WindowRequest::mainWindow(std::nullopt, activationToken));
     return false;
 }
 

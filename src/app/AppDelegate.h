@@ -2,6 +2,7 @@
 
 #include "app/TrayStation.h"
 #include "settings/AppSettings.h"
+#include "windows/WindowRequest.h"
 
 #include <QObject>
 #include <QStringList>
@@ -53,13 +54,21 @@ public:
     void follow(RemoteStation& station);
     bool launchedAtLogin() const { return m_launchedAtLogin; }
 
+    // Shows the main window when launching or reopening asks for it: in this process or in the
+    // windows process. Until it is set, none is shown.
+    using WindowOpener = std::function<void(const WindowRequest&)>;
+    void setWindowOpener(WindowOpener open) { m_openWindow = std::move(open); }
+
     // The login item starts the application with --autostart.
     void applicationWillFinishLaunching(const QStringList& arguments);
     // `canShowMenu`: whether the menu is reachable without a window (a tray is there). A
     // process that follows another's station starts no server: that one's supervisor decides.
-    void applicationDidFinishLaunching(bool canShowMenu = true);
-    // The user opened the running application again: bring up the main window.
-    bool applicationShouldHandleReopen();
+    // `activationToken`: the launch's, for a window shown now.
+    void applicationDidFinishLaunching(bool canShowMenu = true,
+                                       const QString& activationToken = {});
+    // The user opened the running application again: bring up the main window, with the later
+    // launch's activation token when it handed one over.
+    bool applicationShouldHandleReopen(const QString& activationToken = {});
     // Asks the server to stop without waiting, so that the quit's own work runs meanwhile.
     void applicationBeginsTerminating();
     // Stops the server and waits for it, once however often it is called.
@@ -68,6 +77,7 @@ public:
 private:
     AppSettings m_settings;
     ServerFactory m_makeServer;
+    WindowOpener m_openWindow;
     std::unique_ptr<ServerManager> m_server;
     TrayStation m_station;
     bool m_launchedAtLogin = false;

@@ -3,11 +3,8 @@
 #include "platform/Workspace.h"
 #include "screens/widgets/LiteralLabel.h"
 #include "settings/AppSettings.h"
-#include "shell/AppWindow.h"
 #include "supervision/KeepAwake.h"
 #include "supervision/Station.h"
-#include "windows/PageWindows.h"
-#include "windows/ServerUrls.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -247,7 +244,10 @@ std::function<void()> MenuView::action(MenuAction action)
 
 void MenuView::trigger(const MenuItem& item)
 {
-    const QUrl base = m_server.localURL();
+    const auto open = [this](const WindowRequest& request) {
+        if (m_openWindow)
+            m_openWindow(request);
+    };
     switch (item.action) {
     case MenuAction::none:
         break;
@@ -258,19 +258,19 @@ void MenuView::trigger(const MenuItem& item)
         QGuiApplication::clipboard()->setText(m_server.lanURL());
         break;
     case MenuAction::openApp:
-        AppWindow::shared().show(m_settings, m_server);
+        open(WindowRequest::mainWindow());
         break;
     case MenuAction::openAdmin:
-        PageWindows::shared().open(serverPageUrl(base, QStringLiteral("admin")));
+        open(WindowRequest::pageWindow(QStringLiteral("admin")));
         break;
     case MenuAction::openPlayer:
-        PageWindows::shared().open(serverPageUrl(base, QStringLiteral("player")));
+        open(WindowRequest::pageWindow(QStringLiteral("player")));
         break;
     case MenuAction::openUpload:
-        PageWindows::shared().open(serverPageUrl(base, QStringLiteral("admin/upload")));
+        open(WindowRequest::pageWindow(QStringLiteral("admin/upload")));
         break;
     case MenuAction::openFind:
-        PageWindows::shared().open(serverPageUrl(base, QStringLiteral("admin/find")));
+        open(WindowRequest::pageWindow(QStringLiteral("admin/find")));
         break;
     case MenuAction::openFolder:
         // The server may have moved the library in its own configuration.
@@ -279,10 +279,10 @@ void MenuView::trigger(const MenuItem& item)
             m_workspace->openUrl(QUrl::fromLocalFile(*root));
         break;
     case MenuAction::changeFolder:
-        AppWindow::shared().show(m_settings, m_server, AppRouter::Page::setup());
+        open(WindowRequest::mainWindow(AppRouter::Page::setup()));
         break;
     case MenuAction::openSettings:
-        AppWindow::shared().show(m_settings, m_server, AppRouter::Page::settings());
+        open(WindowRequest::mainWindow(AppRouter::Page::settings()));
         break;
     case MenuAction::toggleLaunchAtLogin:
         m_settings.setLaunchAtLogin(!m_settings.launchAtLogin());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuModel.h"
+#include "windows/WindowRequest.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,6 +31,11 @@ public:
              std::function<void()> quit, QObject* parent = nullptr);
     ~MenuView() override;
 
+    // Shows the windows the menu's entries ask for: in this process, or in the windows process.
+    // Until it is set, those entries do nothing.
+    using WindowOpener = std::function<void(const WindowRequest&)>;
+    void setWindowOpener(WindowOpener open) { m_openWindow = std::move(open); }
+
     QMenu* menu() const { return m_menu.get(); }
     MenuModel::State state() const { return stateOf(m_settings, &m_server); }
     // What the menu reads from the models; a server not made yet counts as stopped.
@@ -58,6 +64,7 @@ private:
     Station& m_server;
     Workspace* m_workspace;
     std::function<void()> m_quit;
+    WindowOpener m_openWindow;
     std::unique_ptr<QMenu> m_menu;
     QList<MenuItem> m_items;
     QHash<QString, QAction*> m_actions;

@@ -6,6 +6,7 @@
 #include "app/StationNotifier.h"
 #include "app/TrayClick.h"
 #include "app/TrayIconView.h"
+#include "app/WindowsProcess.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/DesktopSession.h"
 #include "platform/DesktopWorkspace.h"
@@ -14,20 +15,14 @@
 #include "platform/LinuxWorkspaceNotifications.h"
 #include "platform/TrayWatch.h"
 #include "platform/WindowActivation.h"
-#include "platform/X11TaskbarHints.h"
 #include "screens/widgets/ScreenStyle.h"
 #include "shell/AccessibleControls.h"
-#include "shell/AppWindow.h"
 #include "station/PreferenceReload.h"
 #include "station/QuitSignals.h"
 #include "station/RemoteStation.h"
 #include "station/SettingsBackends.h"
 #include "station/StationBus.h"
 #include "supervision/ServerManager.h"
-#include "windows/ActivationPolicy.h"
-#include "windows/Dock.h"
-#include "windows/PageWindows.h"
-#include "windows/WebEngineLoader.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,10 +40,7 @@ TelvaneServerApp::TelvaneServerApp(const QStringList& arguments,
 
 TelvaneServerApp::~TelvaneServerApp()
 {
-    // The windows' web views go before the web engine's profile, which ends with the
-    // application object, and before the models they show.
-    PageWindows::shared().destroyAll();
-    AppWindow::shared().destroyWindow();
+    m_windows.reset();
     // The tray, the notifications and the menu refer to the models: they go first.
     m_stationBus.reset();
     m_stationNotifier.reset();
@@ -84,18 +76,12 @@ int TelvaneServerApp::run()
         std::make_unique<AppDelegate>(m_backends->platform(m_workspace.get(), m_loginItem.get()));
     m_delegate->applicationWillFinishLaunching(m_arguments);
 
-    AppWindow::shared().setOpener(m_workspace.get());
-    PageWindows::shared().setOpener(m_workspace.get());
-    m_webEngine = std::make_unique<WebEngineLoader>(WebEngineLoader::installedModulePath());
-    AppWindow::shared().setWebViews(m_webEngine.get());
-    PageWindows::shared().setWebViews(m_webEngine.get());
-    PageWindows::shared().setAppToken(
-        [this] { return m_delegate ? m_delegate->station().appToken() : QByteArray(); });
-    // Before any window is shown, so that the first one is already marked for the taskbar.
-    m_taskbarHints = std::make_unique<X11TaskbarHints>();
-    m_activationPolicy = std::make_unique<ActivationPolicy>(m_taskbarHints.get());
-    AppWindow::shared().setActivationPolicy(m_activationPolicy.get());
-    PageWindows::shared().setActivationPolicy(m_activationPolicy.get());
+    m_windows = std::make_unique<WindowsProcess>();
+    m_delegate->setWindowOpener(
+        [this](const WindowRequest& request) { m_windows->request(request); });
+    connect(m_windows.get(), &WindowsProcess::quitRequested, this, &TelvaneServerApp::quit);
+    connect(m_windows.get(), &WindowsProcess::settingsChanged, this,
+            &TelvaneServerApp::readSettingsAgain);
     // The toolkit looks for a StatusNotifier host once, when it first makes or asks for a tray
     // icon, and keeps that answer: it is asked only once a tray is known to be there.
     m_trayWatch = std::make_unique<TrayWatch>();
@@ -103,13 +89,10 @@ int TelvaneServerApp::run()
     connect(m_trayWatch.get(), &TrayWatch::appeared, this, [this] {
         if (m_tray || m_quitting)
             return;
-        m_activationPolicy->setTrayPresent(true);
-        AppWindow::shared().setApplicationMenu(nullptr);
+        m_windows->setTrayPresent(true);
         showTray();
-        Dock::update(*m_activationPolicy);
     });
-    m_activationPolicy->setTrayPresent(trayAvailable);
-    Dock::follow(m_delegate->settings(), *m_activationPolicy);
+    m_windows->setTrayPresent(trayAvailable);
     // The icon is shown first, as soon as it can say what the server does; the menu, the
     // notifications and the desktop's own services follow in the same turn, before any event
     // could need them.
@@ -117,10 +100,10 @@ int TelvaneServerApp::run()
         showTray();
     m_menu = std::make_unique<MenuView>(m_delegate->settings(), m_delegate->station(),
                                         m_workspace.get(), [this] { quit(); });
+    m_menu->setWindowOpener([this](const WindowRequest& request) { m_windows->request(request); });
+    // Without a tray the main window carries the menu: the windows process makes its own.
     if (m_tray)
         m_tray->setContextMenu(m_menu->menu());
-    else
-        AppWindow::shared().setApplicationMenu(m_menu->menu());
     m_desktopNotifications = std::make_unique<FreedesktopNotifications>(
         QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
         QStringLiteral("telvane-server"));
@@ -140,9 +123,7 @@ int TelvaneServerApp::run()
 
     connect(m_instance.get(), &SingleInstance::reopenRequested, this,
             [this](const QString& activationToken) {
-                AppWindow::shared().setNextActivationToken(activationToken);
-                m_delegate->applicationShouldHandleReopen();
-                AppWindow::shared().setNextActivationToken(QString());
+                m_delegate->applicationShouldHandleReopen(activationToken);
             });
     // The end of the session ends the event loop; the server is stopped on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TelvaneServerApp::shutDown);
@@ -155,9 +136,7 @@ int TelvaneServerApp::run()
         if (!supervises)
             followStation();
         // The launch's token is for a window shown now, or for none.
-        AppWindow::shared().setNextActivationToken(launchToken);
-        m_delegate->applicationDidFinishLaunching(trayAvailable);
-        AppWindow::shared().setNextActivationToken(QString());
+        m_delegate->applicationDidFinishLaunching(trayAvailable, launchToken);
     });
     return QApplication::exec();
 }
@@ -228,15 +207,24 @@ void TelvaneServerApp::shutDown()
     m_stationNotifier.reset();
     m_trayIcon.reset();
     m_tray.reset();
+    // The windows end at once, side by side with the server's stop.
+    m_windows->quit(0);
     m_delegate->applicationWillTerminate();
+    m_windows->quit();
+}
+
+void TelvaneServerApp::readSettingsAgain()
+{
+    // The secrets follow the station's Reload, which a Save that needs them sends.
+    reloadPreferences(m_delegate->settings());
 }
 
 void TelvaneServerApp::leftClick()
 {
-    QWidget* window = AppWindow::shared().window();
-    const bool shown = window && window->isVisible() && !window->isMinimized();
-    switch (TrayClick::leftClick(DesktopSession::isWayland(), shown,
-                                 shown && window->isActiveWindow())) {
+    const WindowsProcess::MainWindow window = m_windows->mainWindow();
+    switch (TrayClick::leftClick(DesktopSession::isWayland(),
+                                 window != WindowsProcess::MainWindow::hidden,
+                                 window == WindowsProcess::MainWindow::active)) {
     case TrayClick::Action::openMenu:
         m_menu->menu()->popup(QCursor::pos());
         break;
@@ -244,8 +232,7 @@ void TelvaneServerApp::leftClick()
         m_menu->action(MenuAction::openApp)();
         break;
     case TrayClick::Action::hideWindow:
-        // As the window's own close button: its frame is saved and its pages end.
-        window->close();
+        m_windows->request(WindowRequest::hideMainWindow());
         break;
     }
 }

@@ -9,7 +9,6 @@ class QSystemTrayIcon;
 
 namespace telvane {
 
-class ActivationPolicy;
 class AppDelegate;
 class AutostartLoginItem;
 class DesktopWorkspace;
@@ -24,12 +23,13 @@ class StationBus;
 class StationNotifier;
 class TrayIconView;
 class TrayWatch;
-class WebEngineLoader;
-class X11TaskbarHints;
+class WindowsProcess;
 
 // The application as a whole: one instance per user, the tray icon with the application menu
 // (or the main window where there is no tray), and the orderly quit from the menu, SIGTERM,
-// SIGINT or the end of the session.
+// SIGINT or the end of the session. Its windows are shown by a process of their own
+// (WindowsProcess), so that this one, which lives all day in the tray, never loads the web
+// engine or OpenGL.
 class TelvaneServerApp : public QObject
 {
     Q_OBJECT
@@ -52,6 +52,8 @@ private:
     void leftClick();
     // Stops the server and takes the tray down, for the menu's quit and the session's end alike.
     void shutDown();
+    // The windows process wrote the preference file: what the tray shows follows it.
+    void readSettingsAgain();
     // Asks the bus for the station's name: with it this process supervises, and without it
     // follows the process that has it. `then` runs with the answer.
     void claimStation(std::function<void(bool supervises)> then);
@@ -64,9 +66,7 @@ private:
     std::unique_ptr<QuitSignals> m_signals;
     // The platform backends of the settings model; they outlive it.
     std::unique_ptr<DesktopWorkspace> m_workspace;
-    std::unique_ptr<WebEngineLoader> m_webEngine;
-    std::unique_ptr<X11TaskbarHints> m_taskbarHints;
-    std::unique_ptr<ActivationPolicy> m_activationPolicy;
+    std::unique_ptr<WindowsProcess> m_windows;
     std::unique_ptr<SecretStore> m_secretStore;
     std::unique_ptr<AutostartLoginItem> m_loginItem;
     std::unique_ptr<SettingsBackends> m_backends;

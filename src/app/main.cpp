@@ -75,7 +75,15 @@ bool isStationCommand(const char* argument)
     return false;
 }
 
-int runStation(char* argv[])
+// The windows are shown by a program of their own too, the one with the web engine and OpenGL,
+// which the process in the tray starts as `telvane-server --windows` (see WindowsProcess).
+bool isWindowsProcess(const char* argument)
+{
+    return std::strcmp(argument, "--windows") == 0;
+}
+
+// Becomes the program `name` beside the web views' library, with the same arguments.
+int runProgram(const char* name, char* argv[])
 {
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -85,7 +93,8 @@ int runStation(char* argv[])
     }
     std::string program(self, size_t(length));
     program.erase(program.rfind('/'));
-    program += "/../" TELVANE_INSTALL_MODULEDIR "/telvane-station";
+    program += "/../" TELVANE_INSTALL_MODULEDIR "/";
+    program += name;
     ::execv(program.c_str(), argv);
     std::fprintf(stderr, "telvane-server: cannot run %s: %s\n", program.c_str(),
                  std::strerror(errno));
@@ -126,7 +135,9 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     if (argc > 1 && isStationCommand(argv[1]))
-        return runStation(argv);
+        return runProgram("telvane-station", argv);
+    if (argc > 1 && isWindowsProcess(argv[1]))
+        return runProgram("telvane-windows", argv);
     if (const auto status = answerCommandLine(argc, argv))
         return *status;
     // The web engine's sandbox cannot run as root; a normal user keeps it.

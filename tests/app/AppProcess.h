@@ -31,6 +31,9 @@ public:
         // And the program of the service and the command line, which the executable becomes.
         QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-station"),
                     m_prefix.path() + modules + QStringLiteral("/telvane-station"));
+        // And the one of its windows, which it starts when a window is asked for.
+        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-windows"),
+                    m_prefix.path() + modules + QStringLiteral("/telvane-windows"));
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),

@@ -4,6 +4,7 @@
 #include "platform/X11TaskbarHints.h"
 #include "shell/AppWindow.h"
 #include "shell/AppWindowView.h"
+#include "shell/LocalWindows.h"
 #include "windows/ActivationPolicy.h"
 #include "windows/Dock.h"
 #include "windows/LocalPageDelegate.h"
@@ -47,6 +48,11 @@ class TestShell : public QObject
     QTemporaryDir m_videos;
 
     QWidget* mainWindow() const { return AppWindow::shared().window(); }
+    // As the windows process shows what the tray asks for.
+    void showHere(const WindowRequest& request)
+    {
+        LocalWindows::show(request, m_delegate->settings(), m_delegate->server());
+    }
 
 private slots:
     void initTestCase()
@@ -62,6 +68,7 @@ private slots:
                 platform.resourceDir = resources;
                 return std::make_unique<ServerManager>(settings, platform);
             });
+        m_delegate->setWindowOpener([this](const WindowRequest& request) { showHere(request); });
         m_delegate->settings().setPort(freePort());
         m_delegate->settings().setAnthropicKey(QStringLiteral("sk-test"));
         QDir().mkpath(m_videos.path() + QStringLiteral("/Movies"));
@@ -395,6 +402,7 @@ private slots:
         bool quitAsked = false;
         MenuView menu(m_delegate->settings(), m_delegate->server(), nullptr,
                       [&quitAsked] { quitAsked = true; });
+        menu.setWindowOpener([this](const WindowRequest& request) { showHere(request); });
         // Ctrl+O from a page window brings up the main window.
         PageWindows::shared().open(QUrl(QStringLiteral("http://127.0.0.1:9/admin")));
         PageWindow* admin = PageWindows::shared().windows().value("admin").window;

@@ -6,6 +6,7 @@
 #include "library/HomeStatsLoop.h"
 #include "screens/HomeView.h"
 #include "shell/AppWindow.h"
+#include "shell/LocalWindows.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/WebViewTestMain.h"
 
@@ -93,6 +94,9 @@ private slots:
                 return std::make_unique<ServerManager>(settings, platform);
             });
         AppWindow::shared().setOpener(&m_workspace);
+        m_delegate->setWindowOpener([this](const WindowRequest& request) {
+            LocalWindows::show(request, m_delegate->settings(), m_delegate->server());
+        });
         m_delegate->applicationWillFinishLaunching({QStringLiteral("telvane-server")});
         m_delegate->applicationDidFinishLaunching(false);
         QWidget* window = AppWindow::shared().window();

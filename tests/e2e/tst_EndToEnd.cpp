@@ -6,6 +6,7 @@
 #include "e2e/VideoLibrary.h"
 #include "screens/HomeView.h"
 #include "shell/AppWindow.h"
+#include "shell/LocalWindows.h"
 #include "windows/LocalPageDelegate.h"
 #include "windows/ShellTestSupport.h"
 #include "windows/StudioWebView.h"
@@ -311,6 +312,9 @@ private slots:
                                             [this] { m_delegate->applicationWillTerminate(); });
         AppWindow::shared().setOpener(&m_workspace);
         AppWindow::shared().setApplicationMenu(m_menu->menu());
+        m_delegate->setWindowOpener([this](const WindowRequest& request) {
+            LocalWindows::show(request, m_delegate->settings(), m_delegate->server());
+        });
         m_delegate->applicationWillFinishLaunching({QStringLiteral("telvane-server")});
         m_delegate->applicationDidFinishLaunching(false);
 

@@ -1,0 +1,48 @@
+// The windows process (see WindowsApp): `telvane-server --windows` becomes this program, which
+// holds the web engine and OpenGL that the process in the tray never loads.
+#include "app/WindowsApp.h"
+#include "platform/FileSecretStore.h"
+#include "platform/FontconfigAtExit.h"
+#include "platform/LibsecretStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+#include <QThread>
+#include <csignal>
+#include <unistd.h>
+
+int main(int argc, char* argv[])
+{
+    // Its messages to the tray go into a pipe; once the tray is gone, a write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    // The web engine's sandbox cannot run as root; a normal user keeps it.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The same store as the tray's, searched while the application object is made (see the
+    // tray's main for why Qt's thread data is asked for first).
+    QThread::currentThread();
+    std::unique_ptr<telvane::SecretStore> secretStore;
+    if (telvane::FileSecretStore::isThere()) {
+        secretStore = std::make_unique<telvane::FileSecretStore>();
+    } else {
+        auto keyring = std::make_unique<telvane::LibsecretStore>();
+        keyring->startSearch();
+        secretStore = std::move(keyring);
+    }
+    // The program the tray runs, not this one: the login item starts that.
+    const QString executable = QDir::cleanPath(QString::fromLocal8Bit(argv[0]));
+    QApplication application(argc, argv);
+    telvane::releaseFontconfigCheaplyAtExit();
+    QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    // The tray process starts this one when a window is wanted; no session restores it.
+    QObject::connect(
+        &application, &QGuiApplication::saveStateRequest, &application,
+        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
+    telvane::WindowsApp app(QDir::isAbsolutePath(executable) ? executable : QString(),
+                            std::move(secretStore));
+    return app.run();
+}
