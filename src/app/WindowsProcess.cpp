@@ -94,7 +94,7 @@ void WindowsProcess::handle(const QJsonObject& message)
         // Idle after the last request sent: it may go. Otherwise a request is on its way to it
         // and it stays for that one.
         if (qint64(message.value(QStringLiteral("idle")).toDouble()) == m_lastRequest)
-            m_process->closeWriteChannel();
+            retire();
     } else if (message.contains(QStringLiteral("main"))) {
         const QString state = message.value(QStringLiteral("main")).toString();
         const MainWindow window = state == QLatin1String("active")  ? MainWindow::active
@@ -106,6 +106,20 @@ void WindowsProcess::handle(const QJsonObject& message)
         }
     } else if (message.value(QStringLiteral("settings")).toString() == QLatin1String("changed")) {
         emit settingsChanged();
+    }
+}
+
+void WindowsProcess::retire()
+{
+    // It ends at the end of its input. Until it has, a request starts another: this one takes
+    // no more.
+    QProcess* process = m_process.release();
+    process->disconnect(this);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->closeWriteChannel();
+    if (m_mainWindow != MainWindow::hidden) {
+        m_mainWindow = MainWindow::hidden;
+        emit mainWindowChanged();
     }
 }
 

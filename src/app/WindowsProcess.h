@@ -54,6 +54,8 @@ private:
     void readMessages();
     void handle(const QJsonObject& message);
     void finished();
+    // Lets the idle process end on its own.
+    void retire();
 
     QString m_program;
     std::unique_ptr<QProcess> m_process;
