@@ -89,6 +89,20 @@ def prominent_button():
     return int(statistics.median(xs)), int(statistics.median(ys))
 
 
+def children_maps(pid):
+    """The memory maps of the processes `pid` started."""
+    found = []
+    for task in os.listdir(f'/proc/{pid}/task'):
+        with open(f'/proc/{pid}/task/{task}/children') as children:
+            for child in children.read().split():
+                try:
+                    with open(f'/proc/{child}/maps') as maps:
+                        found.append(maps.read())
+                except FileNotFoundError:
+                    pass
+    return found
+
+
 def open_studio(program, env, pid):
     """Shows the main window by a later launch, clicks the folder's "Open" and closes the window
     once the studio page is drawn; the time from the click to the page on screen, in ms."""
@@ -117,9 +131,9 @@ def open_studio(program, env, pid):
     if not wait(drawn, 20):
         raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
     shown_ms = (time.monotonic() - clicked) * 1000
-    with open(f'/proc/{pid}/maps') as maps:
-        if 'libQt6WebEngineCore' not in maps.read():
-            raise SystemExit('telvane: the page was drawn without the web engine')
+    # The page is shown by the windows process the tray started for the window.
+    if not any('libQt6WebEngineCore' in maps for maps in children_maps(pid)):
+        raise SystemExit('telvane: the page was drawn without the web engine')
     # The window manager's close, as the user's keyboard gives it.
     subprocess.run(['xdotool', 'key', 'alt+F4'])
     if not wait(lambda: window_id('Telvane') is None, 10):

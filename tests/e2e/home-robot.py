@@ -21,13 +21,15 @@ def fail(step):
     sys.exit(1)
 
 
-def application():
+def applications():
+    """The application's processes: the one in the tray, and the one of its windows."""
     desktop = pyatspi.Registry.getDesktop(0)
+    found = []
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
         if app is not None and app.name == APP_NAME:
-            return app
-    return None
+            found.append(app)
+    return found
 
 
 def nodes(node):
@@ -43,21 +45,19 @@ def showing(node):
 
 
 def find(role, name=None, prefix=None, within=None):
-    root = within if within is not None else application()
-    if root is None:
-        return None
-    try:
-        root.clear_cache()
-    except AttributeError:
-        pass
-    for node in nodes(root):
-        if node.getRoleName() != role or not showing(node):
-            continue
-        if name is not None and node.name != name:
-            continue
-        if prefix is not None and not node.name.startswith(prefix):
-            continue
-        return node
+    for root in [within] if within is not None else applications():
+        try:
+            root.clear_cache()
+        except AttributeError:
+            pass
+        for node in nodes(root):
+            if node.getRoleName() != role or not showing(node):
+                continue
+            if name is not None and node.name != name:
+                continue
+            if prefix is not None and not node.name.startswith(prefix):
+                continue
+            return node
     return None
 
 
@@ -85,7 +85,7 @@ def press(button):
 
 def main():
     lan_url, stats_line = sys.argv[1], sys.argv[2]
-    wait('the application on the accessibility bus', application, 30)
+    wait('the application on the accessibility bus', applications, 30)
     wait('"On the air"', lambda: find('label', 'On the air'), 40)
     wait(f'the LAN address {lan_url}', lambda: find('label', lan_url))
     wait(f'the statistics "{stats_line}"', lambda: find('label', '· ' + stats_line))

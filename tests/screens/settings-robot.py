@@ -37,18 +37,15 @@ def walk(acc, depth=0):
         yield from walk(acc.getChildAtIndex(i), depth + 1)
 
 
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app and app.name == APPLICATION:
-            return app
-    return None
+def applications():
+    """The application's processes: the one in the tray, and the one of its windows."""
+    return [app for app in pyatspi.Registry.getDesktop(0) if app and app.name == APPLICATION]
 
 
 def find(name, role=None, timeout=10.0):
     end = time.time() + timeout
     while True:
-        app = application()
-        if app:
+        for app in applications():
             for acc in walk(app):
                 if acc.name == name and showing(acc) and role in (None, acc.getRoleName()):
                     return acc

@@ -1,0 +1,288 @@
+"""The tray after its windows: Telvane Server and the tray-only reference in turn, each in a home
+of its own on this private session bus, with a StatusNotifier watcher played here. Telvane
+Server starts in the tray with a video folder; its menu's "Open Telvane" is clicked as a panel
+clicks it (the time to the main window on screen, with the windows process started for it), the
+window is closed and opened again (the process already there), then the folder's "Open" is
+clicked on the home screen (the time to the studio page drawn), and the window is closed. SECONDS
+later the tray process's resident memory is taken and its windows process must be gone. The
+reference runs as long and is measured alike. The figures are medians with their spread."""
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+import dbus
+
+app_path, reference_path, world, runs, settle = sys.argv[1:6]
+runs, settle = int(runs), float(settle)
+
+WATCHER = 'org.kde.StatusNotifierWatcher'
+MOCK = 'org.freedesktop.DBus.Mock'
+mock_process = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--session', WATCHER,
+                                 '/StatusNotifierWatcher', WATCHER],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+bus = dbus.SessionBus()
+for _ in range(200):
+    if bus.name_has_owner(WATCHER):
+        break
+    time.sleep(0.05)
+mock = dbus.Interface(bus.get_object(WATCHER, '/StatusNotifierWatcher'), MOCK)
+mock.AddMethod(WATCHER, 'RegisterStatusNotifierItem', 's', '', '')
+mock.AddMethod(WATCHER, 'RegisterStatusNotifierHost', 's', '', '')
+mock.AddProperties(WATCHER, {'IsStatusNotifierHostRegistered': True,
+                             'ProtocolVersion': dbus.Int32(0),
+                             'RegisteredStatusNotifierItems': dbus.Array([], signature='s')})
+
+
+def wait(condition, timeout, step=0.002):
+    deadline = time.monotonic() + timeout
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(step)
+    return condition()
+
+
+def item_service():
+    calls = mock.GetMethodCalls('RegisterStatusNotifierItem')
+    return str(calls[-1][1][0]) if calls else None
+
+
+def resident_mb(pid):
+    with open(f'/proc/{pid}/status') as status:
+        for line in status:
+            if line.startswith('VmRSS:'):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def windows_process(pid):
+    """The windows process the tray process `pid` runs, or None."""
+    children = []
+    for task in os.listdir(f'/proc/{pid}/task'):
+        with open(f'/proc/{pid}/task/{task}/children') as listed:
+            children += listed.read().split()
+    for child in children:
+        try:
+            with open(f'/proc/{child}/cmdline', 'rb') as cmdline:
+                if b'--windows' in cmdline.read().split(b'\0'):
+                    with open(f'/proc/{child}/stat') as stat:
+                        if stat.read().rpartition(')')[2].split()[0] != 'Z':
+                            return int(child)
+        except FileNotFoundError:
+            pass
+    return None
+
+
+def maps(pid):
+    with open(f'/proc/{pid}/maps') as mapped:
+        return mapped.read()
+
+
+def menu_ids(service):
+    """The ids of the tray menu's entries by their labels, from the menu's dbusmenu layout."""
+    item = bus.get_object(service, '/StatusNotifierItem')
+    path = item.Get('org.kde.StatusNotifierItem', 'Menu',
+                    dbus_interface='org.freedesktop.DBus.Properties')
+    menu = dbus.Interface(bus.get_object(service, path), 'com.canonical.dbusmenu')
+    ids = {}
+
+    def walk(node):
+        ident, properties, children = node
+        if 'label' in properties:
+            ids[str(properties['label'])] = int(ident)
+        for child in children:
+            walk(child)
+    walk(menu.GetLayout(0, -1, [])[1])
+    return menu, ids
+
+
+def click(service, label):
+    menu, ids = menu_ids(service)
+    menu.Event(ids[label], 'clicked', dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+
+
+def window_id(title):
+    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'],
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else None
+
+
+def close(title):
+    wid = window_id(title)
+    subprocess.run(['xdotool', 'windowactivate', '--sync', wid, 'key', '--clearmodifiers',
+                    'alt+F4'])
+    if not wait(lambda: window_id(title) is None, 10):
+        raise SystemExit(f'telvane: the window {title} did not close')
+
+
+def screen_pixels():
+    geometry = subprocess.run(['xwininfo', '-root'], capture_output=True, text=True).stdout
+    width = int(next(line.split()[-1] for line in geometry.splitlines() if 'Width:' in line))
+    raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'],
+                         capture_output=True).stdout
+    return raw, width
+
+
+def prominent_button():
+    """The centre of the accent-filled button on screen, the folder's "Open"; None if none.
+    Its face is the palette's highlight darkened until white reads on it: a dark steel blue,
+    apart from the highlight's brighter blue of the focus frames and the icons."""
+    raw, width = screen_pixels()
+    xs, ys = [], []
+    for i in range(0, len(raw) - 2, 3 * 2):
+        r, g, b = raw[i], raw[i + 1], raw[i + 2]
+        if r < 80 and 85 <= g <= 120 and 110 <= b <= 150 and 20 <= b - g <= 38:
+            xs.append((i // 3) % width)
+            ys.append((i // 3) // width)
+    if len(xs) < 100:
+        return None
+    return int(statistics.median(xs)), int(statistics.median(ys))
+
+
+def open_window(service, pid):
+    """Clicks "Open Telvane"; the time until the main window is on screen, in ms."""
+    clicked = time.monotonic()
+    click(service, 'Open Telvane')
+    if not wait(lambda: window_id('Telvane'), 10):
+        raise SystemExit('telvane: no main window after "Open Telvane"')
+    return (time.monotonic() - clicked) * 1000
+
+
+def open_studio(pid):
+    """Clicks the folder's "Open" on the home screen; the time until the studio page is drawn."""
+    button = None
+    deadline = time.monotonic() + 20
+    while button is None and time.monotonic() < deadline:
+        button = prominent_button()
+    if button is None:
+        subprocess.run(['import', '-window', 'root', f'{world}/../telvane-no-open-button.png'])
+        raise SystemExit('telvane: no "Open" button on the home screen (the screen: '
+                         f'{os.path.dirname(world)}/telvane-no-open-button.png)')
+    home, width = screen_pixels()
+    body = slice(3 * width * (button[1] + 20), None)
+    subprocess.run(['xdotool', 'mousemove', str(button[0]), str(button[1])])
+    clicked = time.monotonic()
+    subprocess.run(['xdotool', 'click', '1'])
+
+    def drawn():
+        shown = screen_pixels()[0][body]
+        return shown != home[body] and len(set(shown[::3 * 7])) > 2
+    if not wait(drawn, 20):
+        raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
+    shown_ms = (time.monotonic() - clicked) * 1000
+    windows = windows_process(pid)
+    if not windows or 'libQt6WebEngineCore' not in maps(windows):
+        raise SystemExit('telvane: the page was drawn without the windows process\'s engine')
+    return shown_ms
+
+
+def home_for(name, index):
+    home = os.path.join(world, f'{name}-{index}')
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
+               XDG_DATA_HOME=f'{home}/data', XDG_STATE_HOME=f'{home}/state',
+               XDG_RUNTIME_DIR=f'{home}/run')
+    for folder in ('config/Telvane', 'data', 'state', 'run', 'videos/Films'):
+        os.makedirs(f'{home}/{folder}', exist_ok=True)
+    os.chmod(f'{home}/run', 0o700)
+    with open(f'{home}/config/Telvane/Telvane Server.conf', 'w') as conf:
+        conf.write(f'[General]\ntl_mediaRoot={home}/videos/Films\ntl_port={3500 + index}\n')
+    return env
+
+
+def launch(name, program, env):
+    mock.ClearCalls()
+    arguments = [program, '--autostart'] if name == 'telvane' else [program]
+    output = open(f'{env["HOME"]}/output.log', 'w')
+    process = subprocess.Popen(arguments, env=env, stdout=output, stderr=subprocess.STDOUT)
+    if not wait(item_service, 30, 0.01):
+        process.kill()
+        raise SystemExit(f'{name}: no tray icon within 30 s')
+    return process
+
+
+def stop(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        raise SystemExit(f'pid {process.pid}: still running 30 s after SIGTERM')
+
+
+def telvane_run(index):
+    env = home_for('telvane', index)
+    process = launch('telvane', app_path, env)
+    service = item_service()
+    # On the air, so that the home screen shows the folder with its "Open".
+    wait(lambda: 'On the air' in str(bus.get_object(service, '/StatusNotifierItem').Get(
+        'org.kde.StatusNotifierItem', 'ToolTip',
+        dbus_interface='org.freedesktop.DBus.Properties')[2:]), 20, 0.05)
+    first_ms = open_window(service, process.pid)
+    time.sleep(1)
+    close('Telvane')
+    again_ms = open_window(service, process.pid)
+    time.sleep(1)
+    studio_ms = open_studio(process.pid)
+    close('Telvane')
+    started = time.monotonic()
+    time.sleep(settle)
+    rss = resident_mb(process.pid)
+    left = windows_process(process.pid)
+    heavy = [lib for lib in ('libQt6WebEngineCore', 'libQt6OpenGL', 'libQt6Quick')
+             if lib in maps(process.pid)]
+    stop(process)
+    return {'first': first_ms, 'again': again_ms, 'studio': studio_ms, 'rss': rss,
+            'left': left, 'heavy': heavy, 'elapsed': time.monotonic() - started}
+
+
+def reference_run(index, seconds):
+    env = home_for('reference', index)
+    process = launch('reference', reference_path, env)
+    time.sleep(seconds)
+    rss = resident_mb(process.pid)
+    stop(process)
+    return {'rss': rss}
+
+
+ours, theirs = [], []
+for index in range(runs):
+    order = ['telvane', 'reference'] if index % 2 == 0 else ['reference', 'telvane']
+    for name in order:
+        if name == 'telvane':
+            run = telvane_run(index)
+            ours.append(run)
+            print(f'run {index + 1} telvane: main window {run["first"]:.0f} ms (process '
+                  f'started), {run["again"]:.0f} ms (process there), studio page '
+                  f'{run["studio"]:.0f} ms; {settle:.0f} s after: resident {run["rss"]:.1f} MB, '
+                  f'windows process {"left: " + str(run["left"]) if run["left"] else "gone"}, '
+                  f'engine or OpenGL mapped: {", ".join(run["heavy"]) or "none"}', flush=True)
+        else:
+            run = reference_run(index, settle + 10)
+            theirs.append(run)
+            print(f'run {index + 1} reference: resident {run["rss"]:.1f} MB', flush=True)
+
+
+def spread(values):
+    return f'{statistics.median(values):8.1f}  ({min(values):.1f}–{max(values):.1f})'
+
+
+rss_ratio = statistics.median(r['rss'] for r in ours) / statistics.median(r['rss'] for r in theirs)
+print(f'\nmedians of {runs} alternating runs (spread)')
+print(f'{"main window on screen, process started, ms":46} {spread([r["first"] for r in ours])}')
+print(f'{"main window on screen, process there, ms":46} {spread([r["again"] for r in ours])}')
+print(f'{"studio page drawn after the click, ms":46} {spread([r["studio"] for r in ours])}')
+print(f'{f"tray resident {settle:.0f} s after the last window, MB":46} '
+      f'{spread([r["rss"] for r in ours])}')
+print(f'{"reference resident, MB":46} {spread([r["rss"] for r in theirs])}   ratio {rss_ratio:.2f}')
+goals = [
+    ('tray resident within 1.5x the reference', rss_ratio <= 1.5),
+    ('no windows process left', all(not r['left'] for r in ours)),
+    ('no engine or OpenGL in the tray', all(not r['heavy'] for r in ours)),
+    ('a window with no page within 0.3 s', statistics.median(r['first'] for r in ours) <= 300),
+    ('the first studio page within 0.5 s', statistics.median(r['studio'] for r in ours) <= 500),
+]
+for goal, met in goals:
+    print(f'{goal:46} {"met" if met else "MISSED"}')
+mock_process.terminate()
+sys.exit(0 if all(met for _, met in goals) else 1)
