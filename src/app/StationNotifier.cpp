@@ -3,7 +3,6 @@
 #include "app/MenuView.h"
 #include "app/StationNotices.h"
 #include "settings/AppSettings.h"
-#include "shell/AppWindow.h"
 #include "supervision/Station.h"
 
 namespace telvane {
@@ -68,19 +67,16 @@ void StationNotifier::actionInvoked(const QString& kind, const QString& action,
                                     const QString& activationToken)
 {
     Q_UNUSED(kind);
-    const std::function<void()>* handler = nullptr;
-    if (action == StationNotices::defaultAction || action == StationNotices::openAction)
-        handler = &m_actions.openWindow;
-    else if (action == StationNotices::showLogAction)
-        handler = &m_actions.showLog;
-    else if (action == StationNotices::reconnectAction)
-        handler = &m_actions.reconnect;
-    if (!handler || !*handler)
-        return;
-    // The window the action brings up is activated with the token the desktop gave for it.
-    AppWindow::shared().setNextActivationToken(activationToken);
-    (*handler)();
-    AppWindow::shared().setNextActivationToken(QString());
+    if (action == StationNotices::defaultAction || action == StationNotices::openAction) {
+        if (m_actions.openWindow)
+            m_actions.openWindow(activationToken);
+    } else if (action == StationNotices::showLogAction) {
+        if (m_actions.showLog)
+            m_actions.showLog();
+    } else if (action == StationNotices::reconnectAction) {
+        if (m_actions.reconnect)
+            m_actions.reconnect();
+    }
 }
 
 } // namespace telvane

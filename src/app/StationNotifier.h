@@ -18,10 +18,12 @@ class StationNotifier : public QObject
     Q_OBJECT
 
 public:
-    // What the notifications' actions do: the same as the menu's items of the same name.
+    // What the notifications' actions do: the same as the menu's items of the same name. The
+    // window comes up with the activation token the desktop gave for the action, when it gave
+    // one.
     struct Actions
     {
-        std::function<void()> openWindow;
+        std::function<void(const QString& activationToken)> openWindow;
         std::function<void()> showLog;
         std::function<void()> reconnect;
     };

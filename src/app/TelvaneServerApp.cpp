@@ -109,9 +109,11 @@ int TelvaneServerApp::run()
         QStringLiteral("telvane-server"));
     m_stationNotifier = std::make_unique<StationNotifier>(
         m_delegate->settings(), m_delegate->station(), *m_desktopNotifications,
-        StationNotifier::Actions{m_menu->action(MenuAction::openApp),
-                                 m_menu->action(MenuAction::showLog),
-                                 m_menu->action(MenuAction::reconnectFolder)},
+        StationNotifier::Actions{
+            [this](const QString& activationToken) {
+                m_windows->request(WindowRequest::mainWindow(std::nullopt, activationToken));
+            },
+            m_menu->action(MenuAction::showLog), m_menu->action(MenuAction::reconnectFolder)},
         m_delegate->launchedAtLogin());
     // The settings that could not be read are told once, also when no window opens at start.
     if (const auto& unreadable = m_delegate->settings().unreadableStore())

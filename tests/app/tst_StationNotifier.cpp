@@ -46,8 +46,11 @@ struct NotifierWorld
           notifications(QDBusConnection::sessionBus(), QStringLiteral("Telvane Server"),
                         QStringLiteral("telvane-server")),
           notifier(*world.settings, *world.manager, notifications,
-                   {[this] { ++windowsOpened; }, menu.action(MenuAction::showLog),
-                    menu.action(MenuAction::reconnectFolder)},
+                   {[this](const QString& token) {
+                        ++windowsOpened;
+                        tokens << token;
+                    },
+                    menu.action(MenuAction::showLog), menu.action(MenuAction::reconnectFolder)},
                    launchedAtLogin)
     {}
 
@@ -57,6 +60,7 @@ struct NotifierWorld
     FreedesktopNotifications notifications;
     StationNotifier notifier;
     int windowsOpened = 0;
+    QStringList tokens;
 };
 
 std::unique_ptr<DBusMock> startDaemon()
@@ -213,10 +217,12 @@ private slots:
         QVERIFY(invoke(*daemon, 1, QStringLiteral("default"),
                        [&] { return station.windowsOpened == 1; }));
         QCOMPARE(chosen.first().at(2).toString(), QStringLiteral("notice-token"));
+        QCOMPARE(station.tokens, QStringList{QStringLiteral("notice-token")});
         // It serves that action only.
         QVERIFY(invoke(*daemon, 1, QStringLiteral("default"),
                        [&] { return station.windowsOpened == 2; }));
         QCOMPARE(chosen.last().at(2).toString(), QString());
+        QCOMPARE(station.tokens.last(), QString());
 
         if (share) {
             QVERIFY(invoke(*daemon, 1, QStringLiteral("reconnect"),
