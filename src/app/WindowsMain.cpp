@@ -1,9 +1,8 @@
 // The windows process (see WindowsApp): `telvane-server --windows` becomes this program, which
 // holds the web engine and OpenGL that the process in the tray never loads.
+#include "app/DesktopSecretStore.h"
 #include "app/WindowsApp.h"
-#include "platform/FileSecretStore.h"
 #include "platform/FontconfigAtExit.h"
-#include "platform/LibsecretStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,14 +21,7 @@ int main(int argc, char* argv[])
     // The same store as the tray's, searched while the application object is made (see the
     // tray's main for why Qt's thread data is asked for first).
     QThread::currentThread();
-    std::unique_ptr<telvane::SecretStore> secretStore;
-    if (telvane::FileSecretStore::isThere()) {
-        secretStore = std::make_unique<telvane::FileSecretStore>();
-    } else {
-        auto keyring = std::make_unique<telvane::LibsecretStore>();
-        keyring->startSearch();
-        secretStore = std::move(keyring);
-    }
+    std::unique_ptr<telvane::SecretStore> secretStore = telvane::openDesktopSecretStore();
     // The program the tray runs, not this one: the login item starts that.
     const QString executable = QDir::cleanPath(QString::fromLocal8Bit(argv[0]));
     QApplication application(argc, argv);

@@ -1,7 +1,6 @@
+#include "app/DesktopSecretStore.h"
 #include "app/TelvaneServerApp.h"
-#include "platform/FileSecretStore.h"
 #include "platform/FontconfigAtExit.h"
-#include "platform/LibsecretStore.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
@@ -149,17 +148,7 @@ int main(int argc, char* argv[])
     // asks for its thread data for the main one: it is asked here first, or now and then Qt
     // warns that the application object was not made on the main thread.
     QThread::currentThread();
-    std::unique_ptr<telvane::SecretStore> secretStore;
-    if (telvane::FileSecretStore::isThere()) {
-        // A station moved off the desktop's keyring keeps its secrets in its file, and the
-        // keyring then holds none of them: the tray reads the file as the service does, or it
-        // would start the server without its viewer password.
-        secretStore = std::make_unique<telvane::FileSecretStore>();
-    } else {
-        auto keyring = std::make_unique<telvane::LibsecretStore>();
-        keyring->startSearch();
-        secretStore = std::move(keyring);
-    }
+    std::unique_ptr<telvane::SecretStore> secretStore = telvane::openDesktopSecretStore();
     QApplication application(argc, argv);
     telvane::releaseFontconfigCheaplyAtExit();
     QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
