@@ -82,6 +82,13 @@ int TelvaneServerApp::run()
     connect(m_windows.get(), &WindowsProcess::quitRequested, this, &TelvaneServerApp::quit);
     connect(m_windows.get(), &WindowsProcess::settingsChanged, this,
             &TelvaneServerApp::readSettingsAgain);
+    // And the other way: a change from the menu reaches the settings screen.
+    for (auto signal : {&AppSettings::mediaRootChanged, &AppSettings::launchAtLoginChanged,
+                        &AppSettings::keepAwakeChanged})
+        connect(&m_delegate->settings(), signal, this, [this] {
+            if (!m_readingSettings)
+                m_windows->tellSettingsChanged();
+        });
     // The toolkit looks for a StatusNotifier host once, when it first makes or asks for a tray
     // icon, and keeps that answer: it is asked only once a tray is known to be there.
     m_trayWatch = std::make_unique<TrayWatch>();
@@ -217,8 +224,12 @@ void TelvaneServerApp::shutDown()
 
 void TelvaneServerApp::readSettingsAgain()
 {
-    // The secrets follow the station's Reload, which a Save that needs them sends.
+    // The secrets follow the station's Reload, which a Save that needs them sends. What is taken
+    // over here is no news for the windows process, which wrote it.
+    m_readingSettings = true;
     reloadPreferences(m_delegate->settings());
+    m_delegate->settings().readDesktopSettingsAgain();
+    m_readingSettings = false;
 }
 
 void TelvaneServerApp::leftClick()

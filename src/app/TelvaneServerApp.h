@@ -80,6 +80,7 @@ private:
     std::unique_ptr<StationBus> m_stationBus;
     std::unique_ptr<RemoteStation> m_remoteStation;
     bool m_quitting = false;
+    bool m_readingSettings = false;
 };
 
 } // namespace telvane

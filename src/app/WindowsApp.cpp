@@ -178,6 +178,7 @@ void WindowsApp::readSettingsAgain()
     // Taken over from the file the tray wrote; that is no news for the tray.
     m_readingSettings = true;
     reloadPreferences(*m_settings);
+    m_settings->readDesktopSettingsAgain();
     m_readingSettings = false;
 }
 

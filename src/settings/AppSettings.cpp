@@ -184,6 +184,34 @@ void AppSettings::setLaunchAtLogin(bool enabled)
     applyLaunchAtLogin();
 }
 
+void AppSettings::readDesktopSettingsAgain()
+{
+    if (m_platform.loginItem) {
+        if (const bool enabled = m_platform.loginItem->isEnabled(); enabled != m_launchAtLogin) {
+            m_launchAtLogin = enabled;
+            emit launchAtLoginChanged();
+        }
+    }
+    m_defaults.sync();
+    if (m_defaults.status() != QSettings::NoError)
+        return;
+    if (m_defaults.contains(Preferences::ftp.key)) {
+        if (std::optional<FtpSettings> ftp =
+                FtpSettings::decode(m_defaults.value(Preferences::ftp.key).toByteArray())) {
+            ftp->password.clear();
+            if (*ftp != m_ftp) {
+                m_ftp = *ftp;
+                emit ftpChanged();
+            }
+        }
+    }
+    if (const std::optional<bool> show = Preferences::stored(m_defaults, Preferences::showInDock);
+        show && *show != m_showInDock) {
+        m_showInDock = *show;
+        emit showInDockChanged();
+    }
+}
+
 void AppSettings::applyLaunchAtLogin()
 {
     if (!m_platform.loginItem)

@@ -163,6 +163,11 @@ public:
 
     // The server's data files.
     void syncFromServerConfig();
+    // Takes over what another process of the desktop changed that the station does not read: the
+    // login item, the web library's settings (its password is the secret store's) and the
+    // taskbar setting. A key the file does not hold, or a file that cannot be read, changes
+    // nothing.
+    void readDesktopSettingsAgain();
     QString originalsMode() const;
     void setOriginalsMode(const QString& mode);
 

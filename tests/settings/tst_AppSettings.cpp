@@ -498,6 +498,51 @@ private slots:
         QVERIFY(!make(&item)->launchAtLogin());
     }
 
+    // The tray and the windows process each have a model of the same file and login item: what
+    // one changes, the other takes over when told, and nothing it was not given.
+    void anotherProcessesChangesAreTakenOver()
+    {
+        AutostartLoginItem item(QStringLiteral("/opt/telvane/bin/telvane-server"));
+        const auto tray = make(&item);
+        const auto windows = make(&item);
+        QVERIFY(m_keychain.save("ftp-secret", "tl_ftpPassword"));
+        FtpSettings ftp{QStringLiteral("ftp.example.org"),
+                        2121,
+                        QStringLiteral("me"),
+                        QStringLiteral("ftp-secret"),
+                        QStringLiteral("/index.json"),
+                        QStringLiteral("https://videos.example.org"),
+                        true};
+        windows->setFtp(ftp);
+        windows->setLaunchAtLogin(true);
+        windows->setShowInDock(!tray->showInDock());
+        QSignalSpy ftpChanged(tray.get(), &AppSettings::ftpChanged);
+        QSignalSpy loginChanged(tray.get(), &AppSettings::launchAtLoginChanged);
+        tray->readDesktopSettingsAgain();
+        QCOMPARE(ftpChanged.size(), 1);
+        QCOMPARE(loginChanged.size(), 1);
+        QCOMPARE(tray->ftp().host, ftp.host);
+        QCOMPARE(tray->ftp().port, 2121);
+        QVERIFY(tray->launchAtLogin());
+        QCOMPARE(tray->showInDock(), windows->showInDock());
+        // Read again with nothing new, nothing is told.
+        tray->readDesktopSettingsAgain();
+        QCOMPARE(ftpChanged.size(), 1);
+        QCOMPARE(loginChanged.size(), 1);
+
+        // A key gone from the file is no news: the model keeps what it has.
+        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+        store.remove(QStringLiteral("tl_ftp"));
+        store.remove(QStringLiteral("tl_showInDock"));
+        store.sync();
+        const bool shown = tray->showInDock();
+        tray->readDesktopSettingsAgain();
+        QCOMPARE(tray->ftp().host, ftp.host);
+        QCOMPARE(tray->showInDock(), shown);
+        QVERIFY(!QSettings(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"))
+                     .contains(QStringLiteral("tl_ftp")));
+    }
+
     void launchAtLoginFailureIsLoggedAndKept()
     {
         m_loginItem.failure = QStringLiteral("the folder is read-only");
