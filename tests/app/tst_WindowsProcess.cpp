@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -78,6 +79,19 @@ qint64 ownerOfWindow(const QString& id)
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("= (\\d+)")).match(QString::fromLatin1(output));
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// Where the window with `id` is on the screen, and its size, as the X server has it.
+QRect windowFrame(const QString& id)
+{
+    QByteArray info;
+    runCommand(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, &info);
+    const auto field = [&info](const char* name) {
+        const QRegularExpression line(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return line.match(QString::fromLatin1(info)).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+            field("Height")};
 }
 
 // Closes the window named `title` as a user does, with the window manager's Alt+F4.
@@ -162,6 +176,15 @@ private slots:
         QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 10000));
         QCOMPARE(ownerOfWindow(mappedWindowIds(QStringLiteral("Telvane")).constFirst()), windows);
         QCOMPARE(windowsProcessOf(trayPid), windows);
+        // Moved and resized by the user, it opens there again from a later process.
+        const QString mainId = mappedWindowIds(QStringLiteral("Telvane")).constFirst();
+        runCommand(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), mainId,
+                                               QStringLiteral("700"), QStringLiteral("560")});
+        runCommand(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), mainId,
+                                               QStringLiteral("130"), QStringLiteral("90")});
+        QVERIFY(waitUntil([&] { return windowFrame(mainId).size() == QSize(700, 560); }, 5000));
+        QTest::qWait(300);
+        const QRect frame = windowFrame(mainId);
 
         // Once both windows are closed, the process goes after its idle time; the tray stays,
         // as light as before.
@@ -180,6 +203,8 @@ private slots:
         QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 10000));
         const qint64 again = windowsProcessOf(trayPid);
         QVERIFY(again != 0 && again != windows);
+        QTest::qWait(300);
+        QCOMPARE(windowFrame(mappedWindowIds(QStringLiteral("Telvane")).constFirst()), frame);
 
         // Quit from the menu ends both, the windows process at once.
         QVERIFY(waitUntil(
