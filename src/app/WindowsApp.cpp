@@ -125,7 +125,8 @@ int WindowsApp::run()
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs());
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        if (!anyWindowOpen())
+        // A request held for the station's answer is a window about to open.
+        if (!anyWindowOpen() && m_held.empty())
             m_channel->sendIdle(m_channel->lastRequest());
     });
     qApp->installEventFilter(this);
