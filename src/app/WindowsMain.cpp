@@ -3,6 +3,7 @@
 #include "app/DesktopSecretStore.h"
 #include "app/WindowsApp.h"
 #include "platform/FontconfigAtExit.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,22 @@
 #include <QThread>
 #include <csignal>
 #include <unistd.h>
+
+namespace {
+
+// This program lives in the module folder under the prefix, whose share/telvane-server holds the
+// catalogues, as it does for bin/telvane-server.
+QString catalogueFolder()
+{
+    const int depth = QStringLiteral(TELVANE_INSTALL_MODULEDIR).count(QLatin1Char('/')) + 1;
+    QString up;
+    for (int i = 0; i < depth; ++i)
+        up += QStringLiteral("/..");
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + up +
+                           QStringLiteral("/share/telvane-server/translations"));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -30,6 +47,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    // In the tray's language, before the first window is made.
+    telvane::Translations::install(catalogueFolder());
     // The tray process starts this one when a window is wanted; no session restores it.
     QObject::connect(
         &application, &QGuiApplication::saveStateRequest, &application,

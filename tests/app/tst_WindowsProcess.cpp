@@ -214,6 +214,31 @@ private slots:
         QVERIFY(waitUntil([&] { return !isAlive(again); }, 5000));
     }
 
+    void theWindowsSpeakTheTraysLanguage()
+    {
+        auto watcher = startWatcher();
+        QVERIFY(watcher);
+        InstalledApp app;
+        qputenv("LANGUAGE", "de");
+        auto tray = app.launch({QStringLiteral("--autostart")});
+        qunsetenv("LANGUAGE");
+        const QString service = registeredItem(*watcher);
+        QVERIFY(!service.isEmpty());
+        // The tray's menu entry and the window it opens, in German alike; the entry is there once
+        // the server is on the air.
+        const QString admin = QStringLiteral("Telvane-Verwaltung");
+        QVERIFY(waitUntil(
+            [&] {
+                clickMenuEntry(service, QStringLiteral("Vollständige Verwaltung öffnen…"));
+                return mappedWindows(admin) == 1;
+            },
+            20000));
+        QCOMPARE(ownerOfWindow(mappedWindowIds(admin).constFirst()),
+                 windowsProcessOf(tray->processId()));
+        tray->terminate();
+        QVERIFY(tray->waitForFinished(15000));
+    }
+
     void quitFromAWindowQuitsTheApplication()
     {
         InstalledApp app;
