@@ -33,6 +33,16 @@ QString installedFolder()
                            QStringLiteral("/../share/telvane-server/translations"));
 }
 
+namespace {
+QString chosenLanguage = QStringLiteral("en");
+} // namespace
+
+QString acceptLanguage()
+{
+    return chosenLanguage == QLatin1String("en") ? chosenLanguage
+                                                 : chosenLanguage + QStringLiteral(", en;q=0.5");
+}
+
 QString install(const QString& folder, const QLocale& locale)
 {
     // In the order of the user's preference: LANGUAGE=fr:de on a box without French gives German,
@@ -49,11 +59,13 @@ QString install(const QString& folder, const QLocale& locale)
             const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
             installCatalogue(QStringLiteral("qtbase"), candidate, qtFolder);
             installCatalogue(QStringLiteral("qtwebengine"), candidate, qtFolder);
-            return QLocale::languageToCode(candidate.language());
+            chosenLanguage = QLocale::languageToCode(candidate.language());
+            return chosenLanguage;
         }
     }
     installCatalogue(kCatalogue, QLocale(QLocale::English), folder);
-    return QStringLiteral("en");
+    chosenLanguage = QStringLiteral("en");
+    return chosenLanguage;
 }
 
 } // namespace telvane::Translations

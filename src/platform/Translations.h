@@ -18,4 +18,9 @@ QString installedFolder();
 QString install(const QString& folder = installedFolder(),
                 const QLocale& locale = QLocale::system());
 
+// What the application's web views send as Accept-Language, so that the server's pages speak
+// the language of the screens around them: the one `install` chose, then English, which every
+// page has. "en" before anything was installed.
+QString acceptLanguage();
+
 } // namespace telvane::Translations

@@ -93,6 +93,11 @@ void EngineWebViews::prepareLateStart()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
 }
 
+void EngineWebViews::setAcceptLanguage(const QString& languages)
+{
+    QWebEngineProfile::defaultProfile()->setHttpAcceptLanguage(languages);
+}
+
 QWidget* EngineWebViews::makeView(LocalPageDelegate* delegate, QWidget* parent)
 {
     prepareProfile(QWebEngineProfile::defaultProfile());

@@ -19,6 +19,7 @@ public:
     // object, done when it is loaded later: the scheme and an OpenGL scene graph for its views.
     static void prepareLateStart();
 
+    void setAcceptLanguage(const QString& languages) override;
     QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) override;
     void prepareWindow(QWidget* window) override;
     void load(QWidget* view, const QUrl& url) override;

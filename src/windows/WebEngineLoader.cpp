@@ -1,5 +1,6 @@
 #include "windows/WebEngineLoader.h"
 
+#include "platform/Translations.h"
 #include "windows/OpenGLSurface.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,9 @@ WebViews* WebEngineLoader::engine()
     using Entry = WebViews* (*)();
     auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "telvane_web_views")) : nullptr;
     m_engine = entry ? entry() : nullptr;
+    if (m_engine)
+        m_engine->setAcceptLanguage(m_acceptLanguage.isEmpty() ? Translations::acceptLanguage()
+                                                               : m_acceptLanguage);
     if (!m_engine) {
         m_failed = true;
         const char* reason = dlerror();
@@ -98,6 +102,13 @@ WebViews* WebEngineLoader::engine()
                  reason ? reason : "no web views in the library");
     }
     return m_engine;
+}
+
+void WebEngineLoader::setAcceptLanguage(const QString& languages)
+{
+    m_acceptLanguage = languages;
+    if (m_engine)
+        m_engine->setAcceptLanguage(languages);
 }
 
 void WebEngineLoader::prepareWindow(QWidget* window)

@@ -20,6 +20,8 @@ public:
     bool isLoaded() const { return m_engine != nullptr; }
 
     // When the engine cannot be loaded, the views are empty widgets and the reason is logged once.
+    // Kept for the engine until it is loaded; the screens' language when never set.
+    void setAcceptLanguage(const QString& languages) override;
     QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) override;
     // Only the share context and the window's surface: the engine itself waits for a page.
     void prepareWindow(QWidget* window) override;
@@ -32,6 +34,7 @@ private:
     QString m_modulePath;
     WebViews* m_engine = nullptr;
     bool m_failed = false;
+    QString m_acceptLanguage;
 };
 
 } // namespace telvane

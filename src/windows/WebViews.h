@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 class QWidget;
@@ -38,6 +39,11 @@ class WebViews
 {
 public:
     virtual ~WebViews() = default;
+
+    // What the views' requests give as Accept-Language, before the first view is made: the
+    // engine would take the system locale's language, which need not be the one the screens
+    // speak (LANGUAGE=de under LANG=en_GB).
+    virtual void setAcceptLanguage(const QString& languages) = 0;
 
     // A web view configured for the media server's pages, deciding through `delegate`.
     virtual QWidget* makeView(LocalPageDelegate* delegate, QWidget* parent) = 0;

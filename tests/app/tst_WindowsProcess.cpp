@@ -219,6 +219,7 @@ private slots:
         auto watcher = startWatcher();
         QVERIFY(watcher);
         InstalledApp app;
+        QFile::remove(dataFile(QStringLiteral("fixture-languages.log")));
         qputenv("LANGUAGE", "de");
         auto tray = app.launch({QStringLiteral("--autostart")});
         qunsetenv("LANGUAGE");
@@ -235,6 +236,23 @@ private slots:
             20000));
         QCOMPARE(ownerOfWindow(mappedWindowIds(admin).constFirst()),
                  windowsProcessOf(tray->processId()));
+        // And the server's pages it shows are asked for in German first, whatever the locale.
+        QByteArrayList pages;
+        QVERIFY(waitUntil(
+            [&] {
+                pages.clear();
+                QFile languages(dataFile(QStringLiteral("fixture-languages.log")));
+                if (languages.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray& line : languages.readAll().split('\n')) {
+                        if (!line.isEmpty() && !line.startsWith("/api/"))
+                            pages << line;
+                    }
+                }
+                return !pages.isEmpty();
+            },
+            10000));
+        for (const QByteArray& page : pages)
+            QVERIFY2(page.endsWith(" de, en;q=0.5"), page.constData());
         tray->terminate();
         QVERIFY(tray->waitForFinished(15000));
     }
