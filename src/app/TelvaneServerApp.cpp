@@ -80,6 +80,8 @@ int TelvaneServerApp::run()
     m_delegate->setWindowOpener(
         [this](const WindowRequest& request) { m_windows->request(request); });
     connect(m_windows.get(), &WindowsProcess::quitRequested, this, &TelvaneServerApp::quit);
+    connect(m_windows.get(), &WindowsProcess::startRequested, this,
+            [this] { m_delegate->station().start(); });
     connect(m_windows.get(), &WindowsProcess::settingsChanged, this,
             &TelvaneServerApp::readSettingsAgain);
     // And the other way: a change from the menu reaches the settings screen.

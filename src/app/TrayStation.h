@@ -14,6 +14,7 @@ class RemoteStation;
 // The station as the tray's menu, icon, notifications and screens see it, for the whole run:
 // the server this process supervises, or the one it follows on the session bus, which may
 // change while the views stay. Until the bus has said which, nothing runs here: it is stopped.
+// The windows process shows its windows the station it follows in the same way.
 class TrayStation : public Station
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/WindowsApp.h"
 
 #include "app/MenuView.h"
+#include "app/TrayStation.h"
 #include "app/WindowsChannel.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/DesktopWorkspace.h"
@@ -52,6 +53,7 @@ WindowsApp::~WindowsApp()
     PageWindows::shared().destroyAll();
     AppWindow::shared().destroyWindow();
     m_menu.reset();
+    m_shownStation.reset();
     m_station.reset();
     m_settings.reset();
 }
@@ -82,6 +84,9 @@ int WindowsApp::run()
         showHeldRequests();
     });
     m_stationWait.start();
+    m_shownStation = std::make_unique<TrayStation>();
+    m_shownStation->follow(*m_station);
+    m_shownStation->setStartUnsupervised([this] { m_channel->sendStart(); });
 
     AppWindow::shared().setOpener(m_workspace.get());
     PageWindows::shared().setOpener(m_workspace.get());
@@ -100,7 +105,7 @@ int WindowsApp::run()
 
     // The menu for the main window's header where there is no tray, and the shortcuts every
     // window carries. Quitting from here quits the whole application, in the tray process.
-    m_menu = std::make_unique<MenuView>(*m_settings, *m_station, m_workspace.get(),
+    m_menu = std::make_unique<MenuView>(*m_settings, *m_shownStation, m_workspace.get(),
                                         [this] { m_channel->sendQuit(); });
     m_menu->setWindowOpener([this](const WindowRequest& request) { show(request); });
 
@@ -142,7 +147,7 @@ void WindowsApp::show(const WindowRequest& request)
         m_held.push_back(request);
         return;
     }
-    LocalWindows::show(request, *m_settings, *m_station);
+    LocalWindows::show(request, *m_settings, *m_shownStation);
     scheduleWindowCheck();
 }
 
@@ -163,7 +168,7 @@ void WindowsApp::showHeldRequests()
         return;
     m_stationWait.stop();
     for (const WindowRequest& request : std::exchange(m_held, {}))
-        LocalWindows::show(request, *m_settings, *m_station);
+        LocalWindows::show(request, *m_settings, *m_shownStation);
     scheduleWindowCheck();
 }
 

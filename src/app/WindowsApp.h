@@ -18,6 +18,7 @@ class MenuView;
 class SecretStore;
 class SettingsBackends;
 class RemoteStation;
+class TrayStation;
 class WebEngineLoader;
 class WindowsChannel;
 class X11TaskbarHints;
@@ -71,6 +72,9 @@ private:
     std::unique_ptr<SettingsBackends> m_backends;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<RemoteStation> m_station;
+    // The station as the windows show it: the one on the bus, whose Start goes to the tray while
+    // nobody supervises it.
+    std::unique_ptr<TrayStation> m_shownStation;
     std::unique_ptr<WebEngineLoader> m_webEngine;
     std::unique_ptr<X11TaskbarHints> m_taskbarHints;
     std::unique_ptr<ActivationPolicy> m_activationPolicy;

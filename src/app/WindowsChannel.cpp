@@ -107,4 +107,9 @@ void WindowsChannel::sendSettingsChanged()
     send({{QStringLiteral("settings"), QStringLiteral("changed")}});
 }
 
+void WindowsChannel::sendStart()
+{
+    send({{QStringLiteral("start"), true}});
+}
+
 } // namespace telvane

@@ -26,6 +26,9 @@ public:
     void sendIdle(qint64 lastRequest);
     void sendQuit();
     void sendSettingsChanged();
+    // Start was pressed in a window while no process supervises the station: the tray takes it
+    // over, as its own menu's Start does.
+    void sendStart();
 
     qint64 lastRequest() const { return m_lastRequest; }
 

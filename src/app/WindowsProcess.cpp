@@ -90,6 +90,8 @@ void WindowsProcess::handle(const QJsonObject& message)
 {
     if (message.value(QStringLiteral("quit")).toBool()) {
         emit quitRequested();
+    } else if (message.value(QStringLiteral("start")).toBool()) {
+        emit startRequested();
     } else if (message.contains(QStringLiteral("idle"))) {
         // Idle after the last request sent: it may go. Otherwise a request is on its way to it
         // and it stays for that one.

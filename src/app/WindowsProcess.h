@@ -47,6 +47,8 @@ signals:
     // The windows process saved settings: the tray reads the preference file again.
     void settingsChanged();
     void mainWindowChanged();
+    // Start was pressed in a window while nobody supervised the station.
+    void startRequested();
 
 private:
     void start();

@@ -20,7 +20,7 @@ namespace {
 // The windows process played: it notes every request in $TELVANE_TEST_NOTES, shows nothing,
 // and does what a page window's path says: "shown" and "active" as the main window's state,
 // "idle" (idle since the request before this one), "idlenow" (idle since this one), "quit",
-// "saved" (settings saved here).
+// "saved" (settings saved here), "start" (Start pressed with nobody supervising).
 int playWindowsProcess(int argc, char* argv[])
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -48,6 +48,8 @@ int playWindowsProcess(int argc, char* argv[])
             channel.sendQuit();
         else if (request.path == QLatin1String("saved"))
             channel.sendSettingsChanged();
+        else if (request.path == QLatin1String("start"))
+            channel.sendStart();
     });
     QObject::connect(&channel, &WindowsChannel::trayPresenceChanged,
                      [&](bool present) { note(QStringLiteral("tray %1").arg(present)); });
@@ -89,6 +91,7 @@ private slots:
         WindowsProcess windows(QCoreApplication::applicationFilePath());
         QSignalSpy quit(&windows, &WindowsProcess::quitRequested);
         QSignalSpy saved(&windows, &WindowsProcess::settingsChanged);
+        QSignalSpy start(&windows, &WindowsProcess::startRequested);
         windows.setTrayPresent(false);
         QVERIFY(!windows.isRunning());
         // Written before the process runs: they wait in its pipe, in order.
@@ -107,6 +110,8 @@ private slots:
         windows.tellSettingsChanged();
         windows.request(page(QStringLiteral("saved")));
         QVERIFY(waitUntil([&] { return saved.size() == 1; }));
+        windows.request(page(QStringLiteral("start")));
+        QVERIFY(waitUntil([&] { return start.size() == 1; }));
         windows.request(page(QStringLiteral("quit")));
         QVERIFY(waitUntil([&] { return quit.size() == 1; }));
 
@@ -115,7 +120,8 @@ private slots:
         QVERIFY(!windows.isRunning());
         QCOMPARE(notes(), (QStringList{"tray 0", "request 0  token-1", "request 1 shown ",
                                        "request 1 active ", "request 2  ", "tray 1", "settings",
-                                       "request 1 saved ", "request 1 quit ", "closed"}));
+                                       "request 1 saved ", "request 1 start ", "request 1 quit ",
+                                       "closed"}));
         QVERIFY(pid > 0);
     }
 
