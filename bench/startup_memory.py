@@ -76,15 +76,16 @@ def screen_pixels():
 
 def prominent_button():
     """The centre of the prominent (accent-filled) button on screen, the folder's "Open"; None
-    while there is none."""
+    while there is none. Its face is the palette's highlight darkened until white reads on it: a
+    dark steel blue, apart from the highlight's brighter blue of the focus frames and the icons."""
     raw, width = screen_pixels()
     xs, ys = [], []
     for i in range(0, len(raw) - 2, 3 * 2):
         r, g, b = raw[i], raw[i + 1], raw[i + 2]
-        if r < 115 and g > 165 and b > 215 and g - r > 60:
+        if r < 80 and 85 <= g <= 120 and 110 <= b <= 150 and 20 <= b - g <= 38:
             xs.append((i // 3) % width)
             ys.append((i // 3) // width)
-    if len(xs) < 200:
+    if len(xs) < 100:
         return None
     return int(statistics.median(xs)), int(statistics.median(ys))
 
