@@ -8,34 +8,88 @@
 // (a connection kept open for another request has `keepAliveMs` more, its
 // time to wait); a request's body must have come within `requestMs` of its
 // headers. Else the connection is closed.
+//
+// A TV asking what plays now sends request after request on one connection,
+// each moving its deadline: the deadline is a number, and the connection's
+// one timer is set again only when it would come too late. It wakes when the
+// earliest deadline set since could fall, and sleeps again until the one
+// that holds then, if any.
 
-const deadlines = new WeakMap(); // socket -> until(ms): the connection's deadline from now, 0 for none
+const DEADLINE = Symbol('deadline');
+
+class Deadline {
+  constructor(socket, keepOpenMs) {
+    this.socket = socket;
+    this.keepOpenMs = keepOpenMs; // a kept-open connection's time for its next request
+    this.at = 0; // performance.now() past which the connection is closed; 0 for none
+    this.timer = null;
+    this.wakes = 0; // when the timer fires
+  }
+
+  // The connection's deadline `ms` from now, or none for 0.
+  set(ms) {
+    if (ms <= 0) {
+      this.at = 0;
+      return;
+    }
+    this.at = performance.now() + ms;
+    if (this.timer === null || this.wakes > this.at) this.arm(ms);
+  }
+
+  arm(ms) {
+    clearTimeout(this.timer);
+    this.wakes = performance.now() + ms;
+    this.timer = setTimeout(due, ms, this);
+  }
+
+  stop() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    this.at = 0;
+  }
+}
+
+function due(deadline) {
+  deadline.timer = null;
+  if (deadline.at === 0) return;
+  const left = deadline.at - performance.now();
+  // A timer may fire a little before its time by this clock.
+  if (left > 1) deadline.arm(Math.ceil(left));
+  else deadline.socket.destroy();
+}
+
+function closed() {
+  this[DEADLINE].stop();
+}
+
+// The response has gone: the connection, kept open, waits for the next request.
+function finished() {
+  const socket = this.req.socket;
+  if (!socket.destroyed) socket[DEADLINE].set(socket[DEADLINE].keepOpenMs);
+}
+
+function bodyEnded() {
+  this.socket[DEADLINE].set(0);
+}
 
 function keepDeadlines(server, { headersMs, requestMs, keepAliveMs }) {
   server.on('connection', (socket) => {
-    let timer = null;
-    const until = (ms) => {
-      clearTimeout(timer);
-      timer = ms > 0 ? setTimeout(() => socket.destroy(), ms) : null;
-    };
-    until(headersMs);
-    socket.once('close', () => until(0));
-    deadlines.set(socket, until);
+    const deadline = new Deadline(socket, keepAliveMs + headersMs);
+    socket[DEADLINE] = deadline;
+    deadline.set(headersMs);
+    socket.once('close', closed);
   });
 
   server.on('request', (req, res) => {
-    const until = deadlines.get(req.socket);
-    if (!until) return;
+    const deadline = req.socket[DEADLINE];
+    if (!deadline) return;
     if (req.complete) {
-      until(0);
+      deadline.set(0);
     } else {
-      until(requestMs);
-      req.once('end', () => until(0));
+      deadline.set(requestMs);
+      req.once('end', bodyEnded);
     }
-    // The next request on a connection kept open gets its own time.
-    res.once('finish', () => {
-      if (!req.socket.destroyed) until(keepAliveMs + headersMs);
-    });
+    res.on('finish', finished);
   });
 }
 

@@ -31,8 +31,12 @@ class RequestContext {
     this.parsed = url;
     this.local = local;
     this.signedIn = signedIn;
-    this.inApp = /TelvaneMac/.test(req.headers['user-agent'] || '');
     this.params = {};
+  }
+
+  // Only the pages ask whether the application's own web view shows them.
+  get inApp() {
+    return /TelvaneMac/.test(this.req.headers['user-agent'] || '');
   }
 
   get url() {
@@ -59,7 +63,17 @@ function createHandler({ router, config, auth, isLocalPeer, log }) {
     return lastHostLocal;
   };
 
-  return async function handle(req, res) {
+  const failed = (req, res, pathname, err) => {
+    if (err instanceof URIError) return sendJson(res, 400, { ok: false, message: 'Bad request.' });
+    log(`Request ${req.method} ${pathname} failed: ${err.message}`);
+    if (!res.headersSent) sendJson(res, 500, { ok: false, message: 'Something went wrong.' });
+    else res.destroy();
+  };
+
+  // Not an async function: what a TV asks most is answered in the turn that
+  // reads it, without a promise and its turns of the microtask queue; a route
+  // that waits returns a promise, and its failure is caught here.
+  return function handle(req, res) {
     closeIfBodyUnread(req, res);
     // The cheap checks first, before any work on the path.
     if (req.url.length > MAX_TARGET) return sendJson(res, 414, { ok: false, message: 'Request address too long.' });
@@ -96,15 +110,15 @@ function createHandler({ router, config, auth, isLocalPeer, log }) {
     }
     if (!found) return sendJson(res, 404, { ok: false, message: 'Not found.' });
     if (!found.allowed) return sendJson(res, 405, { ok: false, message: 'Method not allowed.' });
+    let answered;
     try {
       ctx.params = decodeParams(found.rawParams);
-      return await route.handle(req, res, ctx);
+      answered = route.handle(req, res, ctx);
     } catch (err) {
-      if (err instanceof URIError) return sendJson(res, 400, { ok: false, message: 'Bad request.' });
-      log(`Request ${req.method} ${pathname} failed: ${err.message}`);
-      if (!res.headersSent) sendJson(res, 500, { ok: false, message: 'Something went wrong.' });
-      else res.destroy();
+      return failed(req, res, pathname, err);
     }
+    if (answered && typeof answered.then === 'function') return answered.catch((err) => failed(req, res, pathname, err));
+    return answered;
   };
 }
 

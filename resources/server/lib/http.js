@@ -18,28 +18,59 @@ function sendJson(res, status, value, headers = undefined) {
   sendBody(res, status, JSON.stringify(value), headers ? { ...JSON_HEADERS, ...headers } : JSON_HEADERS);
 }
 
+// The heads of an answer built per request, made once per set of headers:
+// the headers as a list of names and values, plainly, varying with the
+// encoding too (an answer that may be compressed) and gzip-encoded, each
+// ending in the place of the length. Spreading the headers into a new object
+// for every answer cost a small answer, such as what plays now, more than all
+// its other work.
+const ADDED = new Set(['vary', 'content-encoding', 'content-length']);
+const heads = new WeakMap();
+function headsOf(headers) {
+  let h = heads.get(headers);
+  if (!h) {
+    const list = Object.entries(headers)
+      .filter(([name]) => !ADDED.has(name.toLowerCase()))
+      .flat();
+    const given = Object.keys(headers).find((name) => name.toLowerCase() === 'vary');
+    const plain = given ? [...list, 'Vary', headers[given]] : list;
+    const vary = [...list, 'Vary', given ? `Accept-Encoding, ${headers[given]}` : 'Accept-Encoding'];
+    h = { plain: [...plain, 'Content-Length', 0], varied: [...vary, 'Content-Length', 0], packed: [...vary, 'Content-Encoding', 'gzip', 'Content-Length', 0] };
+    heads.set(headers, h);
+  }
+  return h;
+}
+
+function withLength(head, length) {
+  const list = head.slice();
+  list[list.length - 1] = length;
+  return list;
+}
+
 // An answer built for one request, gzip-compressed for a client that takes it
-// (browsers and TVs do) when that makes it smaller.
-function sendBody(res, status, body, headers) {
+// (browsers and TVs do) when that makes it smaller. `byteLength` is the
+// body's length in bytes when the caller knows it.
+function sendBody(res, status, body, headers, byteLength = undefined) {
   const text = typeof body === 'string';
-  const length = text ? Buffer.byteLength(body, 'utf8') : body.length;
+  const length = byteLength !== undefined ? byteLength : text ? Buffer.byteLength(body, 'utf8') : body.length;
   let bytes = text ? null : body;
+  const head = headsOf(headers);
+  const compressible = length >= MIN_COMPRESS;
   const plain = () => {
-    res.writeHead(status, { ...headers, 'Content-Length': length });
+    res.writeHead(status, withLength(compressible ? head.varied : head.plain, length));
     // Text that fits one write goes out as it is: Node joins it to the head,
     // one write of one string, with no copy into a buffer of its own first
     // (a tenth of the cost of a small answer such as what plays now).
     if (text && length <= ONE_WRITE) return res.end(body, 'utf8');
     writeParts(res, [bytes || Buffer.from(body, 'utf8')], length);
   };
-  if (length < MIN_COMPRESS) return plain();
-  headers = { ...headers, Vary: headers.Vary ? `Accept-Encoding, ${headers.Vary}` : 'Accept-Encoding' };
+  if (!compressible) return plain();
   const req = res.req;
   if (!req || req.method === 'HEAD' || !acceptsGzip(req)) return plain();
   if (!bytes) bytes = Buffer.from(body, 'utf8');
   const packed = (gzip) => {
     if (gzip.length >= length) return plain();
-    res.writeHead(status, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': gzip.length });
+    res.writeHead(status, withLength(head.packed, gzip.length));
     writeParts(res, [gzip], gzip.length);
   };
   if (length <= INLINE_GZIP) return packed(zlib.gzipSync(bytes));

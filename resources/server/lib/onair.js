@@ -26,11 +26,12 @@ function entry(loop, i) {
   return { name: v.name, path: v.path, url: v.url || mediaUrl(v.path), duration: loop.durations[i] };
 }
 
-// The JSON of { channel, index, offset, startsAt, endsAt, video, next,
-// upcoming, count }: `upcoming` are the videos after the one playing, in the
-// loop's order (`next` is its first), `count` the channel's number of videos.
-// All but the offset is the same for every request while one video plays: it
-// is kept with the loop, around the offset's place.
+// The answer { body, length (its bytes) }, whose body is the JSON of
+// { channel, index, offset, startsAt, endsAt, video, next, upcoming, count }:
+// `upcoming` are the videos after the one playing, in the loop's order
+// (`next` is its first), `count` the channel's number of videos. All but the
+// offset is the same for every request while one video plays: it is kept
+// with the loop, around the offset's place, with its length in bytes.
 function answerOf(channel, loop, nowMs) {
   const slot = tuneInAt(loop.starts, nowMs);
   if (!slot) return undefined;
@@ -48,27 +49,33 @@ function answerOf(channel, loop, nowMs) {
       upcoming,
       count,
     };
-    text = { key, head: `{"channel":${JSON.stringify({ id: channel.id, name: channel.name })},"index":${slot.index},"offset":`, tail: `,${JSON.stringify(rest).slice(1)}` };
+    const head = `{"channel":${JSON.stringify({ id: channel.id, name: channel.name })},"index":${slot.index},"offset":`;
+    const tail = `,${JSON.stringify(rest).slice(1)}`;
+    text = { key, head, tail, bytes: Buffer.byteLength(head) + Buffer.byteLength(tail) };
     loop.slot = text;
   }
-  return text.head + JSON.stringify(slot.offset) + text.tail;
+  // A number's JSON is ASCII: a byte a character.
+  const offset = JSON.stringify(slot.offset);
+  return { body: text.head + offset + text.tail, length: text.bytes + offset.length };
 }
 
 function createOnAir({ library, remote, now = () => Date.now() }) {
-  let local = { version: -1, loops: new Map() }; // channel id -> Promise of its loop
+  // channel id -> { promise, loop (once worked out) }
+  let local = { version: -1, loops: new Map() };
   const remoteLoops = new WeakMap(); // a channel of the index as read -> Promise of its loop
 
   function localLoop(id) {
     if (local.version !== library.version) local = { version: library.version, loops: new Map() };
-    let loop = local.loops.get(id);
-    if (!loop) {
+    let kept = local.loops.get(id);
+    if (!kept) {
       const channel = library.channel(id);
       if (!channel) return undefined;
       const byPath = library.byPath;
-      loop = loopOf(channel.videos.map((p) => byPath.get(p))).then((l) => ({ ...l, channel }));
-      local.loops.set(id, loop);
+      kept = { promise: null, loop: null };
+      kept.promise = loopOf(channel.videos.map((p) => byPath.get(p))).then((l) => (kept.loop = { ...l, channel }));
+      local.loops.set(id, kept);
     }
-    return loop;
+    return kept;
   }
 
   async function remoteLoop(id) {
@@ -79,11 +86,17 @@ function createOnAir({ library, remote, now = () => Date.now() }) {
     return remoteLoops.get(channel);
   }
 
-  // Resolves to the answer (JSON) for channel `id` of `source`, or undefined
-  // when there is no such channel or nothing to play on it.
-  return async function nowOn(source, id) {
-    const loop = await (source === 'remote' ? remoteLoop(id) : localLoop(id));
-    return loop && answerOf(loop.channel, loop, now());
+  const answer = (loop) => loop && answerOf(loop.channel, loop, now());
+
+  // The answer (see answerOf) for channel `id` of `source`, or undefined when there
+  // is no such channel or nothing to play on it; a promise of it while the
+  // channel's loop is being worked out. A local channel's loop is ready but
+  // for the first request after a change, which is answered at once.
+  return function nowOn(source, id) {
+    if (source === 'remote') return remoteLoop(id).then(answer);
+    const kept = localLoop(id);
+    if (!kept) return undefined;
+    return kept.loop ? answer(kept.loop) : kept.promise.then(answer);
   };
 }
 

@@ -106,7 +106,7 @@ function createRouter(routes) {
 // The parameters of a match, decoded; throws URIError on a bad escape.
 function decodeParams(rawParams) {
   const params = {};
-  for (const [name, value] of Object.entries(rawParams)) params[name] = decodeURIComponent(value);
+  for (const name in rawParams) params[name] = decodeURIComponent(rawParams[name]);
   return params;
 }
 

@@ -132,3 +132,26 @@ test('each declared route is refused to the network as its level says, and open 
   }
   assert.equal((await request(app.base, '/media/News/a.mp4', { method: 'POST' })).status, 405);
 });
+
+test('a route that fails, at once or after waiting, answers 500 and the server goes on; a bad escape is 400', async (t) => {
+  const { createHandler } = require('../lib/handler');
+  const { createHttpServer } = require('../lib/listen');
+  const logged = [];
+  const routes = [
+    { method: 'GET', path: '/throws', access: 'open', handle: () => { throw new Error('at once'); } },
+    { method: 'GET', path: '/rejects', access: 'open', handle: async () => { await new Promise((r) => setImmediate(r)); throw new Error('later'); } },
+    { method: 'GET', path: '/c/:id', access: 'open', handle: (req, res, ctx) => res.end(ctx.params.id) },
+  ];
+  const auth = { required: false, renewal: () => undefined };
+  const handler = createHandler({ router: createRouter(routes), config: { localNames: [] }, auth, isLocalPeer: () => true, log: (line) => logged.push(line) });
+  const server = createHttpServer(handler);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const base = `http://127.0.0.1:${server.address().port}`;
+  for (const [target, status, text] of [['/throws', 500], ['/rejects', 500], ['/c/%E0%A4%A', 400], ['/c/caf%C3%A9', 200, 'café']]) {
+    const res = await request(base, target);
+    assert.equal(res.status, status, target);
+    if (text) assert.equal(res.text, text);
+  }
+  assert.deepEqual(logged, ['Request GET /throws failed: at once', 'Request GET /rejects failed: later']);
+});

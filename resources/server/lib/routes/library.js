@@ -77,10 +77,10 @@ function libraryRoutes({ config, library, remote, auth, converter, kept, origina
       method: 'GET',
       path: '/api/channels/:id/now',
       access: 'viewer',
-      handle: async (req, res, ctx) => {
-        const playing = await onAir(ctx.source, ctx.params.id);
-        if (!playing) return sendJson(res, 404, { ok: false, message: 'No such channel.' });
-        sendBody(res, 200, playing, JSON_HEADERS);
+      handle: (req, res, ctx) => {
+        const playing = onAir(ctx.source, ctx.params.id);
+        const send = (answer) => (answer ? sendBody(res, 200, answer.body, JSON_HEADERS, answer.length) : sendJson(res, 404, { ok: false, message: 'No such channel.' }));
+        return playing && typeof playing.then === 'function' ? playing.then(send) : send(playing);
       },
     },
   ];
