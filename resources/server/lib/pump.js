@@ -84,6 +84,14 @@ function takeBlock(closed) {
   }).then((block) => block);
 }
 
+// A free block at once, or null: only while no read waits for one, so that a
+// second block for a long range never goes ahead of another client's first.
+function takeFreeBlock() {
+  if (!slab || waiters.length || !free.length) return null;
+  taken++;
+  return lend(free.pop(), false);
+}
+
 function giveBlock(block) {
   const { spare } = out.get(block);
   out.delete(block);
@@ -143,16 +151,28 @@ function openShared(file, stat) {
   };
 }
 
-function read(fd, buffer, length, position) {
-  return new Promise((resolve, reject) => fs.read(fd, buffer, 0, length, position, (err, bytesRead) => (err ? reject(err) : resolve(bytesRead))));
+function read(fd, buffers, position) {
+  if (buffers.length === 1) return new Promise((resolve, reject) => fs.read(fd, buffers[0], 0, buffers[0].length, position, (err, bytesRead) => (err ? reject(err) : resolve(bytesRead))));
+  return new Promise((resolve, reject) => fs.readv(fd, buffers, position, (err, bytesRead) => (err ? reject(err) : resolve(bytesRead))));
+}
+
+// The first `length` bytes of `blocks`, as views of them.
+function piecesOf(blocks, length) {
+  const pieces = [];
+  for (let i = 0; i < blocks.length && length > 0; i++) {
+    pieces.push(length >= blocks[i].length ? blocks[i] : blocks[i].subarray(0, length));
+    length -= blocks[i].length;
+  }
+  return pieces;
 }
 
 // Sockets that have had a piece written: the first goes ahead (see turns.js).
 const started = new WeakSet();
 
-// Resolves once the socket has taken `piece`, or the client has gone;
-// `done` when its block may be used again: the socket has taken it or let it go.
-function write(res, piece, closed) {
+// Resolves once the socket has taken `pieces`, or the client has gone;
+// `done` when their blocks may be used again: the socket has taken them or let
+// them go. Pieces written together leave in one system call.
+function write(res, pieces, closed) {
   const ahead = !!res.socket && !started.has(res.socket);
   if (ahead) started.add(res.socket);
   const written = new Promise((resolve, reject) => soon(() => {
@@ -161,7 +181,10 @@ function write(res, piece, closed) {
       return;
     }
     try {
-      res.write(piece, (err) => (err ? reject(err) : resolve()));
+      if (pieces.length > 1) res.cork();
+      for (let i = 0; i < pieces.length - 1; i++) res.write(pieces[i]);
+      res.write(pieces[pieces.length - 1], (err) => (err ? reject(err) : resolve()));
+      if (pieces.length > 1) res.uncork();
     } catch (err) {
       reject(err);
       return;
@@ -199,22 +222,33 @@ async function pumpFile(res, file, start, end, stat) {
     while (pos <= end && !gone) {
       const block = await takeBlock(closed);
       if (!block) break;
+      const left = end - pos + 1;
+      // A long range (a download, a player reading ahead) reads two blocks
+      // at a time when a second is free: one trip through the thread pool
+      // and one write for each two, which is most of what streaming costs
+      // beyond copying the bytes.
+      const second = left > BLOCK ? takeFreeBlock() : null;
+      const blocks = second ? [block, second.subarray(0, Math.min(BLOCK, left - BLOCK))] : [block.subarray(0, Math.min(BLOCK, left))];
+      const giveBack = () => {
+        giveBlock(block);
+        if (second) giveBlock(second);
+      };
       let bytesRead;
       try {
-        bytesRead = await read(fd, block, Math.min(BLOCK, end - pos + 1), pos);
+        bytesRead = await read(fd, blocks, pos);
         if (bytesRead === 0) throw new Error('the file became shorter');
         if (writing) await writing;
       } catch (err) {
-        giveBlock(block);
+        giveBack();
         throw err;
       }
       if (gone) {
-        giveBlock(block);
+        giveBack();
         break;
       }
       pos += bytesRead;
-      const { either, done } = write(res, block.subarray(0, bytesRead), closed);
-      done.then(() => giveBlock(block));
+      const { either, done } = write(res, piecesOf(blocks, bytesRead), closed);
+      done.then(giveBack);
       // The next block is read while the socket takes this one.
       writing = either;
     }

@@ -20,10 +20,12 @@ function fakeResponse(take) {
     take(() => {
       res.pending.splice(res.pending.indexOf(entry), 1);
       res.pieces.push(Buffer.from(piece));
-      cb();
+      if (cb) cb();
     }, entry);
     return true;
   };
+  res.cork = () => {};
+  res.uncork = () => {};
   res.end = () => (res.ended = true);
   res.destroy = () => res.emit('close');
   return res;
@@ -109,8 +111,8 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
   // A client that takes nothing: its socket keeps the piece queued while the others stream.
   const stuck = fakeResponse((takeNow, entry) => (entry.copy = Buffer.from(entry.piece)));
   const stuckDone = pumpFile(stuck, file, 1000, bytes.length - 1, stat);
-  await until(() => stuck.pending.length === 1);
-  const queued = stuck.pending[0];
+  await until(() => stuck.pending.length > 0);
+  const queued = [...stuck.pending];
 
   const ranges = [
     [0, bytes.length - 1],
@@ -140,7 +142,7 @@ test('every stream gets its bytes, and a buffer still queued in a socket is neve
     assert.ok(res.ended, `${start}-${end} ended`);
     assert.ok(Buffer.concat(res.pieces).equals(bytes.subarray(start, end + 1)), `${start}-${end} arrived whole and in order`);
   }
-  assert.ok(queued.piece.equals(queued.copy), 'the stuck client\'s queued piece was read into again');
+  assert.ok(queued.every((q) => q.piece.equals(q.copy)), 'the stuck client\'s queued pieces were read into again');
   stuck.emit('close');
   await stuckDone;
   await settle();
