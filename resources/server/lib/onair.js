@@ -35,9 +35,8 @@ function entry(loop, i) {
 function answerOf(channel, loop, nowMs) {
   const slot = tuneInAt(loop.starts, nowMs);
   if (!slot) return undefined;
-  const key = `${slot.index}@${slot.startsAt}`;
-  let text = loop.slot && loop.slot.key === key ? loop.slot : null;
-  if (!text) {
+  let text = loop.slot;
+  if (!text || text.index !== slot.index || text.startsAt !== slot.startsAt) {
     const count = loop.videos.length;
     const upcoming = [];
     for (let k = 1; k <= UPCOMING; k++) upcoming.push(entry(loop, (slot.index + k) % count));
@@ -51,7 +50,7 @@ function answerOf(channel, loop, nowMs) {
     };
     const head = `{"channel":${JSON.stringify({ id: channel.id, name: channel.name })},"index":${slot.index},"offset":`;
     const tail = `,${JSON.stringify(rest).slice(1)}`;
-    text = { key, head, tail, bytes: Buffer.byteLength(head) + Buffer.byteLength(tail) };
+    text = { index: slot.index, startsAt: slot.startsAt, head, tail, bytes: Buffer.byteLength(head) + Buffer.byteLength(tail) };
     loop.slot = text;
   }
   // A number's JSON is ASCII: a byte a character.
