@@ -87,10 +87,11 @@ function createOnAir({ library, remote, now = () => Date.now() }) {
 
   const answer = (loop) => loop && answerOf(loop.channel, loop, now());
 
-  // The answer (see answerOf) for channel `id` of `source`, or undefined when there
-  // is no such channel or nothing to play on it; a promise of it while the
-  // channel's loop is being worked out. A local channel's loop is ready but
-  // for the first request after a change, which is answered at once.
+  // The answer (see answerOf) for channel `id` of `source`, or undefined
+  // when there is no such channel or nothing to play on it; a promise of it
+  // while the channel's loop is being worked out. A local channel's loop is
+  // ready for every request but the first after a change of the library, so
+  // what a TV asks most is answered at once.
   return function nowOn(source, id) {
     if (source === 'remote') return remoteLoop(id).then(answer);
     const kept = localLoop(id);
