@@ -72,6 +72,9 @@ function bodyEnded() {
   this.socket[DEADLINE].set(0);
 }
 
+// Returns what each request must pass through first, called by the server's
+// one request listener: a second listener would have its emitter copy its
+// list of listeners for every request.
 function keepDeadlines(server, { headersMs, requestMs, keepAliveMs }) {
   server.on('connection', (socket) => {
     const deadline = new Deadline(socket, keepAliveMs + headersMs);
@@ -80,7 +83,7 @@ function keepDeadlines(server, { headersMs, requestMs, keepAliveMs }) {
     socket.once('close', closed);
   });
 
-  server.on('request', (req, res) => {
+  return function requestArrived(req, res) {
     const deadline = req.socket[DEADLINE];
     if (!deadline) return;
     if (req.complete) {
@@ -90,7 +93,7 @@ function keepDeadlines(server, { headersMs, requestMs, keepAliveMs }) {
       req.once('end', bodyEnded);
     }
     res.on('finish', finished);
-  });
+  };
 }
 
 module.exports = { keepDeadlines };

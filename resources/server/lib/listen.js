@@ -19,8 +19,12 @@ const KEEP_ALIVE_MS = 5000;
 const NODE_CHECKS_MS = 2 ** 31 - 1;
 
 function createHttpServer(handle, { idleMs = IDLE_MS, headersMs = HEADERS_MS, requestMs = REQUEST_MS, keepAliveMs = KEEP_ALIVE_MS, caps } = {}) {
-  const server = http.createServer({ headersTimeout: headersMs, requestTimeout: requestMs, connectionsCheckingInterval: NODE_CHECKS_MS }, handle);
-  keepDeadlines(server, { headersMs, requestMs, keepAliveMs });
+  const server = http.createServer({ headersTimeout: headersMs, requestTimeout: requestMs, connectionsCheckingInterval: NODE_CHECKS_MS });
+  const requestArrived = keepDeadlines(server, { headersMs, requestMs, keepAliveMs });
+  server.on('request', (req, res) => {
+    requestArrived(req, res);
+    handle(req, res);
+  });
   server.keepAliveTimeout = keepAliveMs;
   // Inactivity on the socket, reads and writes alike: a stalled reader's
   // socket stops taking writes and so goes quiet, a slow one does not.
