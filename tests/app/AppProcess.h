@@ -28,12 +28,12 @@ public:
         root.mkpath(m_prefix.path() + modules);
         QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/libtelvane-webviews.so"),
                     m_prefix.path() + modules + QStringLiteral("/libtelvane-webviews.so"));
-        // And the program of the service and the command line, which the executable becomes.
-        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-station"),
-                    m_prefix.path() + modules + QStringLiteral("/telvane-station"));
-        // And the one of its windows, which it starts when a window is asked for.
-        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-windows"),
-                    m_prefix.path() + modules + QStringLiteral("/telvane-windows"));
+        // And the program of the service and the command line, which the executable becomes,
+        // with the one it asks the keyring through, and the one of its windows, which it starts
+        // when a window is asked for.
+        for (const char* program : {"telvane-station", "telvane-keyring", "telvane-windows"})
+            QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/") + QLatin1String(program),
+                        m_prefix.path() + modules + QLatin1Char('/') + QLatin1String(program));
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),
