@@ -1,9 +1,13 @@
 #include "supervision/LoopbackRequest.h"
 
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <qcorosignal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace telvane {
 
@@ -48,22 +52,73 @@ Head parseHead(const QByteArray& bytes)
 
 } // namespace
 
-LoopbackRequest::LoopbackRequest(quint16 port, const QByteArray& request, int timeoutMs)
-    : m_socket(new QTcpSocket(this))
+LoopbackRequest::LoopbackRequest(quint16 port, QByteArray request, int timeoutMs)
+    : m_request(std::move(request))
 {
     m_bound.setSingleShot(true);
     m_bound.setTimerType(Qt::PreciseTimer);
     connect(&m_bound, &QTimer::timeout, this, &LoopbackRequest::finish);
-    connect(m_socket, &QTcpSocket::connected, this, [this, request] { m_socket->write(request); });
-    connect(m_socket, &QTcpSocket::readyRead, this, &LoopbackRequest::takeBytes);
-    // A refused connection, a reset, or the server closing after its answer.
-    connect(m_socket, &QTcpSocket::disconnected, this, &LoopbackRequest::finish);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        takeBytes();
-        finish();
-    });
     m_bound.start(timeoutMs);
-    m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    connectTo(port);
+}
+
+LoopbackRequest::~LoopbackRequest()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+void LoopbackRequest::connectTo(quint16 port)
+{
+    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_socket < 0) {
+        finish();
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // On loopback a connection is usually made at once; otherwise it is writable when made.
+    if (::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno != EINPROGRESS) {
+        finish();
+        return;
+    }
+    m_writer = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
+    connect(m_writer, &QSocketNotifier::activated, this, &LoopbackRequest::writable);
+    m_reader = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+    m_reader->setEnabled(false);
+    connect(m_reader, &QSocketNotifier::activated, this, &LoopbackRequest::takeBytes);
+}
+
+void LoopbackRequest::writable()
+{
+    if (!m_connected) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            // Refused: nothing listens on the port.
+            finish();
+            return;
+        }
+        m_connected = true;
+    }
+    while (!m_request.isEmpty()) {
+        const ssize_t sent =
+            ::send(m_socket, m_request.constData(), size_t(m_request.size()), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (sent <= 0) {
+            finish();
+            return;
+        }
+        m_request.remove(0, sent);
+    }
+    m_writer->setEnabled(false);
+    m_reader->setEnabled(true);
 }
 
 QCoro::Task<LoopbackRequest::Answer> LoopbackRequest::send(quint16 port, QByteArray method,
@@ -89,7 +144,20 @@ QCoro::Task<LoopbackRequest::Answer> LoopbackRequest::send(quint16 port, QByteAr
 
 void LoopbackRequest::takeBytes()
 {
-    m_received += m_socket->readAll();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t received = ::recv(m_socket, buffer, sizeof buffer, 0);
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        if (received <= 0) {
+            // The server closed after its answer, or reset the connection.
+            finish();
+            return;
+        }
+        m_received.append(buffer, received);
+    }
     if (complete())
         finish();
 }
@@ -107,7 +175,10 @@ void LoopbackRequest::finish()
         return;
     m_done = true;
     m_bound.stop();
-    m_received += m_socket->readAll();
+    if (m_writer)
+        m_writer->setEnabled(false);
+    if (m_reader)
+        m_reader->setEnabled(false);
     // Any answer with a head shows that the server is there; a body cut short (by the bound or
     // by the server) is kept as far as it came, and the caller's parser sees that it is not whole.
     const Head head = parseHead(m_received);
@@ -115,7 +186,10 @@ void LoopbackRequest::finish()
         m_answer.status = head.status;
         m_answer.body = m_received.mid(head.bodyStart, head.contentLength);
     }
-    m_socket->abort();
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
     emit finished();
 }
 

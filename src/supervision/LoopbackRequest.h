@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <qcorotask.h>
 
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace telvane {
 
@@ -15,7 +15,9 @@ namespace telvane {
 // that the answer closes. The supervisor asks its server every 15 s for as long as the station
 // runs: a QNetworkAccessManager would do each check through its own thread, proxy lookup and
 // cache, and keep that thread and its memory for the life of the process. This is one short
-// connection, a few reads on the main thread and nothing left behind.
+// connection, a few reads on the main thread and nothing left behind. A plain socket rather
+// than QTcpSocket: the service and the command line then need no QtNetwork at all, and a
+// `status` does not load its dozen libraries to ask one question.
 class LoopbackRequest : public QObject
 {
     Q_OBJECT
@@ -39,13 +41,21 @@ signals:
     void finished();
 
 private:
-    LoopbackRequest(quint16 port, const QByteArray& request, int timeoutMs);
+    LoopbackRequest(quint16 port, QByteArray request, int timeoutMs);
+    ~LoopbackRequest() override;
+    void connectTo(quint16 port);
+    // Sends what is left of the request once the connection is made.
+    void writable();
     void takeBytes();
     // The answer is complete once its head and as many bytes as it announced are in.
     bool complete() const;
     void finish();
 
-    QTcpSocket* m_socket;
+    int m_socket = -1;
+    bool m_connected = false;
+    QSocketNotifier* m_writer = nullptr;
+    QSocketNotifier* m_reader = nullptr;
+    QByteArray m_request;
     QTimer m_bound;
     QByteArray m_received;
     Answer m_answer;
