@@ -63,8 +63,10 @@ int runApplication(int argc, char* argv[])
     char library[PATH_MAX];
     if (!modulePath("libtelvane-app.so", library))
         return 1;
-    // Bound at once, as the executable's own libraries were.
-    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    // The library itself is bound at once (it is linked with -z now, as the executable was);
+    // RTLD_NOW would also bind every call of every Qt library it brings, which a program
+    // started directly never did, and make the tray's start slower.
+    void* handle = ::dlopen(library, RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "telvane-server: cannot load the application: %s\n", ::dlerror());
         return 1;
