@@ -59,13 +59,23 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def cpu_us(pid):
+    """The CPU time of every thread, to the microsecond: a tick count only says whether the
+    total crossed a 10 ms boundary in the minute."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1000
+
+
 def idle_figures(process):
-    """Resident memory after `idle` seconds, then the CPU ticks of the next minute."""
+    """Resident memory after `idle` seconds, then the CPU ticks and time of the next minute."""
     time.sleep(idle)
     rss = rss_kib(process.pid)
-    before = cpu_ticks(process.pid)
+    before, before_us = cpu_ticks(process.pid), cpu_us(process.pid)
     time.sleep(60)
-    return rss, cpu_ticks(process.pid) - before
+    return rss, cpu_ticks(process.pid) - before, cpu_us(process.pid) - before_us
 
 
 def stop(process):
@@ -85,6 +95,7 @@ def spread(values):
 
 configure()
 service_rss, service_ticks, reference_rss, reference_ticks = [], [], [], []
+service_us, reference_us = [], []
 status_ms, busctl_ms = [], []
 for run in range(runs):
     service = subprocess.Popen([server, "--service"], stderr=subprocess.DEVNULL)
@@ -93,23 +104,28 @@ for run in range(runs):
     for _ in range(11):
         status_ms.append(timed([server, "status"]))
         busctl_ms.append(timed(BUSCTL))
-    rss, ticks = idle_figures(service)
+    rss, ticks, us = idle_figures(service)
     stop(service)
     service_rss.append(rss)
     service_ticks.append(ticks)
+    service_us.append(us)
     bare = subprocess.Popen([reference])
-    rss, ticks = idle_figures(bare)
+    rss, ticks, us = idle_figures(bare)
     stop(bare)
     reference_rss.append(rss)
     reference_ticks.append(ticks)
-    print(f"run {run + 1}: service {service_rss[-1]} KiB, {service_ticks[-1]} ticks/min; "
-          f"reference {reference_rss[-1]} KiB, {reference_ticks[-1]} ticks/min", flush=True)
+    reference_us.append(us)
+    print(f"run {run + 1}: service {service_rss[-1]} KiB, {service_ticks[-1]} ticks/min "
+          f"({service_us[-1]:.0f} µs); reference {reference_rss[-1]} KiB, "
+          f"{reference_ticks[-1]} ticks/min ({reference_us[-1]:.0f} µs)", flush=True)
 
 print(f"resident memory after {idle:g} s (KiB): service {spread(service_rss)}, "
       f"reference {spread(reference_rss)}, ratio "
       f"{statistics.median(service_rss) / statistics.median(reference_rss):.2f} (goal 1.5)")
 print(f"CPU ticks in the next minute: service {spread(service_ticks)}, "
       f"reference {spread(reference_ticks)} (goal 0; {TICKS} ticks a second)")
+print(f"CPU time in that minute (µs): service {spread(service_us)}, "
+      f"reference {spread(reference_us)}")
 print(f"status (ms): telvane-server status {spread(status_ms)}, busctl {spread(busctl_ms)}, "
       f"ratio {statistics.median(status_ms) / statistics.median(busctl_ms):.2f} (goal 2)")
 missed = (statistics.median(service_rss) > 1.5 * statistics.median(reference_rss)

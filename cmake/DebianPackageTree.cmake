@@ -10,7 +10,7 @@ foreach(runtime node ffprobe ffmpeg)
 endforeach()
 
 # The compiler's notes have no use in a package, as Debian's own packages drop them.
-file(GLOB_RECURSE web_views "${tree}/lib/*libtelvane-webviews.so")
-foreach(binary IN ITEMS "${tree}/bin/telvane-server" ${web_views})
+file(GLOB own_files "${tree}/lib/*/telvane-server/*")
+foreach(binary IN ITEMS "${tree}/bin/telvane-server" ${own_files})
     execute_process(COMMAND objcopy --remove-section=.comment "${binary}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()

@@ -24,6 +24,8 @@ QUrl defaultURL();
 QUrl baseURL(QSettings& defaults);
 // The base address with "api/ai-proxy" appended: what the media server talks to.
 QUrl proxyURL(QSettings& defaults);
+// The address of one of the proxy's operations ("usage", "register") under `base`.
+QUrl operationURL(const QUrl& base, const QString& operation);
 
 QCoro::Task<TokenState> check(QNetworkAccessManager& network, QUrl base, QString token,
                               int timeoutMs = requestTimeoutMs);

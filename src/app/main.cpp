@@ -6,12 +6,8 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QThread>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -62,44 +58,6 @@ constexpr const char* kHelp =
     "  4  no Telvane Server runs for this user to ask\n"
     "  75 --service: another process already runs the station\n";
 
-// The service and the commands need no display and no QtGui: they are run by a program of their
-// own beside the web views' library, which this process becomes before it has made anything.
-bool isStationCommand(const char* argument)
-{
-    for (const char* name : {"--service", "status", "start", "stop", "restart", "log", "set-folder",
-                             "set", "move-secrets"}) {
-        if (std::strcmp(argument, name) == 0)
-            return true;
-    }
-    return false;
-}
-
-// The windows are shown by a program of their own too, the one with the web engine and OpenGL,
-// which the process in the tray starts as `telvane-server --windows` (see WindowsProcess).
-bool isWindowsProcess(const char* argument)
-{
-    return std::strcmp(argument, "--windows") == 0;
-}
-
-// Becomes the program `name` beside the web views' library, with the same arguments.
-int runProgram(const char* name, char* argv[])
-{
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        std::perror("telvane-server: cannot find its own program");
-        return 1;
-    }
-    std::string program(self, size_t(length));
-    program.erase(program.rfind('/'));
-    program += "/../" TELVANE_INSTALL_MODULEDIR "/";
-    program += name;
-    ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "telvane-server: cannot run %s: %s\n", program.c_str(),
-                 std::strerror(errno));
-    return 1;
-}
-
 // What the command line asks for, decided before the application connects to a display, so that
 // --version and --help also answer where there is none. The exit status when there is nothing to
 // run.
@@ -131,12 +89,9 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
 
 } // namespace
 
-int main(int argc, char* argv[])
+// The application, loaded and run by bin/telvane-server (Launcher.cpp) in its own process.
+extern "C" __attribute__((visibility("default"))) int telvane_app_main(int argc, char* argv[])
 {
-    if (argc > 1 && isStationCommand(argv[1]))
-        return runProgram("telvane-station", argv);
-    if (argc > 1 && isWindowsProcess(argv[1]))
-        return runProgram("telvane-windows", argv);
     if (const auto status = answerCommandLine(argc, argv))
         return *status;
     // The web engine's sandbox cannot run as root; a normal user keeps it.

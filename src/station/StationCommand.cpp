@@ -7,6 +7,7 @@
 #include "settings/Preferences.h"
 #include "station/SecretCommands.h"
 #include "station/StationBus.h"
+#include "supervision/LoopbackRequest.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -20,11 +21,9 @@
 #include <QFileSystemWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QTimer>
 #include <cstdio>
+#include <qcorotask.h>
 #include <sys/stat.h>
 
 namespace telvane {
@@ -212,20 +211,11 @@ int StationCommand::status()
 
 void StationCommand::printLibrary(uint port)
 {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/source").arg(port)));
-    request.setTransferTimeout(kLibraryTimeoutMs);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    const QJsonObject local = QJsonDocument::fromJson(reply->readAll())
-                                  .object()
-                                  .value(QStringLiteral("local"))
-                                  .toObject();
-    if (reply->error() != QNetworkReply::NoError || !local.contains(QStringLiteral("videos")))
+    const LoopbackRequest::Answer answer = QCoro::waitFor(
+        LoopbackRequest::send(quint16(port), "GET", "/api/source", {}, {}, kLibraryTimeoutMs));
+    const QJsonObject local =
+        QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("local")).toObject();
+    if (answer.status != 200 || !local.contains(QStringLiteral("videos")))
         return;
     out(QStringLiteral("Library: %1 in %2")
             .arg(counted(local.value(QStringLiteral("videos")).toInteger(), QStringLiteral("video"),

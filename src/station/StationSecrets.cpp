@@ -1,5 +1,6 @@
 #include "station/StationSecrets.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -14,10 +15,15 @@ constexpr int kBusTimeoutMs = 2000;
 
 } // namespace
 
-StationSecrets::StationSecrets(QDBusConnection bus, QString filePath)
-    : m_bus(std::move(bus)), m_file(std::move(filePath))
+StationSecrets::StationSecrets(QDBusConnection bus, QString filePath, QString keyringProgram)
+    : m_bus(std::move(bus)), m_file(std::move(filePath)), m_keyring(std::move(keyringProgram))
 {
     choose();
+}
+
+QString StationSecrets::installedKeyringProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/telvane-keyring");
 }
 
 bool StationSecrets::keyringOnBus() const

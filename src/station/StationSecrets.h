@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FileSecretStore.h"
-#include "platform/LibsecretStore.h"
+#include "platform/KeyringProgramStore.h"
 #include "platform/SecretStore.h"
 
 #include <QDBusConnection>
@@ -25,7 +25,10 @@ class StationSecrets : public SecretStore
 public:
     enum class Kind { keyring, file };
 
-    explicit StationSecrets(QDBusConnection bus, QString filePath = FileSecretStore::defaultPath());
+    // `keyringProgram`: telvane-keyring, by default the one beside this program.
+    explicit StationSecrets(QDBusConnection bus, QString filePath = FileSecretStore::defaultPath(),
+                            QString keyringProgram = installedKeyringProgram());
+    static QString installedKeyringProgram();
 
     // Chooses again, as after the secrets were moved; asks the bus only when there is no file.
     void choose();
@@ -37,7 +40,7 @@ public:
     std::optional<QString> filePath() const override;
 
     FileSecretStore& file() { return m_file; }
-    LibsecretStore& keyring() { return m_keyring; }
+    SecretStore& keyring() { return m_keyring; }
     // Whether the session bus has a Secret Service, or can start one.
     bool keyringOnBus() const;
 
@@ -52,7 +55,8 @@ private:
 
     QDBusConnection m_bus;
     FileSecretStore m_file;
-    LibsecretStore m_keyring;
+    // Asked through a program of its own, so that libsecret never stays in the service.
+    KeyringProgramStore m_keyring;
     // Read by the secret writer's thread too.
     std::atomic<Kind> m_kind = Kind::file;
 };

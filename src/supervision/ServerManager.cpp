@@ -7,12 +7,10 @@
 #include "platform/SleepAssertion.h"
 #include "settings/AppSettings.h"
 #include "supervision/KeepAwake.h"
+#include "supervision/LoopbackRequest.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTimer>
@@ -22,7 +20,6 @@ namespace telvane {
 ServerManager::ServerManager(AppSettings& settings, const ServerPlatform& platform,
                              const ServerTimings& timings, QObject* parent)
     : Station(parent), m_settings(settings), m_platform(platform), m_timings(timings),
-      m_network(new QNetworkAccessManager(this)),
       m_power(std::make_unique<Power>(platform.powerSource)), m_restartTimer(new QTimer(this)),
       m_keyringTimer(new QTimer(this))
 {
@@ -116,14 +113,19 @@ void ServerManager::rescanLibrary()
 {
     if (m_status.kind() != Status::Kind::running)
         return;
-    QUrl url = localURL();
-    url.setPath(QStringLiteral("/api/library/scan"));
-    QNetworkRequest request = serverRequest(url);
-    request.setTransferTimeout(m_timings.httpTimeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    LoopbackRequest::Headers headers = tokenHeader();
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     log(QStringLiteral("── video folder is back: rescanning"));
-    QNetworkReply* reply = m_network->post(request, QByteArrayLiteral("{}"));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // Nothing waits for the answer: the server rescans on its own.
+    LoopbackRequest::send(quint16(m_settings.port()), "POST", "/api/library/scan",
+                          std::move(headers), "{}", m_timings.httpTimeoutMs);
+}
+
+LoopbackRequest::Headers ServerManager::tokenHeader() const
+{
+    if (m_appToken.isEmpty())
+        return {};
+    return {{kAppTokenHeader, m_appToken}};
 }
 
 } // namespace telvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "supervision/LoopbackRequest.h"
 #include "supervision/OutputTail.h"
 #include "supervision/Station.h"
 
@@ -16,7 +17,6 @@
 #include <optional>
 #include <qcorotask.h>
 
-class QNetworkAccessManager;
 class QProcess;
 class QTimer;
 
@@ -143,6 +143,8 @@ private:
     QCoro::Task<> healthCheck(quint64 generation);
     QCoro::Task<> watchHealth(quint64 generation);
     void markRunning();
+    // The header that marks a request as the application's own, once the server has a token.
+    LoopbackRequest::Headers tokenHeader() const;
     void publishBonjour();
     void tearDownAnnouncements();
     // exit
@@ -166,7 +168,6 @@ private:
     ServerTimings m_timings;
     QString m_resourceDir;
     QString m_aiClient;
-    QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<Power> m_power;
 
     Status m_status;

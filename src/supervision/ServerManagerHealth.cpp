@@ -1,17 +1,14 @@
 #include "platform/DnsSdPublisher.h"
 #include "platform/SleepAssertion.h"
 #include "settings/AppSettings.h"
+#include "supervision/LoopbackRequest.h"
 #include "supervision/ServerManager.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <qcoronetworkreply.h>
 #include <qcorotimer.h>
 
 namespace telvane {
@@ -31,8 +28,7 @@ void ServerManager::cancelHealthCheck()
 QCoro::Task<> ServerManager::healthCheck(quint64 generation)
 {
     QPointer<ServerManager> self(this);
-    QUrl url = localURL();
-    url.setPath(QStringLiteral("/api/auth/verify"));
+    const auto port = quint16(m_settings.port());
     const auto interval = std::chrono::milliseconds(m_timings.healthIntervalMs);
     const int attempts = m_timings.healthAttempts;
     for (int failures = 0;;) {
@@ -47,12 +43,10 @@ QCoro::Task<> ServerManager::healthCheck(quint64 generation)
         if (!self || self->m_healthGeneration != generation)
             co_return;
 
-        QNetworkRequest request = self->serverRequest(url);
-        request.setTransferTimeout(self->m_timings.httpTimeoutMs);
-        QNetworkReply* reply = self->m_network->get(request);
-        co_await reply;
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        reply->deleteLater();
+        const LoopbackRequest::Answer answer =
+            co_await LoopbackRequest::send(port, "GET", "/api/auth/verify", self->tokenHeader(), {},
+                                           self->m_timings.httpTimeoutMs);
+        const int code = answer.status;
         if (!self || self->m_healthGeneration != generation)
             co_return;
         if (code == 200) {
@@ -80,8 +74,7 @@ QCoro::Task<> ServerManager::watchHealth(quint64 generation)
 {
     // A server that hangs keeps its process and its port: only asking it shows that it is gone.
     QPointer<ServerManager> self(this);
-    QUrl url = localURL();
-    url.setPath(QStringLiteral("/api/auth/verify"));
+    const auto port = quint16(m_settings.port());
     const int interval = m_timings.watchIntervalMs;
     const int timeout = m_timings.watchTimeoutMs;
     const int allowed = m_timings.watchMisses;
@@ -100,13 +93,11 @@ QCoro::Task<> ServerManager::watchHealth(quint64 generation)
             co_return;
 
         sinceLast.restart();
-        QNetworkReply* reply = self->m_network->get(QNetworkRequest(url));
-        // A bound on the whole answer: a transfer timeout alone restarts with every byte.
-        QTimer::singleShot(timeout, Qt::PreciseTimer, reply, &QNetworkReply::abort);
-        co_await reply;
+        // A bound on the whole answer, not one that restarts with every byte.
+        const LoopbackRequest::Answer answer =
+            co_await LoopbackRequest::send(port, "GET", "/api/auth/verify", {}, {}, timeout);
         // Any HTTP answer shows that the server is there; only silence counts.
-        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        reply->deleteLater();
+        const bool answered = answer.status != 0;
         if (!self || self->m_healthGeneration != generation)
             co_return;
         if (answered) {

@@ -23,17 +23,15 @@ public:
         root.mkpath(QStringLiteral("bin"));
         root.mkpath(QStringLiteral("share/telvane-server/server"));
         QFile::copy(QStringLiteral(TELVANE_BUILD_BINDIR "/telvane-server"), executable());
-        // The web views' library, at the place the executable looks for it.
+        // The application's library that the executable loads and the web views' library, at
+        // the place the executable looks for them; the programs it becomes: the service's and
+        // the command line's, with the one it asks the keyring through, and the windows'.
         const QString modules = QStringLiteral("/" TELVANE_INSTALL_MODULEDIR);
         root.mkpath(m_prefix.path() + modules);
-        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/libtelvane-webviews.so"),
-                    m_prefix.path() + modules + QStringLiteral("/libtelvane-webviews.so"));
-        // And the program of the service and the command line, which the executable becomes.
-        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-station"),
-                    m_prefix.path() + modules + QStringLiteral("/telvane-station"));
-        // And the one of its windows, which it starts when a window is asked for.
-        QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-windows"),
-                    m_prefix.path() + modules + QStringLiteral("/telvane-windows"));
+        for (const char* name : {"libtelvane-app.so", "libtelvane-webviews.so", "telvane-station",
+                                 "telvane-keyring", "telvane-windows"})
+            QFile::copy(QStringLiteral(TELVANE_BUILD_MODULEDIR "/") + QLatin1String(name),
+                        m_prefix.path() + modules + QLatin1Char('/') + QLatin1String(name));
         QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
                     root.filePath(QStringLiteral("share/telvane-server/node")));
         QFile::link(QStringLiteral(TELVANE_SOURCE_DIR "/tests/windows/fixtures/server/server.js"),

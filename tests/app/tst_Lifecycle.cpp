@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <csignal>
 #include <sys/stat.h>
@@ -70,6 +71,10 @@ private slots:
         QVERIFY(waitUntil([this] { return QFile::exists(dataFile("fixture-server.pid")); }, 15000));
         QTest::qWait(1000);
         QCOMPARE(mappedWindows(QStringLiteral("Telvane")), 0);
+        // The application runs in the installed program's own process, whose path its login
+        // item's command and its resource folder (the fixture server above) are taken from.
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(first->processId())).symLinkTarget(),
+                 QFileInfo(app.executable()).canonicalFilePath());
 
         // A login-item launch while it runs just ends.
         QCOMPARE(app.launchAndWait({QStringLiteral("--autostart")}), 0);
