@@ -6,6 +6,8 @@
 // libraries it has no use for. Since the application runs in this same process, its own path is
 // still this program's: the resource folder, the login item's command and the single instance
 // are found from here, as before.
+#include "station/StationVerbs.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,12 +21,7 @@ namespace {
 // The verbs and the option that telvane-station answers.
 bool isStationCommand(const char* argument)
 {
-    for (const char* name : {"--service", "status", "start", "stop", "restart", "log", "set-folder",
-                             "set", "move-secrets"}) {
-        if (std::strcmp(argument, name) == 0)
-            return true;
-    }
-    return false;
+    return std::strcmp(argument, "--service") == 0 || telvane::isStationVerb(argument);
 }
 
 // `name` in the folder of this program's own files, <prefix>/lib/<architecture>/telvane-server.

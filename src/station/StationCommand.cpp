@@ -7,6 +7,7 @@
 #include "settings/Preferences.h"
 #include "station/SecretCommands.h"
 #include "station/StationBus.h"
+#include "station/StationVerbs.h"
 #include "supervision/LoopbackRequest.h"
 
 #include <QCoreApplication>
@@ -60,9 +61,7 @@ void err(const QString& text)
 
 bool StationCommand::isVerb(const QByteArray& argument)
 {
-    return argument == "status" || argument == "start" || argument == "stop" ||
-           argument == "restart" || argument == "log" || argument == "set-folder" ||
-           argument == "set" || argument == "move-secrets";
+    return isStationVerb(argument.constData());
 }
 
 StationCommand::StationCommand(QDBusConnection bus, QObject* parent)
