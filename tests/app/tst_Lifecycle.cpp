@@ -42,6 +42,20 @@ class TestLifecycle : public QObject
         QFile::remove(dataFile(QStringLiteral("local/config.json")));
     }
 
+    // The environment of the server the app started, from the fixture's pid file; empty
+    // until the file is written in full and the process is there.
+    QByteArrayList serverEnvironment() const
+    {
+        QFile pid(dataFile(QStringLiteral("fixture-server.pid")));
+        if (!pid.open(QIODevice::ReadOnly))
+            return {};
+        const QString number = QString::fromLatin1(pid.readAll()).trimmed();
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(number));
+        if (number.isEmpty() || !environ.open(QIODevice::ReadOnly))
+            return {};
+        return environ.readAll().split('\0');
+    }
+
     static void stop(QProcess& process)
     {
         process.terminate();
@@ -253,13 +267,9 @@ private slots:
         InstalledApp app;
         auto process = app.launch();
         const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
-        QVERIFY2(waitUntil([&] { return QFile::exists(pidFile); }, 15000), qPrintable(serverLog()));
-        QFile pid(pidFile);
-        QVERIFY(pid.open(QIODevice::ReadOnly));
-        QFile environ(
-            QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid.readAll()).trimmed()));
-        QVERIFY(environ.open(QIODevice::ReadOnly));
-        QVERIFY(environ.readAll().split('\0').contains("VIEWER_PASSWORD=door"));
+        QVERIFY2(waitUntil([&] { return !serverEnvironment().isEmpty(); }, 15000),
+                 qPrintable(serverLog()));
+        QVERIFY(serverEnvironment().contains("VIEWER_PASSWORD=door"));
         stop(*process);
         QVERIFY(QFile::remove(file.path()));
         QFile::remove(pidFile);
@@ -275,15 +285,6 @@ private slots:
         InstalledApp app;
         auto process = app.launch();
         const QString pidFile = dataFile(QStringLiteral("fixture-server.pid"));
-        const auto serverEnvironment = [&] {
-            QFile pid(pidFile);
-            if (!pid.open(QIODevice::ReadOnly))
-                return QByteArrayList();
-            QFile environ(QStringLiteral("/proc/%1/environ")
-                              .arg(QString::fromLatin1(pid.readAll()).trimmed()));
-            return environ.open(QIODevice::ReadOnly) ? environ.readAll().split('\0')
-                                                     : QByteArrayList();
-        };
         QVERIFY2(
             waitUntil([&] { return serverEnvironment().contains("VIEWER_PASSWORD=door"); }, 15000),
             qPrintable(serverLog()));
@@ -303,6 +304,23 @@ private slots:
         QVERIFY2(waitUntil([&] { return serverEnvironment().contains("VIEWER_PASSWORD=window"); },
                            15000),
                  qPrintable(serverLog()));
+
+        // Moved to the station's file while the tray runs, the secrets are the tray's still: the
+        // keyring it started with holds none of them now, and a reload must not take that for
+        // "no viewer password" and serve the library open.
+        QCOMPARE(app.launchAndWait({QStringLiteral("move-secrets"), QStringLiteral("to-file")}), 0);
+        QCOMPARE(app.launchAndWait(
+                     {QStringLiteral("set"), QStringLiteral("keep-awake"), QStringLiteral("off")}),
+                 0);
+        // The reload reads the secrets without waiting: the restart after it still has the ones
+        // read before, a later one those the reload found.
+        QCOMPARE(app.launchAndWait({QStringLiteral("restart")}), 0);
+        // The command returns once the restarted server answers.
+        QVERIFY(waitUntil([&] { return !serverEnvironment().isEmpty(); }, 15000));
+        QVERIFY2(serverEnvironment().contains("VIEWER_PASSWORD=window"),
+                 "the server was restarted without its viewer password");
+        QCOMPARE(app.launchAndWait({QStringLiteral("move-secrets"), QStringLiteral("to-keyring")}),
+                 0);
         stop(*process);
         storeSecret(QStringLiteral("tl_viewerPassword"), "");
         QFile::remove(pidFile);
