@@ -1,5 +1,6 @@
 // The windows process (see WindowsApp): `telvane-server --windows` becomes this program, which
 // holds the web engine and OpenGL that the process in the tray never loads.
+#include "app/DesktopProcess.h"
 #include "app/DesktopSecretStore.h"
 #include "app/WindowsApp.h"
 #include "platform/FontconfigAtExit.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSessionManager>
 #include <QThread>
 #include <csignal>
 #include <unistd.h>
@@ -43,16 +43,9 @@ int main(int argc, char* argv[])
     const QString executable = QDir::cleanPath(QString::fromLocal8Bit(argv[0]));
     QApplication application(argc, argv);
     telvane::releaseFontconfigCheaplyAtExit();
-    QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    telvane::identifyDesktopProcess(application, QStringLiteral(TELVANE_VERSION));
     // In the tray's language, before the first window is made.
     telvane::Translations::install(catalogueFolder());
-    // The tray process starts this one when a window is wanted; no session restores it.
-    QObject::connect(
-        &application, &QGuiApplication::saveStateRequest, &application,
-        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     telvane::WindowsApp app(QDir::isAbsolutePath(executable) ? executable : QString(),
                             std::move(secretStore));
     return app.run();

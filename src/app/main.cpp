@@ -1,10 +1,10 @@
+#include "app/DesktopProcess.h"
 #include "app/DesktopSecretStore.h"
 #include "app/TelvaneServerApp.h"
 #include "platform/FontconfigAtExit.h"
 #include "platform/Translations.h"
 
 #include <QApplication>
-#include <QSessionManager>
 #include <QThread>
 #include <cstdio>
 #include <optional>
@@ -106,17 +106,9 @@ extern "C" __attribute__((visibility("default"))) int telvane_app_main(int argc,
     std::unique_ptr<telvane::SecretStore> secretStore = telvane::openDesktopSecretStore();
     QApplication application(argc, argv);
     telvane::releaseFontconfigCheaplyAtExit();
-    QCoreApplication::setOrganizationName(QStringLiteral("Telvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Telvane Server"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TELVANE_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("telvane-server"));
+    telvane::identifyDesktopProcess(application, QStringLiteral(TELVANE_VERSION));
     // Before the first window, menu or notice is made: each takes its texts once, when it is made.
     telvane::Translations::install();
-    // The login item starts the application with the session. A session manager restoring it
-    // would pass its own "-session" argument, which is no option of ours.
-    QObject::connect(
-        &application, &QGuiApplication::saveStateRequest, &application,
-        [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); });
     telvane::TelvaneServerApp app(QCoreApplication::arguments(), std::move(secretStore));
     return app.run();
 }

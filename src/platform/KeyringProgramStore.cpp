@@ -1,9 +1,10 @@
 #include "platform/KeyringProgramStore.h"
 
+#include "platform/SecretFields.h"
+
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
-#include <QtEndian>
 #include <cstdio>
 #include <memory>
 
@@ -13,26 +14,6 @@ namespace {
 
 // Starting the program and its connection to the bus, beyond the keyring's own bound.
 constexpr int kStartAllowanceMs = 3000;
-
-void appendField(QByteArray* into, const QByteArray& bytes)
-{
-    const quint32 size = qToBigEndian(static_cast<quint32>(bytes.size()));
-    into->append(reinterpret_cast<const char*>(&size), sizeof size);
-    into->append(bytes);
-}
-
-std::optional<QByteArray> takeField(const QByteArray& from, qsizetype* offset)
-{
-    if (from.size() - *offset < qsizetype(sizeof(quint32)))
-        return std::nullopt;
-    const quint32 length = qFromBigEndian<quint32>(from.constData() + *offset);
-    *offset += sizeof(quint32);
-    if (from.size() - *offset < qsizetype(length))
-        return std::nullopt;
-    QByteArray field = from.mid(*offset, length);
-    *offset += length;
-    return field;
-}
 
 void warnNotEnded(const QString& verb)
 {
@@ -51,8 +32,8 @@ QByteArray KeyringProgramStore::encodeFields(const QHash<QString, QString>& valu
 {
     QByteArray block;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        appendField(&block, it.key().toUtf8());
-        appendField(&block, it.value().toUtf8());
+        SecretFields::append(&block, it.key().toUtf8());
+        SecretFields::append(&block, it.value().toUtf8());
     }
     return block;
 }
@@ -62,8 +43,9 @@ QHash<QString, QString> KeyringProgramStore::decodeFields(const QByteArray& bloc
     QHash<QString, QString> values;
     qsizetype offset = 0;
     for (;;) {
-        const std::optional<QByteArray> name = takeField(block, &offset);
-        const std::optional<QByteArray> text = name ? takeField(block, &offset) : std::nullopt;
+        const std::optional<QByteArray> name = SecretFields::take(block, &offset);
+        const std::optional<QByteArray> text =
+            name ? SecretFields::take(block, &offset) : std::nullopt;
         if (!text)
             break;
         values.insert(QString::fromUtf8(*name), QString::fromUtf8(*text));

@@ -2,6 +2,7 @@
 #include <libsecret/secret.h>
 
 #include "platform/LibsecretStore.h"
+#include "platform/SecretFields.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QtEndian>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -178,31 +178,6 @@ void removeOtherItems(const gchar* account, GCancellable* cancellable)
     g_list_free_full(found, g_object_unref);
 }
 
-// The (account, text) pairs of a search travel back as one block of bytes, each field a 32-bit
-// length and its bytes. No QDataStream: its buffer is a QObject, and the start's early search
-// runs before the application object exists, when the first thread to make a QObject is taken
-// for the main thread.
-void appendField(QByteArray* into, const char* bytes, qsizetype length)
-{
-    const quint32 size = qToBigEndian(static_cast<quint32>(length));
-    into->append(reinterpret_cast<const char*>(&size), sizeof size);
-    into->append(bytes, length);
-}
-
-// The next field at `*offset`, moving past it; none at the end or in a truncated block.
-std::optional<QByteArray> takeField(const QByteArray& from, qsizetype* offset)
-{
-    if (from.size() - *offset < qsizetype(sizeof(quint32)))
-        return std::nullopt;
-    const quint32 length = qFromBigEndian<quint32>(from.constData() + *offset);
-    *offset += sizeof(quint32);
-    if (from.size() - *offset < qsizetype(length))
-        return std::nullopt;
-    QByteArray field = from.mid(*offset, length);
-    *offset += length;
-    return field;
-}
-
 // One search of the service's items with their secrets, instead of a round trip per account.
 // `unlock`: a locked keyring is asked to unlock, which may show the desktop's prompt. An item
 // whose secret cannot be had (a keyring left locked) fails the search: the accounts are not
@@ -224,8 +199,8 @@ bool searchEveryItem(bool unlock, GCancellable* cancellable, GError** error, QBy
         if (data) {
             gsize length = 0;
             const gchar* bytes = secret_value_get(data, &length);
-            appendField(into, account, qsizetype(strlen(account)));
-            appendField(into, bytes, static_cast<qsizetype>(length));
+            SecretFields::append(into, account, qsizetype(strlen(account)));
+            SecretFields::append(into, bytes, static_cast<qsizetype>(length));
             secret_value_unref(data);
         } else {
             // A locked keyring hides even the attributes: which account is unknown.
@@ -372,9 +347,9 @@ void LibsecretStore::takeSearch(const SecretCall& call, const QStringList& accou
 {
     qsizetype offset = 0;
     for (;;) {
-        const std::optional<QByteArray> name = takeField(call.value, &offset);
+        const std::optional<QByteArray> name = SecretFields::take(call.value, &offset);
         const std::optional<QByteArray> bytes =
-            name ? takeField(call.value, &offset) : std::nullopt;
+            name ? SecretFields::take(call.value, &offset) : std::nullopt;
         if (!bytes)
             break;
         const QString account = QString::fromUtf8(*name);
