@@ -445,8 +445,9 @@ private slots:
             box->open();
             QVERIFY(QTest::qWaitForWindowActive(box));
             settle();
+            // Under load the window manager's frame can come a little after the activation.
+            QVERIFY(waitUntil([&] { return box->frameGeometry().height() > box->height(); }));
             const QRect frame = box->frameGeometry();
-            QVERIFY(frame.height() > box->height());
             QVERIFY(QGuiApplication::primaryScreen()
                         ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                         .save(screenshotPath(dark ? "alert-framed-dark" : "alert-framed-light")));
