@@ -5,17 +5,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { request, spawnServer } = require('./helpers');
+const { spawnServer, untilReady } = require('./helpers');
 const { FFMPEG, FFPROBE } = require('./clips');
-
-async function untilReady(base) {
-  for (let i = 0; i < 200; i++) {
-    const res = await request(base, '/api/auth/verify').catch(() => ({ status: 0 }));
-    if (res.status === 200) return;
-    await new Promise((r) => setTimeout(r, 25));
-  }
-  throw new Error('never ready');
-}
 
 async function startServer(t, cwd, env) {
   const server = spawnServer(t, { cwd, env: { PORT: '0', FFMPEG_PATH: FFMPEG, FFPROBE_PATH: FFPROBE, ...env } });

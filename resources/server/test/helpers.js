@@ -159,6 +159,16 @@ function spawnServer(t, { cwd, env = {}, waitFor = /listening on port (\d+)/ }) 
   return { child, ready, exited, output: () => output };
 }
 
+// Polls the health route until the server answers it (it may still be loading the library).
+async function untilReady(base) {
+  for (let i = 0; i < 200; i++) {
+    const res = await request(base, '/api/auth/verify').catch(() => ({ status: 0 }));
+    if (res.status === 200) return;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error('never ready');
+}
+
 // Asks the app to convert (every video that needs it, or the body's `paths`) and waits for the
 // batch. On a busy machine the formats pass can outlast the answer: the batch then starts once the
 // pass is done.
@@ -177,4 +187,4 @@ async function convertAll(app, body = {}) {
   return res.json();
 }
 
-module.exports = { libraryIdle, tempDir, makeTree, makeDataDir, startApp, request, spawnServer, convertAll, SERVER_JS };
+module.exports = { libraryIdle, tempDir, makeTree, makeDataDir, startApp, request, spawnServer, untilReady, convertAll, SERVER_JS };

@@ -6,18 +6,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { createSignInLimiter, clientKey, SERVER_FAILURES_PER_MINUTE } = require('../lib/signin-limit');
-const { tempDir, makeTree, makeDataDir, startApp, request, spawnServer } = require('./helpers');
+const { tempDir, makeTree, makeDataDir, startApp, request, spawnServer, untilReady } = require('./helpers');
 
 const TOKEN = 'f00d'.repeat(16);
-
-async function untilReady(base) {
-  for (let i = 0; i < 200; i++) {
-    const res = await request(base, '/api/auth/verify').catch(() => ({ status: 0 }));
-    if (res.status === 200) return;
-    await new Promise((r) => setTimeout(r, 25));
-  }
-  throw new Error('never ready');
-}
 
 test('a page on a rebound name reads nothing from the network either, the machine\'s own names work', async (t) => {
   const root = makeTree(tempDir(t), { 'News/a.mp4': 'video-bytes' });

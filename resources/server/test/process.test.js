@@ -3,16 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
 const http = require('node:http');
-const { tempDir, makeTree, makeDataDir, request, spawnServer } = require('./helpers');
-
-async function untilReady(base) {
-  for (let i = 0; i < 100; i++) {
-    const res = await request(base, '/api/auth/verify').catch(() => ({ status: 0 }));
-    if (res.status === 200) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error('never ready');
-}
+const { tempDir, makeTree, makeDataDir, request, spawnServer, untilReady } = require('./helpers');
 
 test('the server starts, says where, serves, and ends cleanly on SIGTERM', async (t) => {
   const root = makeTree(tempDir(t), { 'News/a.mp4': 'abc' });

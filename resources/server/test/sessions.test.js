@@ -7,17 +7,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { fileSessionStore } = require('../lib/sessions');
 const { createAuth } = require('../lib/auth');
-const { tempDir, makeTree, makeDataDir, request, spawnServer } = require('./helpers');
+const { tempDir, makeTree, makeDataDir, request, spawnServer, untilReady } = require('./helpers');
 
 async function start(t, cwd, password) {
   // Without the application's token, loopback requests count as the network's.
   const server = spawnServer(t, { cwd, env: { PORT: '0', TL_APP_TOKEN: 'app-token', VIEWER_PASSWORD: password, NEXTAUTH_SECRET: 'secret' } });
   const [, port] = await server.ready;
   const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; (await request(base, '/api/auth/verify').catch(() => ({ status: 0 }))).status !== 200; i++) {
-    if (i > 200) throw new Error('never ready');
-    await new Promise((r) => setTimeout(r, 25));
-  }
+  await untilReady(base);
   return {
     base,
     async stop() {
