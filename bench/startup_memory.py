@@ -13,41 +13,18 @@ import subprocess
 import sys
 import time
 
-import dbus
+from tray_desktop import click_until_drawn, find_prominent_button, start_watcher, wait, window_id
 
 app_path, reference_path, world, runs, settle = sys.argv[1:6]
 runs, settle = int(runs), float(settle)
 
-WATCHER = 'org.kde.StatusNotifierWatcher'
-MOCK = 'org.freedesktop.DBus.Mock'
-# The watcher is played by python3-dbusmock, which stamps every call it receives.
-mock_process = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--session', WATCHER,
-                                 '/StatusNotifierWatcher', WATCHER],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-bus = dbus.SessionBus()
-for _ in range(200):
-    if bus.name_has_owner(WATCHER):
-        break
-    time.sleep(0.05)
-mock = dbus.Interface(bus.get_object(WATCHER, '/StatusNotifierWatcher'), MOCK)
-mock.AddMethod(WATCHER, 'RegisterStatusNotifierItem', 's', '', '')
-mock.AddMethod(WATCHER, 'RegisterStatusNotifierHost', 's', '', '')
-mock.AddProperties(WATCHER, {'IsStatusNotifierHostRegistered': True,
-                             'ProtocolVersion': dbus.Int32(0),
-                             'RegisteredStatusNotifierItems': dbus.Array([], signature='s')})
+bus, mock, mock_process = start_watcher()
 
 
 def registered():
     """Whether an item registered since the calls were last cleared. The mock stamps calls in
     whole seconds, so the time is taken here, polling every few milliseconds."""
     return any(method == 'RegisterStatusNotifierItem' for _, method, _ in mock.GetCalls())
-
-
-def wait(condition, timeout):
-    deadline = time.monotonic() + timeout
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.002)
-    return condition()
 
 
 def memory(pid):
@@ -58,36 +35,6 @@ def memory(pid):
             key, _, value = line.partition(':')
             fields[key] = value.split()[0] if value.split() else ''
     return int(fields['VmRSS']) / 1024, int(fields['RssAnon']) / 1024, int(fields['Threads'])
-
-
-def window_id(title):
-    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'],
-                           capture_output=True, text=True).stdout.split()
-    return found[0] if found else None
-
-
-def screen_pixels():
-    """The screen as rows of RGB bytes, and its width."""
-    geometry = subprocess.run(['xwininfo', '-root'], capture_output=True, text=True).stdout
-    width = int(next(line.split()[-1] for line in geometry.splitlines() if 'Width:' in line))
-    raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'], capture_output=True).stdout
-    return raw, width
-
-
-def prominent_button():
-    """The centre of the prominent (accent-filled) button on screen, the folder's "Open"; None
-    while there is none. Its face is the palette's highlight darkened until white reads on it: a
-    dark steel blue, apart from the highlight's brighter blue of the focus frames and the icons."""
-    raw, width = screen_pixels()
-    xs, ys = [], []
-    for i in range(0, len(raw) - 2, 3 * 2):
-        r, g, b = raw[i], raw[i + 1], raw[i + 2]
-        if r < 80 and 85 <= g <= 120 and 110 <= b <= 150 and 20 <= b - g <= 38:
-            xs.append((i // 3) % width)
-            ys.append((i // 3) // width)
-    if len(xs) < 100:
-        return None
-    return int(statistics.median(xs)), int(statistics.median(ys))
 
 
 def children_maps(pid):
@@ -110,28 +57,10 @@ def open_studio(program, env, pid):
     subprocess.run([program], env=env, timeout=15)
     if not wait(lambda: window_id('Telvane'), 10):
         raise SystemExit('telvane: no main window after a later launch')
-    wid = window_id('Telvane')
-    button = None
-    deadline = time.monotonic() + 20
-    while button is None and time.monotonic() < deadline:
-        button = prominent_button()
+    button = find_prominent_button()
     if button is None:
         raise SystemExit('telvane: no "Open" button on the home screen')
-    home, width = screen_pixels()
-    # Below the button, where the page goes.
-    body = slice(3 * width * (button[1] + 20), None)
-    subprocess.run(['xdotool', 'mousemove', str(button[0]), str(button[1])])
-    clicked = time.monotonic()
-    subprocess.run(['xdotool', 'click', '1'])
-
-    def drawn():
-        raw, _ = screen_pixels()
-        shown = raw[body]
-        # Neither the home screen any more nor an empty page of one colour.
-        return shown != home[body] and len(set(shown[::3 * 7])) > 2
-    if not wait(drawn, 20):
-        raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
-    shown_ms = (time.monotonic() - clicked) * 1000
+    shown_ms = click_until_drawn(button)
     # The page is shown by the windows process the tray started for the window.
     if not any('libQt6WebEngineCore' in maps for maps in children_maps(pid)):
         raise SystemExit('telvane: the page was drawn without the web engine')

@@ -15,32 +15,12 @@ import time
 
 import dbus
 
+from tray_desktop import click_until_drawn, find_prominent_button, start_watcher, wait, window_id
+
 app_path, reference_path, world, runs, settle = sys.argv[1:6]
 runs, settle = int(runs), float(settle)
 
-WATCHER = 'org.kde.StatusNotifierWatcher'
-MOCK = 'org.freedesktop.DBus.Mock'
-mock_process = subprocess.Popen([sys.executable, '-m', 'dbusmock', '--session', WATCHER,
-                                 '/StatusNotifierWatcher', WATCHER],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-bus = dbus.SessionBus()
-for _ in range(200):
-    if bus.name_has_owner(WATCHER):
-        break
-    time.sleep(0.05)
-mock = dbus.Interface(bus.get_object(WATCHER, '/StatusNotifierWatcher'), MOCK)
-mock.AddMethod(WATCHER, 'RegisterStatusNotifierItem', 's', '', '')
-mock.AddMethod(WATCHER, 'RegisterStatusNotifierHost', 's', '', '')
-mock.AddProperties(WATCHER, {'IsStatusNotifierHostRegistered': True,
-                             'ProtocolVersion': dbus.Int32(0),
-                             'RegisteredStatusNotifierItems': dbus.Array([], signature='s')})
-
-
-def wait(condition, timeout, step=0.002):
-    deadline = time.monotonic() + timeout
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(step)
-    return condition()
+bus, mock, mock_process = start_watcher()
 
 
 def item_service():
@@ -102,42 +82,12 @@ def click(service, label):
     menu.Event(ids[label], 'clicked', dbus.Int32(0, variant_level=1), dbus.UInt32(0))
 
 
-def window_id(title):
-    found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', f'^{title}$'],
-                           capture_output=True, text=True).stdout.split()
-    return found[0] if found else None
-
-
 def close(title):
     wid = window_id(title)
     subprocess.run(['xdotool', 'windowactivate', '--sync', wid, 'key', '--clearmodifiers',
                     'alt+F4'])
     if not wait(lambda: window_id(title) is None, 10):
         raise SystemExit(f'telvane: the window {title} did not close')
-
-
-def screen_pixels():
-    geometry = subprocess.run(['xwininfo', '-root'], capture_output=True, text=True).stdout
-    width = int(next(line.split()[-1] for line in geometry.splitlines() if 'Width:' in line))
-    raw = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'],
-                         capture_output=True).stdout
-    return raw, width
-
-
-def prominent_button():
-    """The centre of the accent-filled button on screen, the folder's "Open"; None if none.
-    Its face is the palette's highlight darkened until white reads on it: a dark steel blue,
-    apart from the highlight's brighter blue of the focus frames and the icons."""
-    raw, width = screen_pixels()
-    xs, ys = [], []
-    for i in range(0, len(raw) - 2, 3 * 2):
-        r, g, b = raw[i], raw[i + 1], raw[i + 2]
-        if r < 80 and 85 <= g <= 120 and 110 <= b <= 150 and 20 <= b - g <= 38:
-            xs.append((i // 3) % width)
-            ys.append((i // 3) // width)
-    if len(xs) < 100:
-        return None
-    return int(statistics.median(xs)), int(statistics.median(ys))
 
 
 def open_window(service, pid):
@@ -151,26 +101,12 @@ def open_window(service, pid):
 
 def open_studio(pid):
     """Clicks the folder's "Open" on the home screen; the time until the studio page is drawn."""
-    button = None
-    deadline = time.monotonic() + 20
-    while button is None and time.monotonic() < deadline:
-        button = prominent_button()
+    button = find_prominent_button()
     if button is None:
         subprocess.run(['import', '-window', 'root', f'{world}/../telvane-no-open-button.png'])
         raise SystemExit('telvane: no "Open" button on the home screen (the screen: '
                          f'{os.path.dirname(world)}/telvane-no-open-button.png)')
-    home, width = screen_pixels()
-    body = slice(3 * width * (button[1] + 20), None)
-    subprocess.run(['xdotool', 'mousemove', str(button[0]), str(button[1])])
-    clicked = time.monotonic()
-    subprocess.run(['xdotool', 'click', '1'])
-
-    def drawn():
-        shown = screen_pixels()[0][body]
-        return shown != home[body] and len(set(shown[::3 * 7])) > 2
-    if not wait(drawn, 20):
-        raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
-    shown_ms = (time.monotonic() - clicked) * 1000
+    shown_ms = click_until_drawn(button)
     windows = windows_process(pid)
     if not windows or 'libQt6WebEngineCore' not in maps(windows):
         raise SystemExit('telvane: the page was drawn without the windows process\'s engine')
