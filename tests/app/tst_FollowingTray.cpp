@@ -1,6 +1,7 @@
 #include "app/StatusNotifierHost.h"
 #include "e2e/HttpClient.h"
 #include "e2e/VideoLibrary.h"
+#include "station/StationProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -17,29 +18,7 @@ using namespace telvane::test;
 
 namespace {
 
-const QString kName = QStringLiteral("com.telvane.Server1");
-const QString kPath = QStringLiteral("/com/telvane/Server");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kPort = 3000;
-
-QString executable()
-{
-    return QStringLiteral(TELVANE_BUILD_BINDIR "/telvane-server");
-}
-
-// The node child of `pid` running the media server, or 0 when it has none.
-qint64 serverChild(qint64 pid)
-{
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    if (!children.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& child : children.readAll().split(' ')) {
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
-        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("server.js"))
-            return child.toLongLong();
-    }
-    return 0;
-}
 
 QVariant stationProperty(const QString& name)
 {

@@ -1,5 +1,6 @@
 #include "e2e/HttpClient.h"
 #include "e2e/VideoLibrary.h"
+#include "station/StationProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -17,15 +18,7 @@ using namespace telvane::test;
 
 namespace {
 
-const QString kName = QStringLiteral("com.telvane.Server1");
-const QString kPath = QStringLiteral("/com/telvane/Server");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kPort = 3000;
-
-QString executable()
-{
-    return QStringLiteral(TELVANE_BUILD_BINDIR "/telvane-server");
-}
 
 } // namespace
 
@@ -376,19 +369,7 @@ private:
     }
 
     // The service's node child, or 0 when it has none.
-    qint64 serverPid() const
-    {
-        const qint64 service = m_service->processId();
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(service));
-        if (!children.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray& pid : children.readAll().split(' ')) {
-            QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid)));
-            if (command.open(QIODevice::ReadOnly) && command.readAll().contains("server.js"))
-                return pid.toLongLong();
-        }
-        return 0;
-    }
+    qint64 serverPid() const { return serverChild(m_service->processId()); }
 
     static char processState(qint64 pid)
     {
