@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kPort = 3000;
 
-QVariant stationProperty(const QString& name)
-{
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kName, kPath, kProperties, QStringLiteral("Get"));
-    call << kName << name;
-    const QDBusReply<QVariant> reply = QDBusConnection::sessionBus().call(call);
-    return reply.isValid() ? reply.value() : QVariant();
-}
-
 int answerOnPort()
 {
     return HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status;

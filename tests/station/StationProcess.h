@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 // What the tests of a running station share: its name and object on the session bus, the built
-// executable that runs it, and the node child it starts for the media server.
+// executable that runs it and answers its command line, and the node child it starts for the
+// media server.
 namespace telvane::test {
 
 inline const QString kName = QStringLiteral("com.telvane.Server1");
@@ -23,11 +31,46 @@ inline qint64 serverChild(qint64 pid)
     if (!children.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& child : children.readAll().split(' ')) {
-        QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
-        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("server.js"))
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("server.js"))
             return child.toLongLong();
     }
     return 0;
+}
+
+// One property of the station as the bus gives it, or an invalid QVariant when none answers.
+inline QVariant stationProperty(const QString& name)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kName, kPath, kProperties, QStringLiteral("Get"));
+    call << kName << name;
+    const QDBusReply<QVariant> reply = QDBusConnection::sessionBus().call(call);
+    return reply.isValid() ? reply.value() : QVariant();
+}
+
+struct CommandResult
+{
+    int status = -1;
+    QString out;
+    QString error;
+};
+
+// The command line run to its end with `input` as its standard input, then closed.
+inline CommandResult command(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(executable(), arguments);
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace telvane::test

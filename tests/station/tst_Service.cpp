@@ -94,9 +94,9 @@ private slots:
                      },
                      15000),
                  qPrintable(command({QStringLiteral("status")}).out));
-        QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(kPort));
-        QVERIFY(property(QStringLiteral("FolderOnline")).toBool());
-        QVERIFY(property(QStringLiteral("LanURL"))
+        QCOMPARE(stationProperty(QStringLiteral("Port")).toUInt(), uint(kPort));
+        QVERIFY(stationProperty(QStringLiteral("FolderOnline")).toBool());
+        QVERIFY(stationProperty(QStringLiteral("LanURL"))
                     .toString()
                     .endsWith(QStringLiteral(".local:%1").arg(kPort)));
     }
@@ -108,7 +108,7 @@ private slots:
         auto result = command({QStringLiteral("stop")});
         QCOMPARE(result.status, 0);
         QCOMPARE(result.out, QStringLiteral("The server is stopped\n"));
-        QCOMPARE(property(QStringLiteral("Status")).toString(), QStringLiteral("stopped"));
+        QCOMPARE(stationProperty(QStringLiteral("Status")).toString(), QStringLiteral("stopped"));
         QCOMPARE(HttpClient(kPort).get(QStringLiteral("/api/auth/verify")).status, 0);
         QCOMPARE(serverPid(), 0);
         result = command({QStringLiteral("status")});
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), 75);
         QVERIFY(second.readAllStandardError().contains("already runs this station"));
-        QCOMPARE(property(QStringLiteral("Status")).toString(), QStringLiteral("running"));
+        QCOMPARE(stationProperty(QStringLiteral("Status")).toString(), QStringLiteral("running"));
     }
 
     // The settings screen of a desktop session writes the preference file; Reload takes it over
@@ -205,8 +205,8 @@ private slots:
         QDBusMessage reload =
             QDBusMessage::createMethodCall(kName, kPath, kName, QStringLiteral("Reload"));
         QCOMPARE(QDBusConnection::sessionBus().call(reload).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(newPort));
-        QVERIFY(property(QStringLiteral("LanURL"))
+        QCOMPARE(stationProperty(QStringLiteral("Port")).toUInt(), uint(newPort));
+        QVERIFY(stationProperty(QStringLiteral("LanURL"))
                     .toString()
                     .endsWith(QStringLiteral(":%1").arg(newPort)));
         QCOMPARE(command({QStringLiteral("restart")}).status, 0);
@@ -227,7 +227,7 @@ private slots:
             QVERIFY2(result.error.startsWith(QStringLiteral("telvane-server: ")),
                      qPrintable(result.error));
         }
-        QCOMPARE(property(QStringLiteral("Port")).toUInt(), uint(kPort + 5));
+        QCOMPARE(stationProperty(QStringLiteral("Port")).toUInt(), uint(kPort + 5));
 
         const auto result =
             command({QStringLiteral("set"), QStringLiteral("port"), QString::number(kPort + 6)});
@@ -317,27 +317,6 @@ private slots:
     }
 
 private:
-    struct Result
-    {
-        int status = -1;
-        QString out;
-        QString error;
-    };
-
-    static Result command(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(executable(), arguments);
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
     // Standard error is made the journal's stream as systemd would: JOURNAL_STREAM names it.
     void startService()
     {
@@ -351,15 +330,6 @@ private:
                                          "exec \"$0\" --service"),
                           executable()});
         QVERIFY(m_service->waitForStarted());
-    }
-
-    QVariant property(const QString& name) const
-    {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kName, kPath, kProperties, QStringLiteral("Get"));
-        call << kName << name;
-        const QDBusReply<QVariant> reply = QDBusConnection::sessionBus().call(call);
-        return reply.isValid() ? reply.value() : QVariant();
     }
 
     bool waitForStatus(const QString& status, int timeoutMs)

@@ -90,7 +90,7 @@ private slots:
             " can be read by other users (mode 0644)"));
         QTest::qWait(3000);
         QCOMPARE(serverPid(), 0);
-        const Result status = command({QStringLiteral("status")});
+        const CommandResult status = command({QStringLiteral("status")});
         QCOMPARE(status.status, 3);
         QVERIFY2(status.out.contains(QStringLiteral("\nSecrets: not read: %1 can be read by other "
                                                     "users")
@@ -103,10 +103,10 @@ private slots:
     void theFileAt0600IsUsed()
     {
         QVERIFY(::chmod(QFile::encodeName(secretsFile()).constData(), 0600) == 0);
-        const Result started = command({QStringLiteral("start")});
+        const CommandResult started = command({QStringLiteral("start")});
         QVERIFY2(started.status == 0, qPrintable(started.error + m_serviceError));
         QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("first pw"));
-        const Result status = command({QStringLiteral("status")});
+        const CommandResult status = command({QStringLiteral("status")});
         QVERIFY2(status.out.contains(QStringLiteral("\nSecrets: %1\n").arg(secretsFile())),
                  qPrintable(status.out));
     }
@@ -115,7 +115,7 @@ private slots:
     void setReadsTheSecretFromStandardInput()
     {
         const QByteArray before = fileText(secretsFile());
-        const Result inline_ = command(
+        const CommandResult inline_ = command(
             {QStringLiteral("set"), QStringLiteral("viewer-password"), QStringLiteral("x")});
         QCOMPARE(inline_.status, 2);
         QVERIFY2(inline_.error.contains(QStringLiteral("standard input")),
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(fileText(secretsFile()), before);
 
         const qint64 running = serverPid();
-        const Result set =
+        const CommandResult set =
             command({QStringLiteral("set"), QStringLiteral("viewer-password")}, "second pw\n");
         QVERIFY2(set.status == 0, qPrintable(set.error));
         QVERIFY2(set.out.startsWith(QStringLiteral("The viewer password is saved in %1\nThe server "
@@ -139,7 +139,7 @@ private slots:
     // and the restarted server has the same password.
     void moveSecretsBothWays()
     {
-        const Result toKeyring =
+        const CommandResult toKeyring =
             command({QStringLiteral("move-secrets"), QStringLiteral("to-keyring")});
         QVERIFY2(toKeyring.status == 0, qPrintable(toKeyring.error));
         QVERIFY(!QFile::exists(secretsFile()));
@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(command({QStringLiteral("restart")}).status, 0);
         QCOMPARE(serverEnvironment("VIEWER_PASSWORD"), QByteArray("second pw"));
 
-        const Result toFile = command({QStringLiteral("move-secrets"), QStringLiteral("to-file")});
+        const CommandResult toFile =
+            command({QStringLiteral("move-secrets"), QStringLiteral("to-file")});
         QVERIFY2(toFile.status == 0, qPrintable(toFile.error));
         QCOMPARE(modeOf(secretsFile()), mode_t(0600));
         QCOMPARE(keyringValue(QStringLiteral("tl_viewerPassword")), QByteArray());
@@ -176,30 +177,6 @@ private slots:
     }
 
 private:
-    struct Result
-    {
-        int status = -1;
-        QString out;
-        QString error;
-    };
-
-    static Result command(const QStringList& arguments, const QByteArray& input = {})
-    {
-        QProcess process;
-        process.start(executable(), arguments);
-        process.waitForStarted();
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
     static bool writeSecrets(const QByteArray& text, mode_t mode)
     {
         QFile file(secretsFile());
