@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 // What the tests of a running station share: its name and object on the session bus, the built
 // executable that runs it and answers its command line, and the node child it starts for the
@@ -36,6 +37,24 @@ inline qint64 serverChild(qint64 pid)
             return child.toLongLong();
     }
     return 0;
+}
+
+// `telvane-server --service` with its standard error made the journal's stream, as systemd makes
+// it: JOURNAL_STREAM names it. What it writes there is added to `*error`, which starts with a
+// line's end so that every record can be looked for with the newline before it.
+inline std::unique_ptr<QProcess> startJournaledService(QByteArray* error)
+{
+    auto service = std::make_unique<QProcess>();
+    QProcess* process = service.get();
+    QObject::connect(process, &QProcess::readyReadStandardError, process,
+                     [process, error] { *error += process->readAllStandardError(); });
+    *error = "\n";
+    process->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) "
+                                   "exec \"$0\" --service"),
+                    executable()});
+    return service;
 }
 
 // One property of the station as the bus gives it, or an invalid QVariant when none answers.

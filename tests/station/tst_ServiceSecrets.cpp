@@ -188,15 +188,7 @@ private:
 
     void startService()
     {
-        m_service = std::make_unique<QProcess>();
-        connect(m_service.get(), &QProcess::readyReadStandardError, this,
-                [this] { m_serviceError += m_service->readAllStandardError(); });
-        m_serviceError = "\n";
-        m_service->start(QStringLiteral("/bin/sh"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2) "
-                                         "exec \"$0\" --service"),
-                          executable()});
+        m_service = startJournaledService(&m_serviceError);
         QVERIFY(m_service->waitForStarted());
     }
 
