@@ -1,6 +1,7 @@
 // The keyring asked through telvane-keyring, against the real keyring daemon of the test's
 // private session bus, and against programs that hang or are missing.
 #include "platform/KeyringProgramStore.h"
+#include "support/SecretTool.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -10,20 +11,11 @@
 #include <QTest>
 
 using namespace telvane;
+using namespace telvane::test;
 
 namespace {
 
 const QString kProgram = QStringLiteral(TELVANE_BUILD_MODULEDIR "/telvane-keyring");
-
-QByteArray secretToolLookup(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
-}
 
 } // namespace
 

@@ -1,26 +1,18 @@
 // Runs against the real keyring daemon of the test's private session bus.
 #include "platform/LibsecretStore.h"
 #include "settings/Keychain.h"
+#include "support/SecretTool.h"
 #include "support/TestEnvironment.h"
 
 #include <QProcess>
 #include <QTest>
 
 using namespace telvane;
+using namespace telvane::test;
 
 namespace {
 
 const QString kService = QStringLiteral("com.telvane.server");
-
-// What secret-tool, another client of the same store, finds for the account.
-QByteArray secretToolLookup(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("service"),
-                                               kService, QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
-}
 
 bool secretToolStore(const QString& account, const QByteArray& value,
                      const QStringList& moreAttributes = {})

@@ -6,6 +6,7 @@
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
 #include "supervision/ServerManager.h"
+#include "support/SecretTool.h"
 #include "windows/ShellTestSupport.h"
 
 #include <QFile>
@@ -13,17 +14,6 @@
 #include <memory>
 
 namespace telvane::test {
-
-// What another client of the secret store finds for the account.
-inline QByteArray secretToolLookup(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
-}
 
 class FixedPowerSource : public PowerSource
 {

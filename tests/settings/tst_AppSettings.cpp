@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
+#include "support/SecretTool.h"
 
 #include <QDir>
 #include <QProcess>
@@ -22,16 +23,6 @@ const QStringList kAccounts = {
     QStringLiteral("tl_viewerPassword"), QStringLiteral("tl_anthropicKey"),
     QStringLiteral("tl_aiToken"),        QStringLiteral("tl_tmdbKey"),
     QStringLiteral("tl_ftpPassword"),    QStringLiteral("tl_nextAuthSecret")};
-
-QByteArray secretToolLookup(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
-}
 
 // The loaded values that have defaults, in one line.
 QString summary(const AppSettings& s)

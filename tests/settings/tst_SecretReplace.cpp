@@ -5,6 +5,7 @@
 #include "settings/Keychain.h"
 #include "settings/SettingsFakes.h"
 #include "support/KeyringDaemon.h"
+#include "support/SecretTool.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,16 +15,6 @@ using namespace telvane;
 using namespace telvane::test;
 
 namespace {
-
-QByteArray secretToolLookup(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
-}
 
 // The real store, with a look from another client at the account after every call that changes
 // it: what a keyring that died at that moment would have kept.
