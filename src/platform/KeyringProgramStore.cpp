@@ -100,15 +100,20 @@ KeyringProgramStore::run(const QString& verb, const QStringList& accounts, const
     return outcome;
 }
 
-bool KeyringProgramStore::save(const QString& account, const QString& value, QString* error)
+bool KeyringProgramStore::succeeded(const Outcome& outcome, QString* error)
 {
-    const Outcome outcome = run(QStringLiteral("save"), {account}, value.toUtf8());
     if (outcome.status == answered)
         return true;
+    // A keyring that refused says why on the program's output; one that never answered, nothing.
     if (error)
         *error = outcome.output.isEmpty() ? QStringLiteral("the keyring did not answer")
                                           : QString::fromUtf8(outcome.output);
     return false;
+}
+
+bool KeyringProgramStore::save(const QString& account, const QString& value, QString* error)
+{
+    return succeeded(run(QStringLiteral("save"), {account}, value.toUtf8()), error);
 }
 
 SecretStore::Lookup KeyringProgramStore::lookup(const QString& account, QString* value)
@@ -170,13 +175,7 @@ void KeyringProgramStore::lookupAllLater(const QStringList& accounts, QObject* c
 
 bool KeyringProgramStore::remove(const QString& account, QString* error)
 {
-    const Outcome outcome = run(QStringLiteral("remove"), {account});
-    if (outcome.status == answered)
-        return true;
-    if (error)
-        *error = outcome.output.isEmpty() ? QStringLiteral("the keyring did not answer")
-                                          : QString::fromUtf8(outcome.output);
-    return false;
+    return succeeded(run(QStringLiteral("remove"), {account}), error);
 }
 
 } // namespace telvane

@@ -40,6 +40,8 @@ private:
     };
     QStringList arguments(const QString& verb, const QStringList& accounts) const;
     Outcome run(const QString& verb, const QStringList& accounts, const QByteArray& input = {});
+    // Whether a call that changes an item was done, with the reason in `error` when not.
+    static bool succeeded(const Outcome& outcome, QString* error);
     int currentTimeoutMs() const;
     // The program's own bound, and the time it takes to start and reach the bus.
     int programBoundMs() const;
