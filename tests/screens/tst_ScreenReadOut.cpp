@@ -33,6 +33,18 @@ class TestScreenReadOut : public QObject
                          press.isEmpty() ? QStringList() : QStringList{press});
     }
 
+    // Reads the controls until `line` is among them, as it is once the accessibility bus has the
+    // window: the bridge registers with the bus a moment after the window shows.
+    static bool readOutShows(const char* line, QStringList* lines)
+    {
+        return waitUntil(
+            [&] {
+                *lines = readOut();
+                return lines->contains(QString::fromUtf8(line));
+            },
+            20000);
+    }
+
     static QStringList runReader(const QString& script, const QStringList& extra)
     {
         QProcess reader;
@@ -68,13 +80,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         QStringList lines;
-        // The bridge registers with the accessibility bus shortly after the first window shows.
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("push button|Films");
-            },
-            20000));
+        QVERIFY(readOutShows("push button|Films", &lines));
         for (const char* line :
              {"push button|Choose a Folder…", "push button|Rescan", "push button|Cancel"})
             QVERIFY2(lines.contains(line), line);
@@ -96,12 +102,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QStringList lines;
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("push button|Connect and Test");
-            },
-            20000));
+        QVERIFY(readOutShows("push button|Connect and Test", &lines));
         for (const char* line : {"text|FTP host", "text|Port", "text|Username",
                                  "password text|Password", "text|Index file path",
                                  "text|Public URL", "check box|Use FTPS", "push button|Cancel"})
@@ -152,12 +153,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QStringList lines;
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("push button|Rescan");
-            },
-            20000));
+        QVERIFY(readOutShows("push button|Rescan", &lines));
         QVERIFY2(lines.contains("push button|Tom & Jerry"), qPrintable(lines.join(" / ")));
         QVERIFY(lines.contains("push button|Tom & Jerry's NAS"));
 
@@ -168,12 +164,7 @@ private slots:
         inspection.suggestion = SetupView::Suggestion{"/media/tom/Tom & Jerry",
                                                       "/media/tom/Tom & Jerry/Films & TV", 95, 100};
         view.wizard().applyInspection(inspection);
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("push button|Back");
-            },
-            20000));
+        QVERIFY(readOutShows("push button|Back", &lines));
         for (const char* line :
              {"push button|Use All of Tom & Jerry", "push button|Use “Films & TV”"})
             QVERIFY2(lines.contains(QString::fromUtf8(line)), qPrintable(lines.join(" / ")));
@@ -198,12 +189,7 @@ private slots:
         };
         QVERIFY(!shown("Claude").isEmpty());
         QStringList lines;
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("combo box|Keep this computer awake");
-            },
-            20000));
+        QVERIFY(readOutShows("combo box|Keep this computer awake", &lines));
         for (const QString& line :
              {QStringLiteral("value|combo box|Keep this computer awake|While serving"),
               QStringLiteral("combo box|After converting, the originals"),
@@ -238,12 +224,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QStringList lines;
-        QVERIFY(waitUntil(
-            [&] {
-                lines = readOut();
-                return lines.contains("push button|Change Folder…");
-            },
-            20000));
+        QVERIFY(readOutShows("push button|Change Folder…", &lines));
         for (const char* button : {"Open", "Remove"}) {
             const QString name = QString::fromUtf8(button);
             QVERIFY2(lines.contains("description|push button|" + name +
