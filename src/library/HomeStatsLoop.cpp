@@ -71,6 +71,11 @@ void HomeStatsLoop::followStatus()
     if (!m_active || m_source.running() == m_identity)
         return;
     m_identity = !m_identity;
+    turnNow();
+}
+
+void HomeStatsLoop::turnNow()
+{
     m_pace->stop();
     delete m_turn;
     turn();
@@ -169,7 +174,12 @@ void HomeStatsLoop::call(const QString& path, const QByteArray& method)
     QNetworkReply* reply = send(owner, path, method);
     connect(reply, &QNetworkReply::finished, owner, [this, reply] {
         reply->deleteLater();
-        loadStats();
+        // A whole turn, not a load alone: the answer may change the pace. A batch that was just
+        // asked for must be followed at once, not after the idle wait that was already running.
+        if (m_active)
+            turnNow();
+        else
+            loadStats();
     });
 }
 

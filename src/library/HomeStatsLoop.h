@@ -68,6 +68,8 @@ signals:
 
 private:
     void turn();
+    // Drops the wait and any turn in flight, and takes a turn now.
+    void turnNow();
     void setStats(const HomeStats& stats);
     QObject* requests();
     QNetworkReply* send(QObject* owner, const QString& path, const QByteArray& method,

@@ -222,6 +222,23 @@ private slots:
         QCOMPARE(server.requests[2].target, setup);
     }
 
+    // A batch asked for through the screen is followed at the fast pace at once, not after the
+    // idle wait that was running when it was asked for.
+    void aCallThatStartsABatchBringsTheFastPace()
+    {
+        FakeStatsServer server;
+        server.answer(setup, idle);
+        World world;
+        world.url = server.url();
+        HomeStatsLoop loop(world.source(), &m_network, {100, 60000, 60000});
+        loop.start();
+        QVERIFY(waitUntil([&] { return loop.stats().folderStats.has_value(); }));
+        server.answer(setup, converting);
+        loop.call(QStringLiteral("api/convert"), "POST");
+        QVERIFY2(waitUntil([&] { return server.requestsFor(setup).size() >= 4; }, 3000),
+                 "the batch was not followed until the idle wait ended");
+    }
+
     // After stop nothing is asked and nothing changes, also for a turn that was in flight.
     void stopEndsEverything()
     {
