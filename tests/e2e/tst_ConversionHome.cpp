@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace telvane;
@@ -26,10 +27,7 @@ using namespace telvane::test;
 
 namespace {
 
-// An AVI with MPEG-4 video and MP3 audio: the TV plays neither, so the server transcodes it, long
-// enough for the home screen to see it under way.
-// Five minutes of video, so that converting it spans several of the home screen's 2 s turns on
-// an idle fast machine too: with two and a half it could end between two turns.
+// An AVI with MPEG-4 video and MP3 audio: the TV plays neither, so the server transcodes it.
 bool makeClip(const QString& file)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -42,13 +40,13 @@ bool makeClip(const QString& file)
                            "-f",
                            "lavfi",
                            "-i",
-                           "testsrc2=size=1280x720:rate=25",
+                           "testsrc2=size=640x360:rate=25",
                            "-f",
                            "lavfi",
                            "-i",
                            "sine=frequency=440",
                            "-t",
-                           "300",
+                           "60",
                            "-c:v",
                            "mpeg4",
                            "-q:v",
@@ -60,6 +58,34 @@ bool makeClip(const QString& file)
     return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
+// How fast the converter may read its source, in seconds of video a second. How fast a machine
+// converts decides nothing then: a minute of video takes at least 12 s, six of the home screen's
+// 2 s turns, on the fastest machine too.
+constexpr int ReadRate = 5;
+
+// The build's resource folder with one change: its ffmpeg reads the source no faster than
+// ReadRate. "-readrate" is an input option, so it holds for the "-i" that follows.
+bool makeResourceDir(const QString& dir)
+{
+    const QDir build(QStringLiteral(TELVANE_BUILD_RESOURCEDIR));
+    for (const QFileInfo& entry : build.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == QStringLiteral("ffmpeg"))
+            continue;
+        if (!QFile::link(entry.absoluteFilePath(), dir + QLatin1Char('/') + entry.fileName()))
+            return false;
+    }
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    QFile wrapper(dir + QStringLiteral("/ffmpeg"));
+    if (ffmpeg.isEmpty() || !wrapper.open(QIODevice::WriteOnly))
+        return false;
+    wrapper.write(QStringLiteral("#!/bin/sh\nexec '%1' -readrate %2 \"$@\"\n")
+                      .arg(ffmpeg)
+                      .arg(ReadRate)
+                      .toUtf8());
+    wrapper.close();
+    return wrapper.setPermissions(wrapper.permissions() | QFile::ExeOwner);
+}
+
 } // namespace
 
 class TestConversionHome : public QObject
@@ -67,6 +93,7 @@ class TestConversionHome : public QObject
     Q_OBJECT
 
     QString m_folder;
+    QTemporaryDir m_resources;
     std::unique_ptr<AppDelegate> m_delegate;
     RecordingWorkspace m_workspace;
 
@@ -79,6 +106,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/Films")));
         QVERIFY2(makeClip(m_folder + QStringLiteral("/Films/Old Film.avi")),
                  "the clip could not be made");
+        QVERIFY(makeResourceDir(m_resources.path()));
         storePreference(QStringLiteral("tl_mediaRoot"), m_folder);
         storePreference(QStringLiteral("tl_port"), freePort());
         storeSecret(QStringLiteral("tl_anthropicKey"), "sk-test");
@@ -86,7 +114,7 @@ private slots:
 
     void homeScreenFollowsAConversionToTheOriginalsRow()
     {
-        const QString resources = QStringLiteral(TELVANE_BUILD_RESOURCEDIR);
+        const QString resources = m_resources.path();
         m_delegate =
             std::make_unique<AppDelegate>(SettingsPlatform{}, [resources](AppSettings& settings) {
                 ServerPlatform platform;
