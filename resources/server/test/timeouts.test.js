@@ -18,6 +18,9 @@ function connect(port) {
   const closed = new Promise((resolve) => socket.on('close', resolve));
   let received = 0;
   socket.on('data', (chunk) => (received += chunk.length));
+  // The server may let a client go with a reset (a body it will not read is left unread), and a
+  // write after that fails: either is a way of closing, which 'close' then reports.
+  socket.on('error', () => {});
   return { socket, closed, received: () => received };
 }
 
