@@ -18,6 +18,13 @@ void ServerManager::waitForKeyring()
     m_keyringWait = KeyringWait::waiting;
     setStatus(Status::starting());
     m_settings.readSecretsAgain();
+    // No wait unlocks a refused secrets file: the failure and its reason come at once, not after
+    // a minute of "Waiting for the keyring…". The reads go on, so a file made the user's alone is
+    // still read, and the start goes ahead then.
+    if (m_settings.secretsFile() && m_settings.secretStoreProblem()) {
+        m_keyringTimer->stop();
+        keyringGaveUp();
+    }
 }
 
 void ServerManager::keyringAnswered()

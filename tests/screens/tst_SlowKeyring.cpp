@@ -162,7 +162,8 @@ private slots:
     }
 
     // A station whose store is the secrets file, refused because others can read it: the
-    // failure names the file and why, not a keyring there is nothing to unlock in.
+    // failure comes at once and names the file and why, not a keyring there is nothing to unlock
+    // in.
     void aRefusedSecretsFileIsNamedInTheFailure()
     {
         QTemporaryDir folder;
@@ -174,12 +175,11 @@ private slots:
         SettingsPlatform platform;
         platform.keychain = &keychain;
         AppSettings settings(platform);
-        ServerTimings timings;
-        timings.keyringWaitMs = 300;
-        ServerManager server(settings, ServerPlatform{}, timings);
+        // With the default wait of a minute: waiting cannot mend the file, so none is shown.
+        ServerManager server(settings, ServerPlatform{});
         server.start(true);
-        QCOMPARE(server.keyringWait(), ServerManager::KeyringWait::waiting);
-        QVERIFY(waitUntil([&] { return server.status().kind() == Kind::failed; }, 5000));
+        QCOMPARE(server.keyringWait(), ServerManager::KeyringWait::failed);
+        QCOMPARE(server.status().kind(), Kind::failed);
         QCOMPARE(server.status().message(),
                  QStringLiteral("Couldn't read the viewer password from the secrets file, so the "
                                 "server isn't started: %1 can be read by other users (mode 0644), "
