@@ -2,7 +2,9 @@
 
 namespace telvane {
 
-DesktopSecretStore::DesktopSecretStore() = default;
+DesktopSecretStore::DesktopSecretStore(LibsecretStore::FirstSearch firstSearch)
+    : m_keyring(LibsecretStore::kTimeoutMs, LibsecretStore::kUnresponsiveTimeoutMs, firstSearch)
+{}
 
 void DesktopSecretStore::startSearch()
 {
@@ -54,9 +56,9 @@ std::optional<QString> DesktopSecretStore::problem() const
     return fileIsTheStore() ? m_file.problem() : m_keyring.problem();
 }
 
-std::unique_ptr<SecretStore> openDesktopSecretStore()
+std::unique_ptr<SecretStore> openDesktopSecretStore(LibsecretStore::FirstSearch firstSearch)
 {
-    auto store = std::make_unique<DesktopSecretStore>();
+    auto store = std::make_unique<DesktopSecretStore>(firstSearch);
     store->startSearch();
     return store;
 }

@@ -16,7 +16,7 @@ namespace telvane {
 class DesktopSecretStore : public SecretStore
 {
 public:
-    DesktopSecretStore();
+    explicit DesktopSecretStore(LibsecretStore::FirstSearch firstSearch);
 
     // Starts the keyring's search of every secret (see LibsecretStore::startSearch), so that it
     // runs while the application object is made; nothing when the file is the store.
@@ -39,6 +39,7 @@ private:
 };
 
 // The store for the process, its keyring's search already started.
-std::unique_ptr<SecretStore> openDesktopSecretStore();
+std::unique_ptr<SecretStore> openDesktopSecretStore(
+    LibsecretStore::FirstSearch firstSearch = LibsecretStore::FirstSearch::mayUnlock);
 
 } // namespace telvane

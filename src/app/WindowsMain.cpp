@@ -36,9 +36,12 @@ int main(int argc, char* argv[])
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The same store as the tray's, searched while the application object is made (see the
-    // tray's main for why Qt's thread data is asked for first).
+    // tray's main for why Qt's thread data is asked for first). Unlocking a locked keyring is
+    // left to the tray's own first search: a second prompt for the same keyring from here would
+    // only repeat it. This process reads again later, and so has the secrets once it is unlocked.
     QThread::currentThread();
-    std::unique_ptr<telvane::SecretStore> secretStore = telvane::openDesktopSecretStore();
+    std::unique_ptr<telvane::SecretStore> secretStore =
+        telvane::openDesktopSecretStore(telvane::LibsecretStore::FirstSearch::neverUnlocks);
     // The program the tray runs, not this one: the login item starts that.
     const QString executable = QDir::cleanPath(QString::fromLocal8Bit(argv[0]));
     QApplication application(argc, argv);

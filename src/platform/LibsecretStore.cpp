@@ -242,8 +242,9 @@ bool serviceAbsent()
 
 } // namespace
 
-LibsecretStore::LibsecretStore(int timeoutMs, int unresponsiveTimeoutMs)
-    : m_timeoutMs(timeoutMs), m_unresponsiveTimeoutMs(unresponsiveTimeoutMs)
+LibsecretStore::LibsecretStore(int timeoutMs, int unresponsiveTimeoutMs, FirstSearch firstSearch)
+    : m_timeoutMs(timeoutMs), m_unresponsiveTimeoutMs(unresponsiveTimeoutMs),
+      m_firstSearchUnlocks(firstSearch == FirstSearch::mayUnlock)
 {}
 
 int LibsecretStore::currentTimeoutMs() const
@@ -322,7 +323,7 @@ SecretStore::Lookup LibsecretStore::lookup(const QString& account, QString* valu
 void LibsecretStore::startSearch()
 {
     if (!m_search)
-        m_search = start(searchWork(true));
+        m_search = start(searchWork(m_firstSearchUnlocks));
 }
 
 bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QString>* values)
@@ -330,7 +331,7 @@ bool LibsecretStore::lookupAll(const QStringList& accounts, QHash<QString, QStri
     // An early search is taken once: later loads ask the store again.
     std::shared_ptr<Call> search = std::exchange(m_search, nullptr);
     if (!search)
-        search = start(searchWork(true));
+        search = start(searchWork(m_firstSearchUnlocks));
     const std::shared_ptr<Call> call =
         waitFor(std::move(search), currentTimeoutMs(), "load", QStringLiteral("every account"));
     noteAnswered(call != nullptr);

@@ -21,7 +21,16 @@ struct SecretCall;
 class LibsecretStore : public SecretStore
 {
 public:
-    explicit LibsecretStore(int timeoutMs = 2000, int unresponsiveTimeoutMs = 250);
+    // Whether the first search may ask a locked keyring to unlock, which shows the desktop's
+    // prompt. Later searches never do (see lookupAllLater).
+    enum class FirstSearch { mayUnlock, neverUnlocks };
+
+    static constexpr int kTimeoutMs = 2000;
+    static constexpr int kUnresponsiveTimeoutMs = 250;
+
+    explicit LibsecretStore(int timeoutMs = kTimeoutMs,
+                            int unresponsiveTimeoutMs = kUnresponsiveTimeoutMs,
+                            FirstSearch firstSearch = FirstSearch::mayUnlock);
 
     bool save(const QString& account, const QString& value, QString* error = nullptr) override;
     Lookup lookup(const QString& account, QString* value) override;
@@ -48,6 +57,7 @@ private:
 
     int m_timeoutMs;
     int m_unresponsiveTimeoutMs;
+    bool m_firstSearchUnlocks;
     std::atomic<bool> m_unresponsive = false;
     std::shared_ptr<SecretCall> m_search;
 };

@@ -1,5 +1,7 @@
 #include "app/AppProcess.h"
 #include "app/StatusNotifierHost.h"
+#include "support/KeyringDaemon.h"
+#include "support/LockedKeyring.h"
 #include "windows/ShellTestSupport.h"
 
 #include <QDir>
@@ -275,6 +277,26 @@ private slots:
         QVERIFY(waitUntil([&] { return !isAlive(windows); }, 5000));
         // The server was stopped on the way out, as by the tray's own Quit.
         QVERIFY(QFile::exists(dataFile(QStringLiteral("fixture-server.stopped"))));
+    }
+
+    // With the keyring locked at login, a launch that opens the window at once asks the user
+    // to unlock it once: the tray's first read does, the windows process's reads never do.
+    void aLockedKeyringIsUnlockedOnceForBothProcesses()
+    {
+        QVERIFY(lockDefaultCollection());
+        UnlockWatch watch;
+        QVERIFY(watch.start());
+        InstalledApp app;
+        auto tray = app.launch();
+        QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 15000));
+        const qint64 windows = windowsProcessOf(tray->processId());
+        QVERIFY(windows != 0);
+        // Both processes' first reads are over well before this: each is bounded at 2 s.
+        QTest::qWait(3000);
+        QCOMPARE(watch.unlocks(), 1);
+        tray->terminate();
+        QVERIFY(tray->waitForFinished(15000));
+        QVERIFY(KeyringDaemon::startAgain());
     }
 
     void aWindowsProcessWhoseTrayIsGoneEnds()
