@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(command({QStringLiteral("status"), QStringLiteral("now")}).status, 2);
     }
 
-    // The service comes up on its own with a video folder set, without QtGui, and answers.
+    // The service comes up on its own with a video folder set, without QtGui or QtNetwork, and
+    // answers.
     void startsTheServerHeadless()
     {
         startService();
@@ -78,6 +79,8 @@ private slots:
         const QByteArray mapped = maps.readAll();
         QVERIFY(mapped.contains("libQt6DBus"));
         QVERIFY2(!mapped.contains("libQt6Gui"), "the service loaded QtGui");
+        // Its program is linked as needed: a call into QtNetwork would bring it back unnoticed.
+        QVERIFY2(!mapped.contains("libQt6Network"), "the service loaded QtNetwork");
 
         const auto result = command({QStringLiteral("status")});
         QCOMPARE(result.status, 0);
