@@ -3,9 +3,9 @@
 #include "platform/LibsecretStore.h"
 #include "support/KeyringDaemon.h"
 #include "support/LockedKeyring.h"
+#include "support/SecretTool.h"
 #include "support/TestEnvironment.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace telvane;
@@ -19,19 +19,6 @@ namespace {
 
 const QString kAccount = QStringLiteral("tl_viewerPassword");
 
-bool storeItem(const QByteArray& value)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("store"), QStringLiteral("--label=Telvane Server"),
-                QStringLiteral("service"), QStringLiteral("com.telvane.server"),
-                QStringLiteral("account"), kAccount});
-    tool.waitForStarted(5000);
-    tool.write(value);
-    tool.closeWriteChannel();
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
-
 } // namespace
 
 class TestLockedKeyring : public QObject
@@ -39,7 +26,7 @@ class TestLockedKeyring : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(storeItem("door")); }
+    void initTestCase() { QVERIFY(secretToolStore(kAccount, "door")); }
 
     // A store whose first search may unlock asks the keyring once; one that never unlocks asks
     // nothing, knows nothing while the keyring stays locked, and reads the secret once it is

@@ -14,21 +14,6 @@ namespace {
 
 const QString kService = QStringLiteral("com.telvane.server");
 
-bool secretToolStore(const QString& account, const QByteArray& value,
-                     const QStringList& moreAttributes = {})
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               QStringList{QStringLiteral("store"), QStringLiteral("--label=other client"),
-                           QStringLiteral("service"), kService, QStringLiteral("account"),
-                           account} +
-                   moreAttributes);
-    tool.waitForStarted(5000);
-    tool.write(value);
-    tool.closeWriteChannel();
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
-}
-
 } // namespace
 
 class TestSecretStore : public QObject
@@ -104,11 +89,12 @@ private slots:
         QVERIFY(store.save(QStringLiteral("tl_earlyFirst"), QStringLiteral("first")));
         store.startSearch();
         // Accounts of this test alone: the keyring holds the other tests' items.
-        const QStringList accounts{QStringLiteral("tl_earlyFirst"), QStringLiteral("tl_earlyLater")};
+        const QStringList accounts{QStringLiteral("tl_earlyFirst"),
+                                   QStringLiteral("tl_earlyLater")};
         QHash<QString, QString> values;
         QVERIFY(store.lookupAll(accounts, &values));
-        QCOMPARE(values, (QHash<QString, QString>{{QStringLiteral("tl_earlyFirst"),
-                                                   QStringLiteral("first")}}));
+        QCOMPARE(values, (QHash<QString, QString>{
+                             {QStringLiteral("tl_earlyFirst"), QStringLiteral("first")}}));
         QVERIFY(store.save(QStringLiteral("tl_earlyLater"), QStringLiteral("later")));
         values.clear();
         QVERIFY(store.lookupAll(accounts, &values));
