@@ -291,6 +291,7 @@ private slots:
         QVERIFY(waitUntil([] { return mappedWindows(QStringLiteral("Telvane")) == 1; }, 15000));
         const qint64 windows = windowsProcessOf(tray->processId());
         QVERIFY(windows != 0);
+        QVERIFY(waitUntil([&] { return watch.unlocks() >= 1; }, 10000));
         // Both processes' first reads are over well before this: each is bounded at 2 s.
         QTest::qWait(3000);
         QCOMPARE(watch.unlocks(), 1);
