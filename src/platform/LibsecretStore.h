@@ -21,8 +21,9 @@ struct SecretCall;
 class LibsecretStore : public SecretStore
 {
 public:
-    // Whether the first search may ask a locked keyring to unlock, which shows the desktop's
-    // prompt. Later searches never do (see lookupAllLater).
+    // Whether the first search, the one lookupAll waits for (started early by startSearch), may
+    // ask a locked keyring to unlock, which shows the desktop's prompt. The searches that follow
+    // it, through lookupAllLater, never do.
     enum class FirstSearch { mayUnlock, neverUnlocks };
 
     static constexpr int kTimeoutMs = 2000;
