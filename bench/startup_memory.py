@@ -13,7 +13,8 @@ import subprocess
 import sys
 import time
 
-from tray_desktop import click_until_drawn, find_prominent_button, start_watcher, wait, window_id
+from tray_desktop import (click_until_drawn, find_prominent_button, home_for, spread,
+                          start_watcher, wait, window_id)
 
 app_path, reference_path, world, runs, settle = sys.argv[1:6]
 runs, settle = int(runs), float(settle)
@@ -89,20 +90,6 @@ def terminate(process):
     return quit_ms
 
 
-def home_for(name, index):
-    home = os.path.join(world, f'{name}-{index}')
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
-               XDG_DATA_HOME=f'{home}/data', XDG_STATE_HOME=f'{home}/state',
-               XDG_RUNTIME_DIR=f'{home}/run')
-    for folder in ('config/Telvane', 'data', 'state', 'run', 'videos/Films'):
-        os.makedirs(f'{home}/{folder}', exist_ok=True)
-    os.chmod(f'{home}/run', 0o700)
-    # A video folder, so that a login launch starts the server and opens no window.
-    with open(f'{home}/config/Telvane/Telvane Server.conf', 'w') as conf:
-        conf.write(f'[General]\ntl_mediaRoot={home}/videos/Films\ntl_port={3300 + index}\n')
-    return env
-
-
 def launch(name, program, env):
     """Starts `program` and waits for its tray icon; the process and the time it took, in ms."""
     mock.ClearCalls()
@@ -120,7 +107,8 @@ def launch(name, program, env):
 
 def one_run(name, program, index, studio=False):
     # A home and a port of its own for each launch.
-    env = home_for(f'{name}-studio' if studio else name, index + (100 if studio else 0))
+    number = index + (100 if studio else 0)
+    env = home_for(world, f'{name}-studio' if studio else name, number, 3300 + number)
     if not studio:
         # The start measured is a login's: the home's settings and secrets are there from an
         # earlier run, as they are every day after the first.
@@ -160,9 +148,6 @@ for index in range(runs):
                   f'the click, resident {window[1]:.1f} MB, private {window[2]:.1f} MB, '
                   f'{window[3]} threads, quit {window[4]:.0f} ms', flush=True)
 
-
-def spread(values):
-    return f'{statistics.median(values):8.1f}  ({min(values):.1f}–{max(values):.1f})'
 
 
 names = ['start to tray icon, ms', f'resident after {settle:.0f} s, MB',

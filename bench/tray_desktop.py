@@ -1,6 +1,7 @@
 """What the tray benchmarks share: the StatusNotifier watcher played on this private session bus
 by python3-dbusmock (which stamps every call it receives), and the looks at the X screen that
 find Telvane's windows and its folder's "Open" button and tell when the studio page is drawn."""
+import os
 import statistics
 import subprocess
 import sys
@@ -93,3 +94,23 @@ def click_until_drawn(button):
     if not wait(drawn, 20):
         raise SystemExit('telvane: the studio page was not drawn within 20 s of the click')
     return (time.monotonic() - clicked) * 1000
+
+
+def spread(values):
+    """The median, with the lowest and highest beside it."""
+    return f'{statistics.median(values):8.1f}  ({min(values):.1f}–{max(values):.1f})'
+
+
+def home_for(world, name, index, port):
+    """A home of its own below `world`, with a video folder and `port` in its preference file, so
+    that a login launch starts the server and opens no window; the environment that uses it."""
+    home = os.path.join(world, f'{name}-{index}')
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
+               XDG_DATA_HOME=f'{home}/data', XDG_STATE_HOME=f'{home}/state',
+               XDG_RUNTIME_DIR=f'{home}/run')
+    for folder in ('config/Telvane', 'data', 'state', 'run', 'videos/Films'):
+        os.makedirs(f'{home}/{folder}', exist_ok=True)
+    os.chmod(f'{home}/run', 0o700)
+    with open(f'{home}/config/Telvane/Telvane Server.conf', 'w') as conf:
+        conf.write(f'[General]\ntl_mediaRoot={home}/videos/Films\ntl_port={port}\n')
+    return env

@@ -15,7 +15,8 @@ import time
 
 import dbus
 
-from tray_desktop import click_until_drawn, find_prominent_button, start_watcher, wait, window_id
+from tray_desktop import (click_until_drawn, find_prominent_button, home_for, spread,
+                          start_watcher, wait, window_id)
 
 app_path, reference_path, world, runs, settle = sys.argv[1:6]
 runs, settle = int(runs), float(settle)
@@ -113,19 +114,6 @@ def open_studio(pid):
     return shown_ms
 
 
-def home_for(name, index):
-    home = os.path.join(world, f'{name}-{index}')
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f'{home}/config',
-               XDG_DATA_HOME=f'{home}/data', XDG_STATE_HOME=f'{home}/state',
-               XDG_RUNTIME_DIR=f'{home}/run')
-    for folder in ('config/Telvane', 'data', 'state', 'run', 'videos/Films'):
-        os.makedirs(f'{home}/{folder}', exist_ok=True)
-    os.chmod(f'{home}/run', 0o700)
-    with open(f'{home}/config/Telvane/Telvane Server.conf', 'w') as conf:
-        conf.write(f'[General]\ntl_mediaRoot={home}/videos/Films\ntl_port={3500 + index}\n')
-    return env
-
-
 def launch(name, program, env):
     mock.ClearCalls()
     arguments = [program, '--autostart'] if name == 'telvane' else [program]
@@ -147,7 +135,7 @@ def stop(process):
 
 
 def telvane_run(index):
-    env = home_for('telvane', index)
+    env = home_for(world, 'telvane', index, 3500 + index)
     process = launch('telvane', app_path, env)
     service = item_service()
     # On the air, so that the home screen shows the folder with its "Open".
@@ -173,7 +161,7 @@ def telvane_run(index):
 
 
 def reference_run(index, seconds):
-    env = home_for('reference', index)
+    env = home_for(world, 'reference', index, 3500 + index)
     process = launch('reference', reference_path, env)
     time.sleep(seconds)
     rss = resident_mb(process.pid)
@@ -198,9 +186,6 @@ for index in range(runs):
             theirs.append(run)
             print(f'run {index + 1} reference: resident {run["rss"]:.1f} MB', flush=True)
 
-
-def spread(values):
-    return f'{statistics.median(values):8.1f}  ({min(values):.1f}–{max(values):.1f})'
 
 
 rss_ratio = statistics.median(r['rss'] for r in ours) / statistics.median(r['rss'] for r in theirs)
