@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 
 using namespace telvane::test;
@@ -41,10 +40,7 @@ private slots:
             QSKIP("needs a network namespace of its own for the server's port (run-netns, root)");
         m_library = std::make_unique<VideoLibrary>(QDir::homePath() + QStringLiteral("/Videos"));
         QVERIFY(m_library->ok());
-        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
-        store.setValue(QStringLiteral("tl_mediaRoot"), m_library->root());
-        store.setValue(QStringLiteral("tl_port"), kPort);
-        store.sync();
+        storeStationPreferences(m_library->root(), kPort);
         QDBusConnection::sessionBus().connect(kName, kPath, kProperties,
                                               QStringLiteral("PropertiesChanged"), this,
                                               SLOT(propertiesChanged(QDBusMessage)));

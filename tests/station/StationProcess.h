@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,16 @@ namespace telvane::test {
 inline const QString kName = QStringLiteral("com.telvane.Server1");
 inline const QString kPath = QStringLiteral("/com/telvane/Server");
 inline const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The preference file as a station with a video folder has it; its path.
+inline QString storeStationPreferences(const QString& mediaRoot, int port)
+{
+    QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
+    store.setValue(QStringLiteral("tl_mediaRoot"), mediaRoot);
+    store.setValue(QStringLiteral("tl_port"), port);
+    store.sync();
+    return store.fileName();
+}
 
 inline QString executable()
 {

@@ -1,5 +1,6 @@
 #include "e2e/VideoLibrary.h"
 #include "station/StationProcess.h"
+#include "support/SecretTool.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -25,17 +25,6 @@ mode_t modeOf(const QString& path)
 {
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// What another client of the Secret Service finds for the account.
-QByteArray keyringValue(const QString& account)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("secret-tool"),
-               {QStringLiteral("lookup"), QStringLiteral("service"),
-                QStringLiteral("com.telvane.server"), QStringLiteral("account"), account});
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput();
 }
 
 QByteArray fileText(const QString& path)
@@ -61,11 +50,7 @@ private slots:
             QSKIP("needs a network namespace of its own for the server's port (run-netns, root)");
         m_library = std::make_unique<VideoLibrary>(QDir::homePath() + QStringLiteral("/Videos"));
         QVERIFY(m_library->ok());
-        QSettings store(QStringLiteral("Telvane"), QStringLiteral("Telvane Server"));
-        store.setValue(QStringLiteral("tl_mediaRoot"), m_library->root());
-        store.setValue(QStringLiteral("tl_port"), 3000);
-        store.sync();
-        m_preferences = store.fileName();
+        m_preferences = storeStationPreferences(m_library->root(), 3000);
     }
 
     void cleanupTestCase()
@@ -143,9 +128,9 @@ private slots:
             command({QStringLiteral("move-secrets"), QStringLiteral("to-keyring")});
         QVERIFY2(toKeyring.status == 0, qPrintable(toKeyring.error));
         QVERIFY(!QFile::exists(secretsFile()));
-        QCOMPARE(keyringValue(QStringLiteral("tl_viewerPassword")), QByteArray("second pw"));
+        QCOMPARE(secretToolLookup(QStringLiteral("tl_viewerPassword")), QByteArray("second pw"));
         // The server's sign-in secret travels with the others.
-        QVERIFY(!keyringValue(QStringLiteral("tl_nextAuthSecret")).isEmpty());
+        QVERIFY(!secretToolLookup(QStringLiteral("tl_nextAuthSecret")).isEmpty());
         QVERIFY(command({QStringLiteral("status")})
                     .out.contains(QStringLiteral("\nSecrets: the desktop keyring\n")));
         QCOMPARE(command({QStringLiteral("restart")}).status, 0);
@@ -155,7 +140,7 @@ private slots:
             command({QStringLiteral("move-secrets"), QStringLiteral("to-file")});
         QVERIFY2(toFile.status == 0, qPrintable(toFile.error));
         QCOMPARE(modeOf(secretsFile()), mode_t(0600));
-        QCOMPARE(keyringValue(QStringLiteral("tl_viewerPassword")), QByteArray());
+        QCOMPARE(secretToolLookup(QStringLiteral("tl_viewerPassword")), QByteArray());
         QVERIFY(command({QStringLiteral("status")})
                     .out.contains(QStringLiteral("\nSecrets: %1\n").arg(secretsFile())));
         QCOMPARE(command({QStringLiteral("restart")}).status, 0);
