@@ -4,7 +4,7 @@
 #include "station/StationBus.h"
 
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QTimer>
 
@@ -64,6 +64,19 @@ RemoteStation::RemoteStation(const QDBusConnection& bus, AppSettings* settings, 
 
 RemoteStation::~RemoteStation() = default;
 
+void RemoteStation::askForThisOwner(const QDBusMessage& request,
+                                    std::function<void(const QDBusMessage&)> answered)
+{
+    const quint64 generation = m_readGeneration;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation, answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (generation == m_readGeneration)
+                    answered(finished->reply());
+            });
+}
+
 void RemoteStation::askOwner()
 {
     if (!m_bus.isConnected()) {
@@ -73,17 +86,12 @@ void RemoteStation::askOwner()
     QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                           QStringLiteral("GetNameOwner"));
     request << stationName();
-    const quint64 generation = ++m_readGeneration;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                // The owner changed while the bus answered: the signal said it already.
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusPendingReply<QString> reply = *finished;
-                takeOwner(reply.isError() ? QString() : reply.value());
-            });
+    // An owner that changes while the bus answers drops the answer: its signal said it already.
+    ++m_readGeneration;
+    askForThisOwner(request, [this](const QDBusMessage& answer) {
+        const QDBusReply<QString> reply(answer);
+        takeOwner(reply.isValid() ? reply.value() : QString());
+    });
 }
 
 void RemoteStation::ownerChanged(const QDBusMessage& message)
@@ -128,54 +136,42 @@ void RemoteStation::readAll()
     QDBusMessage request = QDBusMessage::createMethodCall(m_owner, stationPath(), kProperties,
                                                           QStringLiteral("GetAll"));
     request << stationInterface();
-    const quint64 generation = m_readGeneration;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusPendingReply<QVariantMap> reply = *finished;
-                if (reply.isError()) {
-                    // An owner that takes the name before it exports its object answers a
-                    // moment later: asked again, a few times.
-                    if (m_readAttempts++ < kReadAttempts) {
-                        QTimer::singleShot(kReadRetryMs, this, [this, generation] {
-                            if (generation == m_readGeneration)
-                                readAll();
-                        });
-                        return;
-                    }
-                    qWarning("Telvane Server: the station's values could not be read: %s",
-                             qPrintable(reply.error().message()));
-                    return;
-                }
-                const bool first = !std::exchange(m_known, true);
-                take(reply.value(), true);
-                if (first)
-                    emit knownChanged();
-            });
+    askForThisOwner(request, [this](const QDBusMessage& answer) {
+        const QDBusReply<QVariantMap> reply(answer);
+        if (!reply.isValid()) {
+            // An owner that takes the name before it exports its object answers a moment later:
+            // asked again, a few times.
+            if (m_readAttempts++ < kReadAttempts) {
+                QTimer::singleShot(kReadRetryMs, this, [this, generation = m_readGeneration] {
+                    if (generation == m_readGeneration)
+                        readAll();
+                });
+                return;
+            }
+            qWarning("Telvane Server: the station's values could not be read: %s",
+                     qPrintable(reply.error().message()));
+            return;
+        }
+        const bool first = !std::exchange(m_known, true);
+        take(reply.value(), true);
+        if (first)
+            emit knownChanged();
+    });
 }
 
 void RemoteStation::readToken()
 {
     QDBusMessage request = QDBusMessage::createMethodCall(
         m_owner, stationPath(), stationInterface(), QStringLiteral("AppToken"));
-    const quint64 generation = m_readGeneration;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusPendingReply<QString> reply = *finished;
-                // Refused or not there: the requests go without it, as the network's do.
-                const QByteArray token = reply.isError() ? QByteArray() : reply.value().toLatin1();
-                if (token == m_appToken)
-                    return;
-                m_appToken = token;
-                emit appTokenChanged();
-            });
+    askForThisOwner(request, [this](const QDBusMessage& answer) {
+        const QDBusReply<QString> reply(answer);
+        // Refused or not there: the requests go without it, as the network's do.
+        const QByteArray token = reply.isValid() ? reply.value().toLatin1() : QByteArray();
+        if (token == m_appToken)
+            return;
+        m_appToken = token;
+        emit appTokenChanged();
+    });
 }
 
 void RemoteStation::propertiesChanged(const QDBusMessage& message)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <deque>
+#include <functional>
 
 namespace telvane {
 
@@ -68,6 +69,9 @@ private:
         bool ready = true;
     };
 
+    // Sends `request` and hands its answer to `answered`, unless the owner changed meanwhile.
+    void askForThisOwner(const QDBusMessage& request,
+                         std::function<void(const QDBusMessage&)> answered);
     void askOwner();
     void takeOwner(const QString& owner);
     void readAll();
