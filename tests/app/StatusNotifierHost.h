@@ -40,10 +40,10 @@ struct Pixmap
     QByteArray data;
 };
 
-inline QList<Pixmap> pixmaps(const QVariant& value)
+// An a(iiay) where `argument` stands.
+inline QList<Pixmap> readPixmaps(const QDBusArgument& argument)
 {
     QList<Pixmap> result;
-    const QDBusArgument argument = value.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         Pixmap pixmap;
@@ -56,6 +56,11 @@ inline QList<Pixmap> pixmaps(const QVariant& value)
     return result;
 }
 
+inline QList<Pixmap> pixmaps(const QVariant& value)
+{
+    return readPixmaps(value.value<QDBusArgument>());
+}
+
 // ToolTip is (sa(iiay)ss): an icon name, pixmaps, a title and a description.
 inline QString toolTipText(const QVariant& value)
 {
@@ -65,14 +70,7 @@ inline QString toolTipText(const QVariant& value)
     QString description;
     argument.beginStructure();
     argument >> iconName;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        Pixmap pixmap;
-        argument.beginStructure();
-        argument >> pixmap.width >> pixmap.height >> pixmap.data;
-        argument.endStructure();
-    }
-    argument.endArray();
+    readPixmaps(argument);
     argument >> title >> description;
     argument.endStructure();
     return title + QLatin1Char('|') + description;
