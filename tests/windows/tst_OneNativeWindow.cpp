@@ -234,6 +234,8 @@ int main(int argc, char** argv)
         g_waylandLog =
             QDir::temp().filePath(QStringLiteral("telvane-wayland-%1.log").arg(getpid()));
         qputenv("WAYLAND_DEBUG", "client");
+        // Kept where the program dies, with what it said last; removed after a run that ends.
+        std::fprintf(stderr, "Standard error goes to %s\n", qPrintable(g_waylandLog));
         if (!std::freopen(QFile::encodeName(g_waylandLog).constData(), "w", stderr))
             return 1;
         std::setvbuf(stderr, nullptr, _IONBF, 0);
